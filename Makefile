@@ -1,0 +1,35 @@
+# make test: install what is missing, build and test both presets.
+# make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG.
+# make bench: the benchmarks.
+
+SHELL := /bin/bash
+TEST_PACKAGES := cmake make g++ g++-arm-linux-gnueabi qemu-user junit5 openjdk-17-jdk-headless googletest
+DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
+ARMEL_JVM := build/armel-jvm
+
+.PHONY: test demo bench test-deps demo-deps host armv5te
+
+# Installs the Debian packages of $(1) that are not there yet.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	fi
+endef
+
+test-deps:
+	$(call install_missing,$(TEST_PACKAGES))
+	scripts/fetch-armel-jvm.sh $(ARMEL_JVM)
+
+demo-deps:
+	$(call install_missing,$(DEMO_PACKAGES))
+
+host armv5te:
+	cmake --preset $@
+	cmake --build --preset $@
+
+test: test-deps
+	$(MAKE) host armv5te
+	ctest --preset host
+	ctest --preset armv5te

@@ -1,0 +1,57 @@
+// Where an NV21 frame keeps its samples, and how big the arrays of a call
+// must be.
+//
+// NV21: a width x height luma plane, then one chroma row per two pixel rows,
+// each width bytes of interleaved pairs, V (Cr) before U (Cb). One pair serves
+// a 2 x 2 block of pixels.
+#pragma once
+
+#include <stdint.h>
+
+namespace ondavel {
+
+// Output format codes; any code but 2 means 24-bit.
+constexpr int32_t kTypeRgb24 = 1;
+constexpr int32_t kTypeArgb = 2;
+
+constexpr bool is_argb(int32_t type) { return type == kTypeArgb; }
+
+constexpr int64_t luma_offset(int32_t width, int32_t row, int32_t col) {
+  return int64_t{row} * width + col;
+}
+
+// Offset of the V of (row, col); its U is the byte after it.
+constexpr int64_t chroma_offset(int32_t width, int32_t height, int32_t row, int32_t col) {
+  return int64_t{width} * height + int64_t{row >> 1} * width + (col & ~1);
+}
+
+// Sizes are computed in 64 bits: width x height may pass 2^31. Non-positive
+// sizes convert nothing and need nothing.
+constexpr bool has_pixels(int32_t width, int32_t height) { return width > 0 && height > 0; }
+
+// An odd width puts the last column's U one byte past the chroma row.
+constexpr uint64_t frame_bytes_needed(int32_t width, int32_t height) {
+  return has_pixels(width, height)
+             ? uint64_t(width) * uint64_t(height) + uint64_t(width) * ((uint64_t(height) + 1) / 2) + (width & 1)
+             : 0;
+}
+
+constexpr uint64_t output_bytes(int32_t width, int32_t height, int32_t type) {
+  return has_pixels(width, height) ? uint64_t(width) * uint64_t(height) * (is_argb(type) ? 4 : 3) : 0;
+}
+
+// 24-bit pixels are packed across int boundaries, so round up to whole ints.
+constexpr uint64_t output_ints_needed(int32_t width, int32_t height, int32_t type) {
+  return (output_bytes(width, height, type) + 3) / 4;
+}
+
+namespace checks {
+static_assert(frame_bytes_needed(640, 480) == 460800, "even frame: 1.5 bytes per pixel");
+static_assert(frame_bytes_needed(3, 3) == 9 + 6 + 1, "odd sizes: two chroma rows and one U past them");
+static_assert(frame_bytes_needed(0, 480) == 0 && frame_bytes_needed(640, -1) == 0, "empty frames");
+static_assert(output_ints_needed(2, 2, kTypeRgb24) == 3 && output_ints_needed(2, 2, kTypeArgb) == 4, "");
+static_assert(frame_bytes_needed(INT32_MAX, INT32_MAX) > uint64_t(INT32_MAX) * INT32_MAX, "no overflow");
+static_assert(chroma_offset(3, 3, 2, 2) + 1 == frame_bytes_needed(3, 3) - 1, "last U is the last byte");
+}  // namespace checks
+
+}  // namespace ondavel

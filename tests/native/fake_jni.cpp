@@ -1,0 +1,109 @@
+#include "fake_jni.h"
+
+#include <cstring>
+
+namespace fake {
+
+struct Callbacks {
+  static Env& self(JNIEnv* env) { return *reinterpret_cast<Env::Holder*>(env)->owner; }
+  static Array& array(jarray a) { return *reinterpret_cast<Array*>(a); }
+
+  static void note(Env& e, const std::string& line, bool allowed_while_pending) {
+    e.log.push_back(line);
+    if (e.exception_pending && !allowed_while_pending) e.calls_while_pending.push_back(line);
+  }
+
+  static void raise(Env& e, const char* cls, const char* msg) {
+    e.exception_pending = true;
+    e.exception_class = cls;
+    e.exception_message = msg ? msg : "";
+  }
+
+  template <typename T>
+  static T* pin(JNIEnv* env, Array& a, std::vector<T>& elements, bool fail, jboolean* is_copy, const char* fn) {
+    Env& e = self(env);
+    note(e, std::string(fn) + " " + a.name, false);
+    if (fail) {
+      raise(e, "java/lang/OutOfMemoryError", nullptr);
+      return nullptr;
+    }
+    if (is_copy) *is_copy = e.reported_is_copy;
+    T* p = elements.data();
+    if (e.copy_on_pin) {
+      p = new T[elements.size()];  // exactly sized, so overruns are caught
+      std::memcpy(p, elements.data(), elements.size() * sizeof(T));
+    }
+    e.pins_.push_back(Pin{&a, p, e.copy_on_pin});
+    return p;
+  }
+
+  template <typename T>
+  static void unpin(JNIEnv* env, Array& a, std::vector<T>& elements, T* p, jint mode, const char* fn) {
+    Env& e = self(env);
+    note(e, std::string(fn) + " " + a.name + " mode=" + std::to_string(mode), true);
+    for (auto it = e.pins_.begin(); it != e.pins_.end(); ++it) {
+      if (it->array == &a && it->elements == p) {
+        if (it->copied) {
+          if (mode != JNI_ABORT) std::memcpy(elements.data(), p, elements.size() * sizeof(T));
+          if (mode != JNI_COMMIT) delete[] p;
+        }
+        if (mode != JNI_COMMIT) e.pins_.erase(it);
+        return;
+      }
+    }
+    ++e.mismatched_releases;
+  }
+
+  static jbyte* get_bytes(JNIEnv* env, jbyteArray a, jboolean* is_copy) {
+    return pin(env, array(a), array(a).bytes, self(env).fail_byte_pin, is_copy, "GetByteArrayElements");
+  }
+  static jint* get_ints(JNIEnv* env, jintArray a, jboolean* is_copy) {
+    return pin(env, array(a), array(a).ints, self(env).fail_int_pin, is_copy, "GetIntArrayElements");
+  }
+  static void release_bytes(JNIEnv* env, jbyteArray a, jbyte* p, jint mode) {
+    unpin(env, array(a), array(a).bytes, p, mode, "ReleaseByteArrayElements");
+  }
+  static void release_ints(JNIEnv* env, jintArray a, jint* p, jint mode) {
+    unpin(env, array(a), array(a).ints, p, mode, "ReleaseIntArrayElements");
+  }
+  static jsize array_length(JNIEnv* env, jarray a) {
+    note(self(env), "GetArrayLength " + array(a).name, false);
+    return array(a).length();
+  }
+  static jclass find_class(JNIEnv* env, const char* name) {
+    Env& e = self(env);
+    note(e, std::string("FindClass ") + name, false);
+    e.classes_.push_back(std::make_unique<std::string>(name));
+    return reinterpret_cast<jclass>(e.classes_.back().get());
+  }
+  static jint throw_new(JNIEnv* env, jclass cls, const char* msg) {
+    Env& e = self(env);
+    const std::string& name = *reinterpret_cast<std::string*>(cls);
+    note(e, "ThrowNew " + name, false);
+    raise(e, name.c_str(), msg);
+    return 0;
+  }
+  static jboolean exception_check(JNIEnv* env) {
+    note(self(env), "ExceptionCheck", true);
+    return self(env).exception_pending ? JNI_TRUE : JNI_FALSE;
+  }
+  static void delete_local_ref(JNIEnv* env, jobject) { note(self(env), "DeleteLocalRef", true); }
+};
+
+Env::Env() {
+  // Functions the entry point has no business calling stay null and crash.
+  std::memset(&table_, 0, sizeof table_);
+  table_.GetByteArrayElements = &Callbacks::get_bytes;
+  table_.GetIntArrayElements = &Callbacks::get_ints;
+  table_.ReleaseByteArrayElements = &Callbacks::release_bytes;
+  table_.ReleaseIntArrayElements = &Callbacks::release_ints;
+  table_.GetArrayLength = &Callbacks::array_length;
+  table_.FindClass = &Callbacks::find_class;
+  table_.ThrowNew = &Callbacks::throw_new;
+  table_.ExceptionCheck = &Callbacks::exception_check;
+  table_.DeleteLocalRef = &Callbacks::delete_local_ref;
+  holder_.env.functions = &table_;
+  holder_.owner = this;
+}
+
+}  // namespace fake
