@@ -3,11 +3,12 @@
 # make bench: the benchmarks.
 
 SHELL := /bin/bash
-TEST_PACKAGES := cmake make g++ g++-arm-linux-gnueabi qemu-user junit5 openjdk-17-jdk-headless googletest
+TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user junit5 \
+  openjdk-17-jdk-headless googletest
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
 ARMEL_JVM := build/armel-jvm
 
-.PHONY: test demo bench test-deps demo-deps host armv5te
+.PHONY: test demo bench test-deps demo-deps host armv5te asan fuzz
 
 # Installs the Debian packages of $(1) that are not there yet.
 define install_missing
@@ -25,11 +26,20 @@ test-deps:
 demo-deps:
 	$(call install_missing,$(DEMO_PACKAGES))
 
-host armv5te:
+host armv5te asan:
 	cmake --preset $@
 	cmake --build --preset $@
 
 test: test-deps
-	$(MAKE) host armv5te
+	$(MAKE) host armv5te asan
 	ctest --preset host
 	ctest --preset armv5te
+	ctest --preset asan
+
+# A long fuzzing run: make fuzz FUZZ_SECONDS=3600
+FUZZ_SECONDS ?= 600
+fuzz:
+	$(call install_missing,cmake make clang libclang-rt-14-dev googletest openjdk-17-jdk-headless)
+	$(MAKE) asan
+	mkdir -p build/fuzz-corpus
+	build/asan/tests/fuzz/decode_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build/fuzz-corpus

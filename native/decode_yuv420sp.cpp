@@ -1,21 +1,91 @@
-// The JNI entry point: pin the frame and the destination, convert, release.
+// The JNI entry point: check the arguments, pin the frame and the
+// destination, convert, release.
 #include <jni.h>
 #include <stdint.h>
 
 #include "frame_walk.h"
+#include "nv21_layout.h"
+#include "text_buffer.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))
 
 // Kept for binary compatibility with existing callers; nothing reads it.
 extern "C" ONDAVEL_EXPORT const int32_t bytes_per_pixel = 2;
 
+namespace {
+
+using ondavel::text_buffer;
+
+// If FindClass fails, its own exception stays pending instead.
+void throw_new(JNIEnv* env, const char* class_name, const char* message) {
+  jclass cls = env->FindClass(class_name);
+  if (cls == nullptr) return;
+  env->ThrowNew(cls, message);
+  env->DeleteLocalRef(cls);
+}
+
+// "yuv420sp holds 460799 bytes; a 640x480 frame needs 460800"
+void throw_too_short(JNIEnv* env, const char* array, jsize length, const char* unit, jint width, jint height,
+                     const char* output, uint64_t needed) {
+  text_buffer msg = {{0}, 0};
+  append_text(&msg, array);
+  append_text(&msg, " holds ");
+  append_decimal(&msg, uint64_t(length));
+  append_text(&msg, unit);
+  append_text(&msg, "; a ");
+  append_decimal(&msg, uint64_t(width));
+  append_text(&msg, "x");
+  append_decimal(&msg, uint64_t(height));
+  append_text(&msg, " frame");
+  append_text(&msg, output);
+  append_text(&msg, " needs ");
+  append_decimal(&msg, needed);
+  throw_new(env, "java/lang/IllegalArgumentException", msg.text);
+}
+
+// True when both arrays exist and are long enough for the frame; otherwise
+// an exception is pending. Asks only for lengths: nothing is pinned yet.
+bool arguments_fit(JNIEnv* env, jintArray rgb, jbyteArray yuv420sp, jint width, jint height, jint type) {
+  if (rgb == nullptr) {
+    throw_new(env, "java/lang/NullPointerException", "rgb is null");
+    return false;
+  }
+  if (yuv420sp == nullptr) {
+    throw_new(env, "java/lang/NullPointerException", "yuv420sp is null");
+    return false;
+  }
+  const jsize frame_length = env->GetArrayLength(yuv420sp);
+  const uint64_t frame_needed = ondavel::frame_bytes_needed(width, height);
+  if (uint64_t(frame_length) < frame_needed) {
+    throw_too_short(env, "yuv420sp", frame_length, " bytes", width, height, "", frame_needed);
+    return false;
+  }
+  const jsize rgb_length = env->GetArrayLength(rgb);
+  const uint64_t rgb_needed = ondavel::output_ints_needed(width, height, type);
+  if (uint64_t(rgb_length) < rgb_needed) {
+    throw_too_short(env, "rgb", rgb_length, " ints", width, height,
+                    ondavel::is_argb(type) ? " of ARGB ints" : " of 24-bit pixels", rgb_needed);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP(
     JNIEnv* env, jobject /*thiz*/, jintArray rgb, jbyteArray yuv420sp, jint width, jint height, jint type) {
+  if (!arguments_fit(env, rgb, yuv420sp, width, height, type)) return;
+
   // Whether the VM copied is irrelevant: mode 0 copies back either way.
   jboolean frame_is_copy;
   jboolean rgb_is_copy;
   jbyte* frame = env->GetByteArrayElements(yuv420sp, &frame_is_copy);
+  if (frame == nullptr) return;  // out of memory; the VM's exception is pending
   jint* pixels = env->GetIntArrayElements(rgb, &rgb_is_copy);
+  if (pixels == nullptr) {
+    env->ReleaseByteArrayElements(yuv420sp, frame, 0);
+    return;
+  }
   ondavel::convert_frame(reinterpret_cast<const uint8_t*>(frame), reinterpret_cast<uint8_t*>(pixels), width,
                          height, type);
   env->ReleaseByteArrayElements(yuv420sp, frame, 0);

@@ -29,11 +29,14 @@ struct Callbacks {
     }
     if (is_copy) *is_copy = e.reported_is_copy;
     T* p = elements.data();
-    if (e.copy_on_pin) {
+    // Like the VM, never hand out null for an empty array: it gets a
+    // zero-length copy instead.
+    const bool copy = e.copy_on_pin || elements.empty();
+    if (copy) {
       p = new T[elements.size()];  // exactly sized, so overruns are caught
-      std::memcpy(p, elements.data(), elements.size() * sizeof(T));
+      if (!elements.empty()) std::memcpy(p, elements.data(), elements.size() * sizeof(T));
     }
-    e.pins_.push_back(Pin{&a, p, e.copy_on_pin});
+    e.pins_.push_back(Pin{&a, p, copy});
     return p;
   }
 
@@ -44,7 +47,7 @@ struct Callbacks {
     for (auto it = e.pins_.begin(); it != e.pins_.end(); ++it) {
       if (it->array == &a && it->elements == p) {
         if (it->copied) {
-          if (mode != JNI_ABORT) std::memcpy(elements.data(), p, elements.size() * sizeof(T));
+          if (mode != JNI_ABORT && !elements.empty()) std::memcpy(elements.data(), p, elements.size() * sizeof(T));
           if (mode != JNI_COMMIT) delete[] p;
         }
         if (mode != JNI_COMMIT) e.pins_.erase(it);

@@ -30,7 +30,17 @@ package qx.vorlane.tessamir;
  * <li>{@code rgb}: at least {@code width * height} ints for {@link #TYPE_ARGB},
  * {@code (3 * width * height + 3) / 4} ints otherwise.</li>
  * </ul>
- * A {@code width} or {@code height} of zero or less converts nothing.
+ * A {@code width} or {@code height} of zero or less converts nothing and needs
+ * no room.
+ *
+ * <h2>Errors</h2>
+ * A {@code null} array throws {@link NullPointerException}, and an array
+ * shorter than the sizes above throws {@link IllegalArgumentException} whose
+ * message names the array, its length and the length the frame needs, such
+ * as "yuv420sp holds 460799 bytes; a 640x480 frame needs 460800". Either way
+ * the call writes nothing. If the VM cannot give the library access to the
+ * arrays it throws its own {@link OutOfMemoryError}, again with nothing
+ * written.
  *
  * <p>The call is synchronous, keeps no state and may run on any number of
  * threads at once, as long as no two concurrent calls share a destination
@@ -56,6 +66,8 @@ public final class LumivexDrawer {
      * @param width frame width in pixels
      * @param height frame height in pixels
      * @param type {@link #TYPE_ARGB} for colour ints, anything else for packed 24-bit pixels
+     * @throws NullPointerException if {@code rgb} or {@code yuv420sp} is null
+     * @throws IllegalArgumentException if either array is too short for the frame
      */
     public static native void decodeYUV420SP(int[] rgb, byte[] yuv420sp, int width, int height, int type);
 }
