@@ -27,7 +27,9 @@ void throw_new(JNIEnv* env, const char* class_name, const char* message) {
 // "yuv420sp holds 460799 bytes; a 640x480 frame needs 460800"
 void throw_too_short(JNIEnv* env, const char* array, jsize length, const char* unit, jint width, jint height,
                      const char* output, uint64_t needed) {
-  text_buffer msg = {{0}, 0};
+  text_buffer msg;  // left uninitialised: zeroing it would call memset
+  msg.length = 0;
+  msg.text[0] = '\0';
   append_text(&msg, array);
   append_text(&msg, " holds ");
   append_decimal(&msg, uint64_t(length));

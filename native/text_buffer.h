@@ -20,7 +20,7 @@ inline void append_text(text_buffer* buf, const char* s) {
 // Decimal digits by repeated subtraction: 64-bit division would pull
 // __aeabi_uldivmod from libgcc on 32-bit ARM.
 inline void append_decimal(text_buffer* buf, uint64_t value) {
-  constexpr uint64_t kPowersOfTen[] = {
+  static constexpr uint64_t kPowersOfTen[] = {
       10000000000000000000ull, 1000000000000000000ull, 100000000000000000ull, 10000000000000000ull,
       1000000000000000ull,     100000000000000ull,     10000000000000ull,     1000000000000ull,
       100000000000ull,         10000000000ull,         1000000000ull,         100000000ull,
