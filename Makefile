@@ -30,6 +30,15 @@ host armv5te asan:
 	cmake --preset $@
 	cmake --build --preset $@
 
+# make demo, or make demo NV21=FILE WIDTH=W HEIGHT=H
+DEMO_OUT = build/demo/$(if $(NV21),$(basename $(notdir $(NV21))),sample).png
+demo: demo-deps
+	$(MAKE) host
+	mkdir -p build/demo
+	java -Djava.library.path=build/host \
+	  -cp build/host/java/ondavel.jar:build/host/java/ondavel-tools.jar \
+	  qx.vorlane.tessamir.tools.Nv21ToPng $(if $(NV21),$(NV21) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
+
 test: test-deps
 	$(MAKE) host armv5te asan
 	ctest --preset host
