@@ -8,7 +8,7 @@ TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi q
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
 ARMEL_JVM := build/armel-jvm
 
-.PHONY: test demo bench test-deps demo-deps host armv5te asan fuzz
+.PHONY: test demo bench test-deps demo-deps host armv5te asan fuzz bench
 
 # Installs the Debian packages of $(1) that are not there yet.
 define install_missing
@@ -44,6 +44,29 @@ test: test-deps
 	ctest --preset host
 	ctest --preset armv5te
 	ctest --preset asan
+
+# Host throughput, ARM instructions per pixel, JVM milliseconds per frame.
+BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev libyuv-dev ffmpeg
+FRAMES := build/bench-frames
+TOOL_CP := build/bench/java/ondavel.jar:build/bench/java/ondavel-tools.jar
+bench:
+	$(call install_missing,$(BENCH_PACKAGES))
+	cmake --preset bench && cmake --build --preset bench
+	$(MAKE) armv5te
+	mkdir -p $(FRAMES)
+	for size in 160x120 640x480 1280x720 1920x1080; do \
+	  java -Djava.library.path=build/bench -cp $(TOOL_CP) qx.vorlane.tessamir.tools.Nv21ToPng \
+	    --size $$size --save-nv21 $(FRAMES)/scene-$$size.nv21 $(FRAMES)/scene-$$size.png >/dev/null || exit 1; \
+	done
+	ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120 -frames:v 1 -pix_fmt nv21 -f rawvideo \
+	  $(FRAMES)/testsrc2-160x120.nv21
+	@echo "== host: Mpx/s, library against the yardstick and libyuv"
+	build/bench/bench/host_bench $(FRAMES) --benchmark_min_time=0.5
+	@echo "== ARMv5TE: executed instructions per pixel under qemu-arm, 160x120"
+	bench/arm_instructions.sh build/armv5te/bench/arm_count $(FRAMES)
+	@echo "== host JVM: milliseconds per frame"
+	java -Djava.library.path=build/bench -cp $(TOOL_CP):build/bench/bench/ondavel-jvm-bench.jar \
+	  qx.vorlane.tessamir.bench.JvmBench
 
 # A long fuzzing run: make fuzz FUZZ_SECONDS=3600
 FUZZ_SECONDS ?= 600

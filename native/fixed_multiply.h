@@ -64,6 +64,13 @@ inline int32_t luma_plus(const coefficients& k, int32_t above_black, int32_t ter
 struct coefficients {};
 inline coefficients coefficients_in_registers() { return {}; }
 
+inline int32_t red_term(const coefficients&, int32_t cv) { return kVToRed * cv; }
+inline int32_t blue_term(const coefficients&, int32_t cu) { return kUToBlue * cu; }
+inline int32_t green_term(const coefficients&, int32_t cu, int32_t cv) { return -kVToGreen * cv - kUToGreen * cu; }
+inline int32_t luma_plus(const coefficients&, int32_t above_black, int32_t term) {
+  return kLumaGain * above_black + term;
+}
+
 #endif
 
 }  // namespace ondavel

@@ -12,15 +12,9 @@
 namespace ondavel {
 
 template <rgb_cb Writer>
-__attribute__((always_inline)) inline void write_pixel(const coefficients& k, int32_t y, chroma_terms c,
-                                                       const rgb_cb_ctx* ctx) {
-  const rgb_triple rgb = pixel_rgb(k, y, c);
-  Writer(rgb.r, rgb.g, rgb.b, ctx);
-}
-
-template <rgb_cb Writer>
 void walk_frame(const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height) {
   if (!has_pixels(width, height)) return;
+  using pixels = pixels_for<Writer>;
   const coefficients k = coefficients_in_registers();
   rgb_cb_ctx ctx = {dst, width, height, 0, 0, 0};
   const int32_t paired_width = width & ~1;
@@ -31,15 +25,15 @@ void walk_frame(const uint8_t* frame, uint8_t* dst, int32_t width, int32_t heigh
     const uint8_t* const paired_end = luma + paired_width;
     ctx.row = row;
     for (int32_t col = 0; luma != paired_end; col += 2, luma += 2) {
-      const chroma_terms c = chroma_terms_of(k, luma[to_chroma + 1], luma[to_chroma]);
+      const typename pixels::terms c = pixels::terms_of(k, luma[to_chroma + 1], luma[to_chroma]);
       ctx.col = col;
-      write_pixel<Writer>(k, luma[0], c, &ctx);
+      pixels::template write<Writer>(k, luma[0], c, &ctx);
       ctx.col = col + 1;
-      write_pixel<Writer>(k, luma[1], c, &ctx);
+      pixels::template write<Writer>(k, luma[1], c, &ctx);
     }
     if (paired_width < width) {  // odd width: the last column's U is the byte past the chroma row
       ctx.col = paired_width;
-      write_pixel<Writer>(k, luma[0], chroma_terms_of(k, luma[to_chroma + 1], luma[to_chroma]), &ctx);
+      pixels::template write<Writer>(k, luma[0], pixels::terms_of(k, luma[to_chroma + 1], luma[to_chroma]), &ctx);
     }
   }
 }

@@ -1,0 +1,60 @@
+package qx.vorlane.tessamir.bench;
+
+import java.util.Locale;
+import qx.vorlane.tessamir.LumivexDrawer;
+import qx.vorlane.tessamir.tools.SampleScene;
+
+/**
+ * Milliseconds per 1920 x 1080 frame on this JVM, after warm-up: the
+ * library's decodeYUV420SP against the same formula written as a plain Java
+ * loop, which is what an app would write without the library.
+ */
+public final class JvmBench {
+    private JvmBench() {}
+
+    static void plainJava(int[] out, byte[] frame, int width, int height) {
+        int chroma = width * height;
+        for (int row = 0, i = 0; row < height; row++) {
+            int chromaRow = chroma + (row >> 1) * width;
+            for (int col = 0; col < width; col++, i++) {
+                int y = (frame[i] & 0xFF) - 16;
+                if (y < 0) y = 0;
+                int v = (frame[chromaRow + (col & ~1)] & 0xFF) - 128;
+                int u = (frame[chromaRow + (col & ~1) + 1] & 0xFF) - 128;
+                int luma = 1192 * y;
+                int r = luma + 1634 * v, g = luma - 833 * v - 400 * u, b = luma + 2066 * u;
+                r = r < 0 ? 0 : r > 262143 ? 262143 : r;
+                g = g < 0 ? 0 : g > 262143 ? 262143 : g;
+                b = b < 0 ? 0 : b > 262143 ? 262143 : b;
+                out[i] = 0xFF000000 | (r << 6 & 0xFF0000) | (g >> 2 & 0xFF00) | b >> 10;
+            }
+        }
+    }
+
+    interface Conversion {
+        void run();
+    }
+
+    static double millisPerFrame(Conversion conversion) {
+        for (long end = System.nanoTime() + 2_000_000_000L; System.nanoTime() < end; ) conversion.run();  // warm-up
+        int frames = 0;
+        long start = System.nanoTime(), elapsed;
+        do {
+            conversion.run();
+            frames++;
+            elapsed = System.nanoTime() - start;
+        } while (elapsed < 3_000_000_000L);
+        return elapsed / 1e6 / frames;
+    }
+
+    public static void main(String[] args) {
+        int width = 1920, height = 1080;
+        byte[] frame = SampleScene.nv21(width, height);
+        int[] library = new int[width * height], plain = new int[width * height];
+        double lib = millisPerFrame(() -> LumivexDrawer.decodeYUV420SP(library, frame, width, height, 2));
+        double plainMs = millisPerFrame(() -> plainJava(plain, frame, width, height));
+        if (!java.util.Arrays.equals(library, plain)) throw new AssertionError("plain Java loop disagrees");
+        System.out.printf(Locale.ROOT, "JVM %s, 1920x1080 ARGB: decodeYUV420SP %.2f ms/frame, plain Java loop %.2f ms/frame"
+                + " (%.1fx)%n", System.getProperty("java.vm.name"), lib, plainMs, plainMs / lib);
+    }
+}
