@@ -83,10 +83,30 @@ struct split_pixels {
     return {static_cast<int16_t>(term >> kFractionBits), static_cast<uint16_t>(term & ((1 << kFractionBits) - 1))};
   }
 
+  // split(c * K) for c in -128..127 with 16-bit products only, which keeps
+  // the vectorised walk in 16-bit lanes: the high half of
+  // (S c) * (64 K / S) is (64 c K) >> 16 = (c K) >> 10, and the low ten
+  // bits of c K survive a 16-bit product.
+  template <int32_t K, int32_t S>
+  __attribute__((always_inline)) static split_term split_product(int32_t c) {
+    static_assert(64 * K % S == 0 && 64 * K / S >= INT16_MIN && 64 * K / S <= INT16_MAX && 128 * S <= 32768,
+                  "both factors must fit in 16 bits");
+    const int32_t high = (static_cast<int16_t>(c * S) * static_cast<int16_t>(64 * K / S)) >> 16;
+    const uint16_t low = static_cast<uint16_t>(static_cast<uint16_t>(c * K) & ((1 << kFractionBits) - 1));
+    return {static_cast<int16_t>(high), low};
+  }
+
+  __attribute__((always_inline)) static split_term add(split_term a, split_term b) {
+    const uint16_t fraction = static_cast<uint16_t>(a.fraction + b.fraction);
+    return {static_cast<int16_t>(a.whole + b.whole + (fraction >> kFractionBits)),
+            static_cast<uint16_t>(fraction & ((1 << kFractionBits) - 1))};
+  }
+
   __attribute__((always_inline)) static terms terms_of(const coefficients&, int32_t u, int32_t v) {
     const int32_t cu = u - 128;
     const int32_t cv = v - 128;
-    return {split(kVToRed * cv), split(-kVToGreen * cv - kUToGreen * cu), split(kUToBlue * cu)};
+    return {split_product<kVToRed, 4>(cv), add(split_product<-kVToGreen, 2>(cv), split_product<-kUToGreen, 2>(cu)),
+            split_product<kUToBlue, 8>(cu)};
   }
 
   static constexpr int32_t clamp_byte(int32_t x) { return x < 0 ? 0 : x > 255 ? 255 : x; }
