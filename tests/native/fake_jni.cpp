@@ -86,10 +86,6 @@ struct Callbacks {
     raise(e, name.c_str(), msg);
     return 0;
   }
-  static jboolean exception_check(JNIEnv* env) {
-    note(self(env), "ExceptionCheck", true);
-    return self(env).exception_pending ? JNI_TRUE : JNI_FALSE;
-  }
   static void delete_local_ref(JNIEnv* env, jobject) { note(self(env), "DeleteLocalRef", true); }
 };
 
@@ -103,7 +99,6 @@ Env::Env() {
   table_.GetArrayLength = &Callbacks::array_length;
   table_.FindClass = &Callbacks::find_class;
   table_.ThrowNew = &Callbacks::throw_new;
-  table_.ExceptionCheck = &Callbacks::exception_check;
   table_.DeleteLocalRef = &Callbacks::delete_local_ref;
   holder_.env.functions = &table_;
   holder_.owner = this;
