@@ -8,7 +8,7 @@ TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi q
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
 ARMEL_JVM := build/armel-jvm
 
-.PHONY: test demo bench test-deps demo-deps host armv5te asan fuzz bench
+.PHONY: test demo bench test-deps demo-deps host armv5te asan fuzz
 
 # Installs the Debian packages of $(1) that are not there yet.
 define install_missing

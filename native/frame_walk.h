@@ -7,7 +7,6 @@
 #include "nv21_layout.h"
 #include "pair_arithmetic.h"
 #include "rgb_writers.h"
-#include "yuv_to_rgb.h"
 
 namespace ondavel {
 

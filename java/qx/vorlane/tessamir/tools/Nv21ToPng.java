@@ -157,7 +157,7 @@ public final class Nv21ToPng {
     }
 
     private static byte[] readFrame(Path input, int width, int height) throws UsageException {
-        long needed = (long) width * height + (long) width * ((height + 1) / 2) + (width & 1);
+        long needed = SampleScene.frameBytes(width, height);
         try {
             long size = Files.size(input);
             if (size != needed) {

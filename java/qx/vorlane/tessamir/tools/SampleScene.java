@@ -8,6 +8,11 @@ package qx.vorlane.tessamir.tools;
 public final class SampleScene {
     private SampleScene() {}
 
+    /** The bytes of a width x height NV21 frame: an odd width needs one U past the last chroma row. */
+    static long frameBytes(int width, int height) {
+        return (long) width * height + (long) width * ((height + 1) / 2) + (width & 1);
+    }
+
     /** The scene at any size, as an NV21 frame of exactly the size the library needs. */
     public static byte[] nv21(int width, int height) {
         int[] rgb = new int[width * height];
@@ -16,7 +21,7 @@ public final class SampleScene {
                 rgb[y * width + x] = pixel((x + 0.5) / width, (y + 0.5) / height, x, y);
             }
         }
-        byte[] frame = new byte[width * height + width * ((height + 1) / 2) + (width & 1)];
+        byte[] frame = new byte[(int) frameBytes(width, height)];
         for (int i = 0; i < rgb.length; i++) {
             int r = rgb[i] >> 16 & 0xFF, g = rgb[i] >> 8 & 0xFF, b = rgb[i] & 0xFF;
             frame[i] = (byte) clamp(Math.round(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256));
