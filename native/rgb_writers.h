@@ -29,12 +29,17 @@ typedef void (*rgb_cb)(int r, int g, int b, const rgb_cb_ctx* ctx);
 inline void common_rgb_cb(int r, int g, int b, const rgb_cb_ctx* ctx, int alpha) {
   const ptrdiff_t index = static_cast<ptrdiff_t>(ctx->row) * ctx->width + ctx->col;
   if (alpha) {
-    // dst is the start of an int[], so every 4-byte pixel is int-aligned and
-    // one little-endian word store lays down B, G, R, 255 in that order.
+    // One little-endian word store lays down B, G, R, 255 in that order.
     const uint32_t word = 0xFF000000u | (static_cast<uint32_t>(r & 0xFF) << 16) |
                           (static_cast<uint32_t>(g & 0xFF) << 8) | static_cast<uint32_t>(b & 0xFF);
-    void* pixel = static_cast<uint8_t*>(__builtin_assume_aligned(ctx->dst, 4)) + 4 * index;
-    __builtin_memcpy(pixel, &word, sizeof word);
+#if defined(__arm__) && __ARM_ARCH < 6
+    // ARMv5 has no unaligned word store; an int[]'s elements are int-aligned
+    // on every VM, so the word store is safe there.
+    uint8_t* base = static_cast<uint8_t*>(__builtin_assume_aligned(ctx->dst, 4));
+#else
+    uint8_t* base = ctx->dst;
+#endif
+    __builtin_memcpy(base + 4 * index, &word, sizeof word);
   } else {
     uint8_t* pixel = ctx->dst + 3 * index;
     pixel[0] = static_cast<uint8_t>(b);

@@ -1,0 +1,47 @@
+#include "kernel_choice.h"
+
+#include "cpu_features.h"
+
+namespace ondavel {
+
+const kernel kScalarKernel = {"scalar", 0, 1, nullptr, nullptr};
+
+namespace {
+
+const kernel* const kBuilt[] = {
+#if defined(ONDAVEL_AVX2_KERNEL)
+    &kAvx2Kernel,
+#endif
+#if defined(ONDAVEL_SSSE3_KERNEL)
+    &kSsse3Kernel,
+#endif
+#if defined(ONDAVEL_NEON_KERNEL)
+    &kNeonKernel,
+#endif
+    &kScalarKernel,
+};
+constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
+
+// Index + 1 of the chosen kernel, 0 until the first call has looked. Every
+// thread that looks finds the same answer, so racing stores are harmless.
+uint32_t chosen_plus_one = 0;
+
+}  // namespace
+
+kernel_list kernels_built() { return {kBuilt, kBuiltCount}; }
+
+bool cpu_runs(const kernel& k, uint32_t cpu_features) { return (k.needs & ~cpu_features) == 0; }
+
+const kernel& chosen_kernel() {
+  if (kBuiltCount == 1) return kScalarKernel;
+  uint32_t chosen = __atomic_load_n(&chosen_plus_one, __ATOMIC_RELAXED);
+  if (chosen == 0) {
+    const uint32_t features = detect_cpu_features();
+    while (!cpu_runs(*kBuilt[chosen], features)) ++chosen;  // the scalar walk ends the list
+    __atomic_store_n(&chosen_plus_one, chosen + 1, __ATOMIC_RELAXED);
+    return *kBuilt[chosen];
+  }
+  return *kBuilt[chosen - 1];
+}
+
+}  // namespace ondavel

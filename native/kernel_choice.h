@@ -1,0 +1,26 @@
+// The one place where a kernel is chosen for the running CPU.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "kernels/row_kernel.h"
+
+namespace ondavel {
+
+// The scalar walk: the writers, pixel by pixel. Every CPU runs it.
+extern const kernel kScalarKernel;
+
+// Every kernel this build carries, best first, ending with kScalarKernel.
+struct kernel_list {
+  const kernel* const* items;
+  size_t count;
+};
+kernel_list kernels_built();
+
+bool cpu_runs(const kernel& k, uint32_t cpu_features);
+
+// The best kernel the running CPU executes, found once per process.
+const kernel& chosen_kernel();
+
+}  // namespace ondavel
