@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Packs the five Android ABI builds into BUILD/aar/ondavel.aar and a Maven
+repository under BUILD/maven.
+
+Reads BUILD/<abi>/libondavel.so and BUILD/<abi>/java/ondavel.jar, as the ABI
+presets leave them; builds nothing. The same inputs always give the same bytes:
+entries in a fixed order, fixed time and mode, nothing taken from the files'
+metadata.
+
+usage: build-aar.py [--build-dir BUILD]   (default: build/ beside scripts/)
+"""
+import argparse
+import hashlib
+import io
+import os
+import shutil
+import subprocess
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parent.parent
+ABIS = ("armeabi", "armeabi-v7a", "arm64-v8a", "x86", "x86_64")
+GROUP, ARTIFACT = "qx.vorlane.tessamir", "ondavel"
+# The earliest time a zip entry can hold.
+ZIP_TIME = (1980, 1, 1, 0, 0, 0)
+
+
+def zip_bytes(entries):
+    """(name, bytes) entries as a zip that depends on nothing else."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, ZIP_TIME)
+            info.create_system = 3  # Unix, so the mode below is read
+            info.external_attr = 0o100644 << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, data, compresslevel=9)
+    return out.getvalue()
+
+
+def library_classes(build):
+    """The .class entries of the library's jar, the same in every ABI build."""
+    found = None
+    for abi in ABIS:
+        with zipfile.ZipFile(build / abi / "java" / "ondavel.jar") as jar:
+            classes = sorted((n, jar.read(n)) for n in jar.namelist() if n.endswith(".class"))
+        if found is not None and classes != found:
+            sys.exit(f"build-aar: {abi}'s ondavel.jar differs from {ABIS[0]}'s; rebuild the presets")
+        found = classes
+    return found
+
+
+def read_version():
+    version = (REPO / "VERSION").read_text().strip()
+    if not version or any(c.isspace() or c in "/\\" for c in version):
+        sys.exit(f"build-aar: VERSION holds {version!r}, not a version")
+    return version
+
+
+def commit_time():
+    """SOURCE_DATE_EPOCH, else the last commit's time, for maven-metadata.xml."""
+    if "SOURCE_DATE_EPOCH" in os.environ:
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    try:
+        out = subprocess.run(["git", "-C", str(REPO), "log", "-1", "--format=%ct"],
+                             capture_output=True, text=True, check=True).stdout
+        return int(out.strip())
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        return 315532800  # 1980-01-01, like the zip entries
+
+
+def write_with_checksums(path, data):
+    path.write_bytes(data)
+    # Maven repositories carry these beside each file; Gradle and Maven check them.
+    for algorithm in ("sha1", "md5"):
+        path.with_name(f"{path.name}.{algorithm}").write_text(hashlib.new(algorithm, data).hexdigest())
+
+
+def pom(version):
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<project xmlns="http://maven.apache.org/POM/4.0.0"
+    xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+    xsi:schemaLocation="http://maven.apache.org/POM/4.0.0 https://maven.apache.org/xsd/maven-4.0.0.xsd">
+  <modelVersion>4.0.0</modelVersion>
+  <groupId>{GROUP}</groupId>
+  <artifactId>{ARTIFACT}</artifactId>
+  <version>{version}</version>
+  <packaging>aar</packaging>
+  <name>ondavel</name>
+  <description>NV21 (YUV420SP) camera frames to RGB pixels in native code, through JNI</description>
+</project>
+"""
+
+
+def metadata(version, epoch):
+    stamp = time.strftime("%Y%m%d%H%M%S", time.gmtime(epoch))
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<metadata>
+  <groupId>{GROUP}</groupId>
+  <artifactId>{ARTIFACT}</artifactId>
+  <versioning>
+    <latest>{version}</latest>
+    <release>{version}</release>
+    <versions>
+      <version>{version}</version>
+    </versions>
+    <lastUpdated>{stamp}</lastUpdated>
+  </versioning>
+</metadata>
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", type=Path, default=REPO / "build")
+    build = parser.parse_args().build_dir.resolve()
+    version = read_version()
+
+    for abi in ABIS:
+        if not (build / abi / "libondavel.so").is_file():
+            sys.exit(f"build-aar: {build / abi / 'libondavel.so'} missing; build the {abi} preset first")
+
+    aar = build / "aar" / "ondavel.aar"
+    # AndroidManifest.xml is the one entry every AAR must have; classes.jar
+    # holds the code, R.txt (empty: no resources) the resource symbols,
+    # proguard.txt the rules the app's R8 takes in, jni/ the .so per ABI.
+    aar_bytes = zip_bytes([
+        ("AndroidManifest.xml", (REPO / "android" / "AndroidManifest.xml").read_bytes()),
+        ("classes.jar", zip_bytes(library_classes(build))),
+        ("R.txt", b""),
+        ("proguard.txt", (REPO / "android" / "proguard.txt").read_bytes()),
+    ] + [(f"jni/{abi}/libondavel.so", (build / abi / "libondavel.so").read_bytes()) for abi in ABIS])
+    aar.parent.mkdir(parents=True, exist_ok=True)
+    tmp = aar.with_name(aar.name + ".tmp")
+    tmp.write_bytes(aar_bytes)
+    os.replace(tmp, aar)
+
+    # The artifact's folder is made anew, so the metadata lists what is there.
+    artifact_dir = build / "maven" / GROUP.replace(".", "/") / ARTIFACT
+    shutil.rmtree(artifact_dir, ignore_errors=True)
+    version_dir = artifact_dir / version
+    version_dir.mkdir(parents=True)
+    write_with_checksums(version_dir / f"{ARTIFACT}-{version}.aar", aar_bytes)
+    write_with_checksums(version_dir / f"{ARTIFACT}-{version}.pom", pom(version).encode())
+    write_with_checksums(artifact_dir / "maven-metadata.xml", metadata(version, commit_time()).encode())
+    print(f"build-aar: {aar}, {version_dir}")
+
+
+if __name__ == "__main__":
+    main()
