@@ -45,28 +45,13 @@ test: test-deps
 	ctest --preset armv5te
 	ctest --preset asan
 
-# Host throughput, ARM instructions per pixel, JVM milliseconds per frame.
-BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev libyuv-dev ffmpeg
-FRAMES := build/bench-frames
-TOOL_CP := build/bench/java/ondavel.jar:build/bench/java/ondavel-tools.jar
+# The performance tables, each against its yardstick in the same run:
+# bench/run.sh builds what they need, makes the frames and prints them.
+BENCH_PACKAGES := $(TEST_PACKAGES) g++-aarch64-linux-gnu g++-arm-linux-gnueabi g++-i686-linux-gnu qemu-user \
+  libbenchmark-dev libyuv-dev ffmpeg
 bench:
 	$(call install_missing,$(BENCH_PACKAGES))
-	cmake --preset bench && cmake --build --preset bench
-	$(MAKE) armv5te
-	mkdir -p $(FRAMES)
-	for size in 160x120 640x480 1280x720 1920x1080; do \
-	  java -Djava.library.path=build/bench -cp $(TOOL_CP) qx.vorlane.tessamir.tools.Nv21ToPng \
-	    --size $$size --save-nv21 $(FRAMES)/scene-$$size.nv21 $(FRAMES)/scene-$$size.png >/dev/null || exit 1; \
-	done
-	ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120 -frames:v 1 -pix_fmt nv21 -f rawvideo \
-	  $(FRAMES)/testsrc2-160x120.nv21
-	@echo "== host: Mpx/s, library against the yardstick and libyuv"
-	build/bench/bench/host_bench $(FRAMES) --benchmark_min_time=0.5
-	@echo "== ARMv5TE: executed instructions per pixel under qemu-arm, 160x120"
-	bench/arm_instructions.sh build/armv5te/bench/arm_count $(FRAMES)
-	@echo "== host JVM: milliseconds per frame"
-	java -Djava.library.path=build/bench -cp $(TOOL_CP):build/bench/bench/ondavel-jvm-bench.jar \
-	  qx.vorlane.tessamir.bench.JvmBench
+	bench/run.sh
 
 # A long fuzzing run: make fuzz FUZZ_SECONDS=3600
 FUZZ_SECONDS ?= 600

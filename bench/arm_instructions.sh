@@ -1,30 +1,78 @@
 #!/usr/bin/env bash
-# Executed ARM instructions per pixel of one conversion, counted by qemu-arm
-# in single-step mode ("Trace" lines of -d exec), minus a run that does the
-# same work but the conversion.
-# Usage: arm_instructions.sh ARM_COUNT_PROGRAM FRAME_DIR
+# Executed instructions per pixel of one conversion, counted by qemu-user in
+# single-step mode (one "Trace" line of -d nochain,exec per instruction),
+# less a run of the same program that does everything but the conversion
+# (insn_count's "empty" mode).
+#
+# Usage: arm_instructions.sh [-q QEMU] [-c CPU] [-L SYSROOT] [-s WxH] [-w "CONVERSIONS"] [-j JOBS] [-H]
+#          INSN_COUNT_PROGRAM FRAME.nv21|random ...
+#   -q  the qemu-user binary (qemu-arm); -c its CPU model (arm926)
+#   -L  the guest root (the arm-linux-gnueabi cross sysroot)
+#   -s  the frames' size (160x120); -w insn_count conversions ("library yardstick")
+#   -j  runs at a time (the number of cores); -H  no heading line
+# Prints a row per conversion and frame; with "library" and "libyuv" both
+# asked for, also their ratio.
 set -euo pipefail
-program=$1 frames=$2
-width=160 height=120
-sysroot=$(dirname "$(dirname "$(arm-linux-gnueabi-gcc -print-file-name=libc.so.6)")")
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+qemu=qemu-arm cpu=arm926 sysroot="" size=160x120 conversions="library yardstick" jobs=$(nproc) heading=1
+while getopts q:c:L:s:w:j:H option; do
+  case $option in
+    q) qemu=$OPTARG ;; c) cpu=$OPTARG ;; L) sysroot=$OPTARG ;; s) size=$OPTARG ;;
+    w) conversions=$OPTARG ;; j) jobs=$OPTARG ;; H) heading=0 ;; *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+program=$1
+shift
+frames=("$@")
+[ -n "$sysroot" ] || sysroot=$(dirname "$(dirname "$(arm-linux-gnueabi-gcc -print-file-name=libc.so.6)")")
+width=${size%x*} height=${size#*x}
+# QEMU 8.1 renamed -singlestep.
+one_insn=-singlestep
+"$qemu" -h | grep -q -- -one-insn-per-tb && one_insn=-one-insn-per-tb
 
+counts=$(mktemp -d)
+trap 'rm -rf "$counts"' EXIT
+
+# count NAME ARGS...: the log goes to stderr, the program's output nowhere.
 count() {
-  qemu-arm -L "$sysroot" -singlestep -d nochain,exec -D "$log" "$program" "$@" $width $height >/dev/null
-  grep -c '^Trace' "$log"
+  local name=$1
+  shift
+  "$qemu" -L "$sysroot" -cpu "$cpu" $one_insn -d nochain,exec "$program" "$@" 2>&1 >/dev/null |
+    awk '/^Trace/ { n++; next } { print >"/dev/stderr" } END { print n + 0 }' >"$counts/$name" ||
+    echo 0 >"$counts/$name"
 }
 
-printf '%-10s %-22s %12s %12s\n' conversion frame "ARGB insn/px" "24-bit insn/px"
-for frame in "$frames/scene-${width}x${height}.nv21" "$frames/testsrc2-${width}x${height}.nv21" random; do
-  for what in library yardstick; do
-    baseline=$([ $what = library ] && echo library-empty || echo none)
-    row=()
+# Every run is independent: start them all, a few cores' worth at a time.
+for f in "${!frames[@]}"; do
+  for what in $conversions; do
     for type in 2 1; do
-      total=$(count $what $type "$frame")
-      empty=$(count $baseline $type "$frame")
-      row+=("$(awk -v a="$total" -v b="$empty" -v n=$((width * height)) 'BEGIN { printf "%.1f", (a - b) / n }')")
+      for mode in full empty; do
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+        count "$f-$what-$type-$mode" $what $type "${frames[$f]}" $width $height $([ $mode = empty ] && echo empty) &
+      done
     done
-    printf '%-10s %-22s %12s %12s\n' $what "$(basename "$frame")" "${row[0]}" "${row[1]}"
   done
+done
+wait
+
+per_pixel() {
+  awk -v a="$(cat "$counts/$1-full")" -v b="$(cat "$counts/$1-empty")" -v n=$((width * height)) \
+    'BEGIN { if (a <= b) { print "failed"; exit } printf "%.2f", (a - b) / n }'
+}
+
+row() { printf '%-28s %-18s %14s %14s\n' "$@"; }
+[ $heading = 0 ] || row "conversion, CPU" frame "ARGB insn/px" "24-bit insn/px"
+for f in "${!frames[@]}"; do
+  frame_name=$(basename "${frames[$f]}" .nv21)
+  for what in $conversions; do
+    row "$what, $cpu" "$frame_name" "$(per_pixel $f-$what-2)" "$(per_pixel $f-$what-1)"
+  done
+  if [[ " $conversions " == *" library "* && " $conversions " == *" libyuv "* ]]; then
+    ratio=()
+    for type in 2 1; do
+      ratio+=("$(awk -v a="$(per_pixel $f-library-$type)" -v b="$(per_pixel $f-libyuv-$type)" \
+        'BEGIN { printf "%.2fx", a / b }')")
+    done
+    row "library / libyuv" "$frame_name" "${ratio[0]}" "${ratio[1]}"
+  fi
 done

@@ -5,9 +5,14 @@ import qx.vorlane.tessamir.LumivexDrawer;
 import qx.vorlane.tessamir.tools.SampleScene;
 
 /**
- * Milliseconds per 1920 x 1080 frame on this JVM, after warm-up: the
+ * Milliseconds per 1920 x 1080 ARGB frame on this JVM, after warm-up: the
  * library's decodeYUV420SP against the same formula written as a plain Java
- * loop, which is what an app would write without the library.
+ * loop, which is what an app would write without the library, and how much
+ * of the library's time is the VM copying the arrays: HotSpot's
+ * Get&lt;Type&gt;ArrayElements copies a whole array out and the mode-0 release
+ * copies it back, so a call with width 0, which converts nothing but still
+ * pins and releases both arrays, is exactly that copying. Each figure is the
+ * median of five rounds.
  */
 public final class JvmBench {
     private JvmBench() {}
@@ -36,15 +41,20 @@ public final class JvmBench {
     }
 
     static double millisPerFrame(Conversion conversion) {
-        for (long end = System.nanoTime() + 2_000_000_000L; System.nanoTime() < end; ) conversion.run();  // warm-up
-        int frames = 0;
-        long start = System.nanoTime(), elapsed;
-        do {
-            conversion.run();
-            frames++;
-            elapsed = System.nanoTime() - start;
-        } while (elapsed < 3_000_000_000L);
-        return elapsed / 1e6 / frames;
+        for (long end = System.nanoTime() + 1_000_000_000L; System.nanoTime() < end; ) conversion.run();  // warm-up
+        double[] rounds = new double[5];
+        for (int round = 0; round < rounds.length; round++) {
+            int frames = 0;
+            long start = System.nanoTime(), elapsed;
+            do {
+                conversion.run();
+                frames++;
+                elapsed = System.nanoTime() - start;
+            } while (elapsed < 600_000_000L);
+            rounds[round] = elapsed / 1e6 / frames;
+        }
+        java.util.Arrays.sort(rounds);
+        return rounds[rounds.length / 2];
     }
 
     public static void main(String[] args) {
@@ -52,9 +62,14 @@ public final class JvmBench {
         byte[] frame = SampleScene.nv21(width, height);
         int[] library = new int[width * height], plain = new int[width * height];
         double lib = millisPerFrame(() -> LumivexDrawer.decodeYUV420SP(library, frame, width, height, 2));
+        double copying = millisPerFrame(() -> LumivexDrawer.decodeYUV420SP(library, frame, 0, height, 2));
         double plainMs = millisPerFrame(() -> plainJava(plain, frame, width, height));
         if (!java.util.Arrays.equals(library, plain)) throw new AssertionError("plain Java loop disagrees");
-        System.out.printf(Locale.ROOT, "JVM %s, 1920x1080 ARGB: decodeYUV420SP %.2f ms/frame, plain Java loop %.2f ms/frame"
-                + " (%.1fx)%n", System.getProperty("java.vm.name"), lib, plainMs, plainMs / lib);
+        System.out.printf(Locale.ROOT, "%-40s %10s %12s%n", "JVM " + System.getProperty("java.vm.name"), "ms/frame",
+                "vs library");
+        System.out.printf(Locale.ROOT, "%-40s %10.2f %12s%n", "decodeYUV420SP", lib, "1.00x");
+        System.out.printf(Locale.ROOT, "%-40s %10.2f %11.0f%%%n", "  of which the VM copying (width 0)", copying,
+                100 * copying / lib);
+        System.out.printf(Locale.ROOT, "%-40s %10.2f %11.2fx%n", "plain Java loop", plainMs, plainMs / lib);
     }
 }
