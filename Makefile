@@ -1,14 +1,15 @@
-# make test: install what is missing, build and test both presets.
+# make test: install what is missing, build and test host, asan and every Android ABI.
 # make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG.
 # make bench: the benchmarks.
 
 SHELL := /bin/bash
-TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user junit5 \
-  openjdk-17-jdk-headless googletest
+TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
+  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
-ARMEL_JVM := build/armel-jvm
+ABIS := armeabi armeabi-v7a arm64-v8a x86 x86_64
+PRESETS := host asan $(ABIS)
 
-.PHONY: test demo bench test-deps demo-deps host armv5te asan fuzz
+.PHONY: test demo bench test-deps demo-deps $(PRESETS) armv5te $(addprefix ctest-,$(PRESETS)) fuzz
 
 # Installs the Debian packages of $(1) that are not there yet.
 define install_missing
@@ -21,14 +22,19 @@ endef
 
 test-deps:
 	$(call install_missing,$(TEST_PACKAGES))
-	scripts/fetch-armel-jvm.sh $(ARMEL_JVM)
+	for arch in armel arm64 i386; do scripts/fetch-jvm.sh $$arch build/$$arch-jvm || exit 1; done
 
 demo-deps:
 	$(call install_missing,$(DEMO_PACKAGES))
 
-host armv5te asan:
+# cmake's own make runs its own jobs, not our -O or jobserver.
+$(PRESETS):
 	cmake --preset $@
-	cmake --build --preset $@
+	env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build --preset $@
+armv5te: armeabi
+
+$(addprefix ctest-,$(PRESETS)): ctest-%:
+	ctest --preset $*
 
 # make demo, or make demo NV21=FILE WIDTH=W HEIGHT=H
 DEMO_OUT = build/demo/$(if $(NV21),$(basename $(notdir $(NV21))),sample).png
@@ -39,11 +45,11 @@ demo: demo-deps
 	  -cp build/host/java/ondavel.jar:build/host/java/ondavel-tools.jar \
 	  qx.vorlane.tessamir.tools.Nv21ToPng $(if $(NV21),$(NV21) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
 
+# Presets build and test side by side; -O keeps each one's output together,
+# -k reports every failing preset.
 test: test-deps
-	$(MAKE) host armv5te asan
-	ctest --preset host
-	ctest --preset armv5te
-	ctest --preset asan
+	$(MAKE) -j -O $(PRESETS)
+	$(MAKE) -j -O -k $(addprefix ctest-,$(PRESETS))
 
 # The performance tables, each against its yardstick in the same run:
 # bench/run.sh builds what they need, makes the frames and prints them.
