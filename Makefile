@@ -70,13 +70,12 @@ fuzz:
 # make aar: the Android archive build/aar/ondavel.aar and a Maven repository
 # in build/maven, packed from the five ABI presets (built here, or reused).
 # make check-aar: checks both against those builds.
-AAR_ABIS := armeabi armeabi-v7a arm64-v8a x86 x86_64
 AAR_PACKAGES := cmake make g++ g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu \
   openjdk-17-jdk-headless googletest junit5 python3
 .PHONY: aar check-aar
 aar:
 	$(call install_missing,$(AAR_PACKAGES))
-	for abi in $(AAR_ABIS); do cmake --preset $$abi && cmake --build --preset $$abi || exit 1; done
+	$(MAKE) -j -O $(ABIS)
 	python3 scripts/build-aar.py
 
 check-aar: aar
