@@ -27,7 +27,8 @@ bench/make_frames.sh $frames build/bench "$tools_cp"
 bench/arm64_libyuv_root.sh $arm64_root
 
 echo
-echo "== 1. x86_64 host, natively: Mpx/s (Google Benchmark, median of 5) of the entry point and of each" \
+cpu_model=$(grep -m1 '^model name' /proc/cpuinfo | sed 's/.*: *//')
+echo "== 1. x86_64 host ($cpu_model, $(nproc) cores), natively: Mpx/s (Google Benchmark, median of 5) of the entry point and of each" \
   "kernel this CPU runs, (ratio) to libyuv's NV21ToARGB / NV21ToRGB24 on the same frame"
 build/bench/bench/host_bench $frames --benchmark_min_time=0.2 --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true

@@ -65,11 +65,11 @@ public final class JvmBench {
         double copying = millisPerFrame(() -> LumivexDrawer.decodeYUV420SP(library, frame, 0, height, 2));
         double plainMs = millisPerFrame(() -> plainJava(plain, frame, width, height));
         if (!java.util.Arrays.equals(library, plain)) throw new AssertionError("plain Java loop disagrees");
-        System.out.printf(Locale.ROOT, "%-40s %10s %12s%n", "JVM " + System.getProperty("java.vm.name"), "ms/frame",
-                "vs library");
-        System.out.printf(Locale.ROOT, "%-40s %10.2f %12s%n", "decodeYUV420SP", lib, "1.00x");
-        System.out.printf(Locale.ROOT, "%-40s %10.2f %11.0f%%%n", "  of which the VM copying (width 0)", copying,
+        String vm = System.getProperty("java.vm.name") + " " + System.getProperty("java.version");
+        System.out.printf(Locale.ROOT, "%-44s %10s %12s%n", vm, "ms/frame", "vs library");
+        System.out.printf(Locale.ROOT, "%-44s %10.2f %12s%n", "decodeYUV420SP", lib, "1.00x");
+        System.out.printf(Locale.ROOT, "%-44s %10.2f %11.0f%%%n", "  of which the VM copying (width 0)", copying,
                 100 * copying / lib);
-        System.out.printf(Locale.ROOT, "%-40s %10.2f %11.2fx%n", "plain Java loop", plainMs, plainMs / lib);
+        System.out.printf(Locale.ROOT, "%-44s %10.2f %11.2fx%n", "plain Java loop", plainMs, plainMs / lib);
     }
 }
