@@ -50,6 +50,7 @@ demo: demo-deps
 test: test-deps
 	$(MAKE) -j -O $(PRESETS)
 	$(MAKE) -j -O -k $(addprefix ctest-,$(PRESETS))
+	$(MAKE) check-aar
 
 # The performance tables, each against its yardstick in the same run:
 # bench/run.sh builds what they need, makes the frames and prints them.
