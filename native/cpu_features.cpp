@@ -42,12 +42,17 @@ constexpr long kSysRead = 3, kSysClose = 6, kSysOpen = 5;
 constexpr long kAtHwcap = 16;
 constexpr long kHwcapNeon = 1 << 12;
 
+// The call number goes in r7, which Thumb code without optimisation keeps as
+// its frame pointer, so no asm operand may name it: r7 is saved around the
+// call instead.
 long syscall3(long number, long a, long b, long c) {
   register long r0 __asm__("r0") = a;
   register long r1 __asm__("r1") = b;
   register long r2 __asm__("r2") = c;
-  register long r7 __asm__("r7") = number;
-  __asm__ volatile("svc #0" : "+r"(r0) : "r"(r1), "r"(r2), "r"(r7) : "memory");
+  __asm__ volatile("push {r7}\n\tmov r7, %[number]\n\tsvc #0\n\tpop {r7}"
+                   : "+r"(r0)
+                   : "r"(r1), "r"(r2), [number] "r"(number)
+                   : "memory");
   return r0;
 }
 
