@@ -80,7 +80,8 @@ TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
   }
 }
 
-// Small frames of every width up to past two of the widest blocks, at every
+// Small frames of every width up to past four of the widest blocks (kernels
+// may step several blocks at a time and finish with one), at every
 // source and destination offset within 16 bytes, with guard bytes around the
 // destination: the tails, odd sizes and unaligned arrays.
 TEST(Kernels, EveryWidthAndOffsetWritesExactlyItsPixels) {
@@ -95,7 +96,7 @@ TEST(Kernels, EveryWidthAndOffsetWritesExactlyItsPixels) {
     return uint8_t(seed >> 24);
   };
   for (int height : {1, 2, 3, 6}) {
-    for (int width = 1; width <= 2 * widest + 3; ++width) {
+    for (int width = 1; width <= 4 * widest + 3; ++width) {
       const size_t frame_size = ondavel::frame_bytes_needed(width, height);
       std::vector<uint8_t> source(frame_size + 16);
       for (uint8_t& b : source) b = next_byte();
