@@ -18,7 +18,7 @@ namespace ondavel {
 struct coefficients {
   int32_t v_terms;  // low half: V to red; high half: minus V to green
   int32_t u_terms;  // low half: U to blue; high half: minus U to green
-  int32_t luma;     // low half: luma gain
+  int32_t luma;     // low half: luma gain; high half: a countdown
 };
 
 inline coefficients coefficients_in_registers() {
@@ -58,11 +58,29 @@ inline int32_t luma_plus(const coefficients& k, int32_t above_black, int32_t ter
 #undef ONDAVEL_DSP
 #undef ONDAVEL_DSP_ACC
 
+// A loop counter in the high half of the luma gain's register, which the
+// multiplies never read: the 2 x 2 walk is one register short without it.
+// start_countdown(k, n) with 1 <= n <= kMaxCountdown, then count_down(k)
+// is true n - 1 times; its subtract sets the flags the loop branches on. The
+// start is hidden from the compiler, which would otherwise compare the whole
+// register with its known last value, loaded as a literal.
+constexpr int32_t kMaxCountdown = 1 << 15;
+inline void start_countdown(coefficients& k, int32_t steps) {
+  k.luma = kLumaGain | (steps - 1) << 16;
+  __asm__("" : "+r"(k.luma));
+}
+inline bool count_down(coefficients& k) {
+  k.luma -= 1 << 16;
+  return k.luma >= 0;
+}
+
 #else
 
 // Other targets multiply by the constants themselves.
-struct coefficients {};
-inline coefficients coefficients_in_registers() { return {}; }
+struct coefficients {
+  int32_t countdown;
+};
+inline coefficients coefficients_in_registers() { return {0}; }
 
 inline int32_t red_term(const coefficients&, int32_t cv) { return kVToRed * cv; }
 inline int32_t blue_term(const coefficients&, int32_t cu) { return kUToBlue * cu; }
@@ -70,6 +88,10 @@ inline int32_t green_term(const coefficients&, int32_t cu, int32_t cv) { return 
 inline int32_t luma_plus(const coefficients&, int32_t above_black, int32_t term) {
   return kLumaGain * above_black + term;
 }
+
+constexpr int32_t kMaxCountdown = INT32_MAX;
+inline void start_countdown(coefficients& k, int32_t steps) { k.countdown = steps; }
+inline bool count_down(coefficients& k) { return --k.countdown > 0; }
 
 #endif
 

@@ -1,5 +1,5 @@
-// The conversion rearranged for speed. The two pixels of a column pair share
-// one V, U pair, so its chroma terms are formed once for both. Two forms,
+// The conversion rearranged for speed. The pixels of a 2 x 2 block share one
+// V, U pair, so its chroma terms are formed once for all of them. Two forms,
 // each the fastest somewhere; both give exactly the bytes of yuv_to_rgb,
 // which a test checks for every (Y, U, V).
 #pragma once
@@ -14,12 +14,24 @@
 
 namespace ondavel {
 
-// channel_from_sum in three ARM instructions (compare, conditional
-// move-not, shift): a sum outside 0..kSumMax becomes all zeros or all ones
-// by its sign, and the low eight bits after the shift are the clamp.
-constexpr int32_t clamped_channel(int32_t sum) {
-  const uint32_t in_range = static_cast<uint32_t>(sum) > static_cast<uint32_t>(kSumMax) ? ~(sum >> 31) : sum;
-  return static_cast<int32_t>((in_range >> kFractionBits) & 0xFF);
+// max(x, 0): on ARM one clear by the shifted sign, which GCC would split in
+// two.
+__attribute__((always_inline)) inline int32_t not_below_zero(int32_t x) {
+#if defined(__arm__)
+  int32_t out;
+  __asm__("bic %0, %1, %1, asr #31" : "=r"(out) : "r"(x));
+  return out;
+#else
+  return x & ~(x >> 31);
+#endif
+}
+
+// A sum outside 0..kSumMax moved to one that gives the same channel: on ARM
+// the clear above, then a compare and a conditional move of 255 << 10 (kSumMax
+// itself is no ARM immediate).
+__attribute__((always_inline)) inline int32_t clamped_sum(int32_t sum) {
+  const int32_t not_negative = not_below_zero(sum);
+  return not_negative > kSumMax ? 255 << kFractionBits : not_negative;
 }
 
 // Scalar form: the three fixed-point sums, and one range test that lets
@@ -35,29 +47,47 @@ struct range_tested_pixels {
     return {red_term(k, cv), green_term(k, cu, cv), blue_term(k, cu)};
   }
 
-  // Each branch calls the writer itself, so the fast one folds its shifts
-  // into the writer's stores.
   template <rgb_cb Writer>
   __attribute__((always_inline)) static void write(const coefficients& k, int32_t y, terms c, const rgb_cb_ctx* ctx) {
     const int32_t above_black = y - 16;
+    if (__builtin_expect(above_black < 0, 0)) {
+      // Luma below 16 counts as 16: the sums are the chroma terms alone. The
+      // sign test comes first, so y - 16 need not stay live past the sums.
+      write_clamped<Writer>(c.red, c.green, c.blue, ctx);
+      return;
+    }
     const int32_t r = luma_plus(k, above_black, c.red);
     const int32_t g = luma_plus(k, above_black, c.green);
     const int32_t b = luma_plus(k, above_black, c.blue);
     // kSumMax is all ones, so one unsigned compare of the OR asks whether the
-    // three sums and y - 16 all lie in 0..kSumMax.
-    if (static_cast<uint32_t>(r | g | b | above_black) <= static_cast<uint32_t>(kSumMax)) {
-      // Tell the compiler so, and the writers' masks fold away.
-      if (static_cast<uint32_t>(r) > kSumMax || static_cast<uint32_t>(g) > kSumMax ||
-          static_cast<uint32_t>(b) > kSumMax)
-        __builtin_unreachable();
-      Writer(r >> kFractionBits, g >> kFractionBits, b >> kFractionBits, ctx);
-    } else if (r - c.red < 0) {
-      // Luma below 16 counts as 16: the sums are the chroma terms alone. Told
-      // by the sign of the luma part, so that y - 16 need not stay live.
-      Writer(clamped_channel(c.red), clamped_channel(c.green), clamped_channel(c.blue), ctx);
+    // three sums all lie in 0..kSumMax.
+    if (__builtin_expect(static_cast<uint32_t>(r | g | b) <= static_cast<uint32_t>(kSumMax), 1)) {
+      write_in_range<Writer>(r, g, b, ctx);
     } else {
-      Writer(clamped_channel(r), clamped_channel(g), clamped_channel(b), ctx);
+      write_clamped<Writer>(r, g, b, ctx);
     }
+  }
+
+ private:
+  // Each branch calls the writer itself, so the fast one folds its shifts
+  // into the writer's stores. The branch hints keep the fast path straight.
+  template <rgb_cb Writer>
+  __attribute__((always_inline)) static void write_in_range(int32_t r, int32_t g, int32_t b, const rgb_cb_ctx* ctx) {
+    // Tell the compiler so, and the writers' masks fold away.
+    if (static_cast<uint32_t>(r) > kSumMax || static_cast<uint32_t>(g) > kSumMax ||
+        static_cast<uint32_t>(b) > kSumMax)
+      __builtin_unreachable();
+    Writer(r >> kFractionBits, g >> kFractionBits, b >> kFractionBits, ctx);
+  }
+
+  // The clamping branches write through a copy of the destination hidden
+  // from the optimiser: were their stores merged with the fast branch's,
+  // the fast channels would be masked to bytes again before byte stores.
+  template <rgb_cb Writer>
+  __attribute__((always_inline)) static void write_clamped(int32_t r, int32_t g, int32_t b, const rgb_cb_ctx* ctx) {
+    rgb_cb_ctx apart = *ctx;
+    __asm__("" : "+r"(apart.dst));
+    write_in_range<Writer>(clamped_sum(r), clamped_sum(g), clamped_sum(b), &apart);
   }
 };
 
