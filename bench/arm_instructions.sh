@@ -28,7 +28,8 @@ frames=("$@")
 width=${size%x*} height=${size#*x}
 # QEMU 8.1 renamed -singlestep.
 one_insn=-singlestep
-"$qemu" -h | grep -q -- -one-insn-per-tb && one_insn=-one-insn-per-tb
+# (grep without -q reads all the help, so qemu gets no SIGPIPE)
+if "$qemu" -h | grep -- -one-insn-per-tb >/dev/null; then one_insn=-one-insn-per-tb; fi
 
 counts=$(mktemp -d)
 trap 'rm -rf "$counts"' EXIT

@@ -19,7 +19,8 @@ done
 
 photo=$frames/skimage/usr/lib/python3/dist-packages/skimage/data/coffee.png
 if [ ! -s "$photo" ]; then
-  (cd "$frames" && rm -f python3-skimage_*.deb && apt-get download -q python3-skimage >/dev/null 2>&1)
+  (cd "$frames" && rm -f python3-skimage_*.deb && apt-get download -q python3-skimage >/dev/null 2>&1) ||
+    (apt-get update -q >/dev/null && cd "$frames" && apt-get download -q python3-skimage >/dev/null)
   dpkg -x "$frames"/python3-skimage_*.deb "$frames/skimage"
   rm -f "$frames"/python3-skimage_*.deb
 fi
