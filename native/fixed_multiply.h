@@ -1,8 +1,7 @@
-// The chroma multiplies of the frame walk, with the coefficients held in
-// registers.
+// The multiplies of the frame walk, with the coefficients held in registers.
 //
 // Left to itself the compiler turns each multiply by a constant into three
-// or four shifts and adds, and four coefficients in registers crowd out the
+// or four shifts and adds, and five coefficients in registers crowd out the
 // walk's pointers. On ARMv5TE the DSP multiplies (SMULxy, SMLAxy) take
 // either 16-bit half of a register, so two coefficients share one register
 // and each product or product-plus-sum is one instruction.
@@ -19,18 +18,20 @@ namespace ondavel {
 struct coefficients {
   int32_t v_terms;  // low half: V to red; high half: minus V to green
   int32_t u_terms;  // low half: U to blue; high half: minus U to green
+  int32_t luma;     // low half: luma gain; high half: a countdown
 };
 
 inline coefficients coefficients_in_registers() {
   coefficients k = {
       static_cast<int32_t>((uint32_t(-kVToGreen) << 16) | uint32_t(kVToRed)),
       static_cast<int32_t>((uint32_t(-kUToGreen) << 16) | uint32_t(kUToBlue)),
+      kLumaGain,
   };
   return k;
 }
 
-// The operands are signed 16-bit values in the low halves: chroma offsets
-// lie in -128..127.
+// The operands are signed 16-bit values in the low halves: chroma and luma
+// offsets lie in -128..239.
 #define ONDAVEL_DSP(insn, a, b) \
   ({                            \
     int32_t out_;               \
@@ -49,19 +50,49 @@ inline int32_t blue_term(const coefficients& k, int32_t cu) { return ONDAVEL_DSP
 inline int32_t green_term(const coefficients& k, int32_t cu, int32_t cv) {
   return ONDAVEL_DSP_ACC("smlabt", cu, k.u_terms, ONDAVEL_DSP("smulbt", cv, k.v_terms));
 }
+// gain * (y - 16) + term
+inline int32_t luma_plus(const coefficients& k, int32_t above_black, int32_t term) {
+  return ONDAVEL_DSP_ACC("smlabb", above_black, k.luma, term);
+}
 
 #undef ONDAVEL_DSP
 #undef ONDAVEL_DSP_ACC
 
+// A loop counter in the high half of the luma gain's register, which the
+// multiplies never read: the 2 x 2 walk is one register short without it.
+// start_countdown(k, n) with 1 <= n <= kMaxCountdown, then count_down(k)
+// is true n - 1 times; its subtract sets the flags the loop branches on. The
+// start is hidden from the compiler, which would otherwise compare the whole
+// register with its known last value, loaded as a literal.
+constexpr int32_t kMaxCountdown = 1 << 15;
+inline void start_countdown(coefficients& k, int32_t steps) {
+  k.luma = kLumaGain | (steps - 1) << 16;
+  __asm__("" : "+r"(k.luma));
+}
+inline bool count_down(coefficients& k) {
+  k.luma -= 1 << 16;
+  return k.luma >= 0;
+}
+
 #else
 
 // Other targets multiply by the constants themselves.
-struct coefficients {};
-inline coefficients coefficients_in_registers() { return {}; }
+struct coefficients {
+  int32_t countdown;
+};
+inline coefficients coefficients_in_registers() { return {0}; }
 
 inline int32_t red_term(const coefficients&, int32_t cv) { return kVToRed * cv; }
 inline int32_t blue_term(const coefficients&, int32_t cu) { return kUToBlue * cu; }
 inline int32_t green_term(const coefficients&, int32_t cu, int32_t cv) { return -kVToGreen * cv - kUToGreen * cu; }
+inline int32_t luma_plus(const coefficients&, int32_t above_black, int32_t term) {
+  return kLumaGain * above_black + term;
+}
+
+constexpr int32_t kMaxCountdown = INT32_MAX;
+inline void start_countdown(coefficients& k, int32_t steps) { k.countdown = steps; }
+inline bool count_down(coefficients& k) { return --k.countdown > 0; }
+
 #endif
 
 }  // namespace ondavel

@@ -34,18 +34,6 @@ __attribute__((always_inline)) inline int32_t clamped_sum(int32_t sum) {
   return not_negative > kSumMax ? 255 << kFractionBits : not_negative;
 }
 
-// luma_term of every luma byte. One load replaces both the multiply and the
-// test for luma below 16.
-struct luma_terms {
-  int32_t of[256];
-};
-constexpr luma_terms make_luma_terms() {
-  luma_terms t = {};
-  for (int32_t y = 0; y < 256; ++y) t.of[y] = luma_term(y);
-  return t;
-}
-constexpr luma_terms kLumaTerms = make_luma_terms();
-
 // Scalar form: the three fixed-point sums, and one range test that lets
 // most pixels of a camera frame skip the clamps.
 struct range_tested_pixels {
@@ -59,13 +47,18 @@ struct range_tested_pixels {
     return {red_term(k, cv), green_term(k, cu, cv), blue_term(k, cu)};
   }
 
-  // y is a luma byte, 0..255.
   template <rgb_cb Writer>
-  __attribute__((always_inline)) static void write(const coefficients&, int32_t y, terms c, const rgb_cb_ctx* ctx) {
-    const int32_t luma = kLumaTerms.of[y];
-    const int32_t r = luma + c.red;
-    const int32_t g = luma + c.green;
-    const int32_t b = luma + c.blue;
+  __attribute__((always_inline)) static void write(const coefficients& k, int32_t y, terms c, const rgb_cb_ctx* ctx) {
+    const int32_t above_black = y - 16;
+    if (__builtin_expect(above_black < 0, 0)) {
+      // Luma below 16 counts as 16: the sums are the chroma terms alone. The
+      // sign test comes first, so y - 16 need not stay live past the sums.
+      write_clamped<Writer>(c.red, c.green, c.blue, ctx);
+      return;
+    }
+    const int32_t r = luma_plus(k, above_black, c.red);
+    const int32_t g = luma_plus(k, above_black, c.green);
+    const int32_t b = luma_plus(k, above_black, c.blue);
     // kSumMax is all ones, so one unsigned compare of the OR asks whether the
     // three sums all lie in 0..kSumMax.
     if (__builtin_expect(static_cast<uint32_t>(r | g | b) <= static_cast<uint32_t>(kSumMax), 1)) {
@@ -87,9 +80,9 @@ struct range_tested_pixels {
     Writer(r >> kFractionBits, g >> kFractionBits, b >> kFractionBits, ctx);
   }
 
-  // The clamping branch writes through a copy of the destination hidden
-  // from the optimiser: were its stores merged with the fast branch's, the
-  // fast channels would be masked to bytes again before byte stores.
+  // The clamping branches write through a copy of the destination hidden
+  // from the optimiser: were their stores merged with the fast branch's,
+  // the fast channels would be masked to bytes again before byte stores.
   template <rgb_cb Writer>
   __attribute__((always_inline)) static void write_clamped(int32_t r, int32_t g, int32_t b, const rgb_cb_ctx* ctx) {
     rgb_cb_ctx apart = *ctx;
@@ -153,7 +146,6 @@ struct split_pixels {
     return clamp_byte(static_cast<int16_t>(luma + t.whole + carry));
   }
 
-  // y is a luma byte, 0..255.
   template <rgb_cb Writer>
   __attribute__((always_inline)) static void write(const coefficients&, int32_t y, terms c, const rgb_cb_ctx* ctx) {
     const uint16_t luma = static_cast<uint16_t>(y > 16 ? y - 16 : 0);

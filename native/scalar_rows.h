@@ -42,9 +42,9 @@ __attribute__((always_inline)) inline void scalar_row(const uint8_t* frame, uint
   }
 }
 
-// A value passed through opaque() is new to the compiler each time, so it
-// keeps no copy derived from it in a register of its own (4 * width beside
-// width, say): the 2 x 2 walk below needs every register of 32-bit ARM.
+// The 2 x 2 walk below needs every register of 32-bit ARM. A value passed
+// through opaque() is new to the compiler each time, so it keeps no derived
+// copy in a register of its own (4 * width beside width, say).
 template <typename T>
 __attribute__((always_inline)) inline void opaque(T& value) {
   __asm__ volatile("" : "+r"(value));
@@ -68,42 +68,46 @@ __attribute__((always_inline)) inline int32_t load_then_advance(const uint8_t*& 
 // Columns first_col .. width - 1 of rows row0 and row0 + 1 in 2 x 2 blocks:
 // one V, U pair and its three chroma terms serve four pixels. Pointers walk
 // the upper luma row, the chroma row and the upper destination row; the
-// lower rows lie row_step pixels further on.
+// lower rows are reached by an offset of width, so they cost no register.
 template <rgb_cb Writer>
 __attribute__((always_inline)) inline void scalar_blocks(const uint8_t* frame, uint8_t* dst, int32_t width,
                                                          int32_t height, int32_t row0, int32_t first_col) {
   using pixels = pixels_for<Writer>;
   constexpr int32_t kBytes = Writer == &argb_cb ? 4 : 3;
-  const coefficients k = coefficients_in_registers();
+  coefficients k = coefficients_in_registers();
   // Columns 0 and 1 of row 0 are the block's upper pixels.
   rgb_cb_ctx upper = {dst + kBytes * luma_offset(width, row0, first_col), width, height, 0, 0, 0};
   const uint8_t* luma = frame + luma_offset(width, row0, first_col);
   const uint8_t* chroma = frame + chroma_offset(width, height, row0, first_col);
   const int32_t paired_width = width & ~1;
   int32_t row_step = width;
-  for (int32_t blocks = (paired_width - first_col) / 2; blocks > 0; --blocks) {
-    const int32_t u = chroma[1];
-    const typename pixels::terms c = pixels::terms_of(k, u, load_then_advance<2>(chroma));
-    rgb_cb_ctx lower = upper;
-    // A four-byte pixel's store scales a row index for free, so 4 * width
-    // should not take a register; three-byte pixels need a pointer of their
-    // own.
-    if (kBytes == 4) {
+  for (int32_t blocks = (paired_width - first_col) / 2; blocks > 0;) {
+    const int32_t steps = blocks < kMaxCountdown ? blocks : kMaxCountdown;
+    blocks -= steps;
+    start_countdown(k, steps);
+    do {
       opaque(row_step);
-      lower.width = row_step;
-      lower.row = 1;
-    } else {
-      lower.dst += ptrdiff_t{kBytes} * row_step;
-    }
+      const int32_t u = chroma[1];
+      const typename pixels::terms c = pixels::terms_of(k, u, load_then_advance<2>(chroma));
+      rgb_cb_ctx lower = upper;
+      // A four-byte pixel's store scales a row index for free; three-byte
+      // pixels need a pointer of their own.
+      if (kBytes == 4) {
+        lower.width = row_step;
+        lower.row = 1;
+      } else {
+        lower.dst += ptrdiff_t{kBytes} * row_step;
+      }
 #pragma GCC unroll 2
-    for (int32_t col = 0; col < 2; ++col) {
-      // The lower pixel first: the upper one's load moves the pointer on.
-      lower.col = col;
-      pixels::template write<Writer>(k, luma[row_step], c, &lower);
-      upper.col = col;
-      pixels::template write<Writer>(k, load_then_advance<1>(luma), c, &upper);
-    }
-    upper.dst += 2 * kBytes;
+      for (int32_t col = 0; col < 2; ++col) {
+        // The lower pixel first: the upper one's load moves the pointer on.
+        lower.col = col;
+        pixels::template write<Writer>(k, luma[row_step], c, &lower);
+        upper.col = col;
+        pixels::template write<Writer>(k, load_then_advance<1>(luma), c, &upper);
+      }
+      upper.dst += 2 * kBytes;
+    } while (count_down(k));
   }
   if (paired_width < width) {  // odd width: the last column's U is the byte past the chroma row
     const typename pixels::terms c = pixels::terms_of(k, chroma[1], chroma[0]);
