@@ -7,7 +7,7 @@
 
 #include "../native/decode_call.h"
 #include "../native/fake_jni.h"
-#include "cpu_features.h"
+#include "../native/runnable_kernels.h"
 #include "frame_walk.h"
 #include "kernel_choice.h"
 #include "nv21_layout.h"
@@ -63,13 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every other kernel this CPU runs, on exactly sized copies, must agree
   // byte for byte with what the call wrote through the chosen one.
   if (written == 0) return 0;
-  const uint32_t features = ondavel::detect_cpu_features();
-  const ondavel::kernel_list kernels = ondavel::kernels_built();
-  for (size_t k = 0; k < kernels.count; ++k) {
-    if (!ondavel::cpu_runs(*kernels.items[k], features)) continue;
+  static const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
+  for (const ondavel::kernel* k : kernels) {
     std::vector<uint8_t> source(frame.begin(), frame.begin() + ondavel::frame_bytes_needed(width, height));
     std::vector<uint8_t> pixels(written);
-    ondavel::convert_frame_with(*kernels.items[k], source.data(), pixels.data(), width, height, type);
+    ondavel::convert_frame_with(*k, source.data(), pixels.data(), width, height, type);
     for (size_t i = 0; i < written; ++i) require(pixels[i] == out[i]);
   }
   return 0;

@@ -9,24 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "cpu_features.h"
 #include "frame_walk.h"
 #include "kernel_choice.h"
 #include "nv21_layout.h"
+#include "runnable_kernels.h"
 #include "yuv_to_rgb.h"
 
 namespace {
 
 using ondavel::kernel;
-
-std::vector<const kernel*> runnable_kernels() {
-  const uint32_t features = ondavel::detect_cpu_features();
-  std::vector<const kernel*> out;
-  const ondavel::kernel_list all = ondavel::kernels_built();
-  for (size_t i = 0; i < all.count; ++i)
-    if (ondavel::cpu_runs(*all.items[i], features)) out.push_back(all.items[i]);
-  return out;
-}
 
 // The plain formula over an NV21 frame, pixel by pixel: B, G, R (, 255).
 std::vector<uint8_t> reference(const uint8_t* frame, int width, int height, int type) {
