@@ -3,9 +3,8 @@
 #include <jni.h>
 #include <stdint.h>
 
-#include "frame_walk.h"
 #include "nv21_layout.h"
-#include "text_buffer.h"
+#include "jni_errors.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))
 
@@ -14,36 +13,8 @@ extern "C" ONDAVEL_EXPORT const int32_t bytes_per_pixel = 2;
 
 namespace {
 
-using ondavel::text_buffer;
-
-// If FindClass fails, its own exception stays pending instead.
-void throw_new(JNIEnv* env, const char* class_name, const char* message) {
-  jclass cls = env->FindClass(class_name);
-  if (cls == nullptr) return;
-  env->ThrowNew(cls, message);
-  env->DeleteLocalRef(cls);
-}
-
-// "yuv420sp holds 460799 bytes; a 640x480 frame needs 460800"
-void throw_too_short(JNIEnv* env, const char* array, jsize length, const char* unit, jint width, jint height,
-                     const char* output, uint64_t needed) {
-  text_buffer msg;  // left uninitialised: zeroing it would call memset
-  msg.length = 0;
-  msg.text[0] = '\0';
-  append_text(&msg, array);
-  append_text(&msg, " holds ");
-  append_decimal(&msg, uint64_t(length));
-  append_text(&msg, unit);
-  append_text(&msg, "; a ");
-  append_decimal(&msg, uint64_t(width));
-  append_text(&msg, "x");
-  append_decimal(&msg, uint64_t(height));
-  append_text(&msg, " frame");
-  append_text(&msg, output);
-  append_text(&msg, " needs ");
-  append_decimal(&msg, needed);
-  throw_new(env, "java/lang/IllegalArgumentException", msg.text);
-}
+using ondavel::throw_new;
+using ondavel::throw_too_short;
 
 // True when both arrays exist and are long enough for the frame; otherwise
 // an exception is pending. Asks only for lengths: nothing is pinned yet.
@@ -59,13 +30,13 @@ bool arguments_fit(JNIEnv* env, jintArray rgb, jbyteArray yuv420sp, jint width, 
   const jsize frame_length = env->GetArrayLength(yuv420sp);
   const uint64_t frame_needed = ondavel::frame_bytes_needed(width, height);
   if (uint64_t(frame_length) < frame_needed) {
-    throw_too_short(env, "yuv420sp", frame_length, " bytes", width, height, "", frame_needed);
+    throw_too_short(env, "yuv420sp", uint64_t(frame_length), " bytes", width, height, "", frame_needed);
     return false;
   }
   const jsize rgb_length = env->GetArrayLength(rgb);
   const uint64_t rgb_needed = ondavel::output_ints_needed(width, height, type);
   if (uint64_t(rgb_length) < rgb_needed) {
-    throw_too_short(env, "rgb", rgb_length, " ints", width, height,
+    throw_too_short(env, "rgb", uint64_t(rgb_length), " ints", width, height,
                     ondavel::is_argb(type) ? " of ARGB ints" : " of 24-bit pixels", rgb_needed);
     return false;
   }

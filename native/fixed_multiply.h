@@ -21,17 +21,22 @@ struct coefficients {
   int32_t luma;     // low half: luma gain; high half: a countdown
 };
 
+// The matrix is in the values, so every matrix shares the one record type.
+template <const colour_matrix& M>
+using coefficients_of = coefficients;
+
+template <const colour_matrix& M>
 inline coefficients coefficients_in_registers() {
   coefficients k = {
-      static_cast<int32_t>((uint32_t(-kVToGreen) << 16) | uint32_t(kVToRed)),
-      static_cast<int32_t>((uint32_t(-kUToGreen) << 16) | uint32_t(kUToBlue)),
-      kLumaGain,
+      static_cast<int32_t>((uint32_t(-M.v_to_green) << 16) | uint32_t(M.v_to_red)),
+      static_cast<int32_t>((uint32_t(-M.u_to_green) << 16) | uint32_t(M.u_to_blue)),
+      M.luma_gain,
   };
   return k;
 }
 
 // The operands are signed 16-bit values in the low halves: chroma and luma
-// offsets lie in -128..239.
+// offsets lie in -128..255.
 #define ONDAVEL_DSP(insn, a, b) \
   ({                            \
     int32_t out_;               \
@@ -66,7 +71,7 @@ inline int32_t luma_plus(const coefficients& k, int32_t above_black, int32_t ter
 // register with its known last value, loaded as a literal.
 constexpr int32_t kMaxCountdown = 1 << 15;
 inline void start_countdown(coefficients& k, int32_t steps) {
-  k.luma = kLumaGain | (steps - 1) << 16;
+  k.luma = (k.luma & 0xFFFF) | (steps - 1) << 16;
   __asm__("" : "+r"(k.luma));
 }
 inline bool count_down(coefficients& k) {
@@ -76,22 +81,43 @@ inline bool count_down(coefficients& k) {
 
 #else
 
-// Other targets multiply by the constants themselves.
-struct coefficients {
+// Other targets multiply by the constants themselves; the matrix rides in
+// the record's type.
+template <const colour_matrix& M>
+struct coefficients_of {
   int32_t countdown;
 };
-inline coefficients coefficients_in_registers() { return {0}; }
+template <const colour_matrix& M>
+inline coefficients_of<M> coefficients_in_registers() {
+  return {0};
+}
 
-inline int32_t red_term(const coefficients&, int32_t cv) { return kVToRed * cv; }
-inline int32_t blue_term(const coefficients&, int32_t cu) { return kUToBlue * cu; }
-inline int32_t green_term(const coefficients&, int32_t cu, int32_t cv) { return -kVToGreen * cv - kUToGreen * cu; }
-inline int32_t luma_plus(const coefficients&, int32_t above_black, int32_t term) {
-  return kLumaGain * above_black + term;
+template <const colour_matrix& M>
+inline int32_t red_term(const coefficients_of<M>&, int32_t cv) {
+  return M.v_to_red * cv;
+}
+template <const colour_matrix& M>
+inline int32_t blue_term(const coefficients_of<M>&, int32_t cu) {
+  return M.u_to_blue * cu;
+}
+template <const colour_matrix& M>
+inline int32_t green_term(const coefficients_of<M>&, int32_t cu, int32_t cv) {
+  return -M.v_to_green * cv - M.u_to_green * cu;
+}
+template <const colour_matrix& M>
+inline int32_t luma_plus(const coefficients_of<M>&, int32_t above_black, int32_t term) {
+  return M.luma_gain * above_black + term;
 }
 
 constexpr int32_t kMaxCountdown = INT32_MAX;
-inline void start_countdown(coefficients& k, int32_t steps) { k.countdown = steps; }
-inline bool count_down(coefficients& k) { return --k.countdown > 0; }
+template <const colour_matrix& M>
+inline void start_countdown(coefficients_of<M>& k, int32_t steps) {
+  k.countdown = steps;
+}
+template <const colour_matrix& M>
+inline bool count_down(coefficients_of<M>& k) {
+  return --k.countdown > 0;
+}
 
 #endif
 

@@ -4,7 +4,7 @@
 
 namespace ondavel {
 
-const kernel kScalarKernel = {"scalar", 0, 1, nullptr, nullptr};
+const kernel kScalarKernel = {"scalar", 0, 1, {}};
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "frame_walk.h"
+
 namespace ondavel {
 
 // Output format codes; any code but 2 means 24-bit.
@@ -43,6 +45,28 @@ constexpr uint64_t output_bytes(int32_t width, int32_t height, int32_t type) {
 // 24-bit pixels are packed across int boundaries, so round up to whole ints.
 constexpr uint64_t output_ints_needed(int32_t width, int32_t height, int32_t type) {
   return (output_bytes(width, height, type) + 3) / 4;
+}
+
+// The NV21 frame as planes: chroma rows of width bytes, V first. With an
+// odd width the chroma rows are odd too, so the last column's U is the first
+// byte of the next chroma row.
+inline yuv_planes nv21_planes(const uint8_t* frame, int32_t width, int32_t height) {
+  const uint8_t* chroma = frame + int64_t{width} * height;
+  return {frame, chroma + 1, chroma, width, width, 2, width, height};
+}
+
+// LumivexDrawer's conversion of a checked, non-empty frame: BT.601 video, row
+// by row into packed pixels.
+inline void convert_frame_with(const kernel& k, const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height,
+                               int32_t type) {
+  if (!has_pixels(width, height)) return;
+  const layout_id layout = is_argb(type) ? kBgra : kBgr;
+  const rgb_target target = {dst, ptrdiff_t{width} * order_of(layout).bytes, 0, false};
+  convert_with(k, nv21_planes(frame, width, height), {kBt601Video, layout}, target);
+}
+
+inline void convert_frame(const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height, int32_t type) {
+  convert_frame_with(chosen_kernel(), frame, dst, width, height, type);
 }
 
 namespace checks {

@@ -35,24 +35,28 @@ __attribute__((always_inline)) inline int32_t clamped_sum(int32_t sum) {
 }
 
 // Scalar form: the three fixed-point sums, and one range test that lets
-// most pixels of a camera frame skip the clamps.
+// most pixels of a camera frame skip the clamps. The rounding term rides in
+// the chroma terms.
+template <const colour_matrix& M>
 struct range_tested_pixels {
   struct terms {
     int32_t red, green, blue;
   };
+  using coefficients = coefficients_of<M>;
 
   __attribute__((always_inline)) static terms terms_of(const coefficients& k, int32_t u, int32_t v) {
     const int32_t cu = u - 128;
     const int32_t cv = v - 128;
-    return {red_term(k, cv), green_term(k, cu, cv), blue_term(k, cu)};
+    return {red_term(k, cv) + M.rounding, green_term(k, cu, cv) + M.rounding, blue_term(k, cu) + M.rounding};
   }
 
   template <rgb_cb Writer>
   __attribute__((always_inline)) static void write(const coefficients& k, int32_t y, terms c, const rgb_cb_ctx* ctx) {
-    const int32_t above_black = y - 16;
-    if (__builtin_expect(above_black < 0, 0)) {
-      // Luma below 16 counts as 16: the sums are the chroma terms alone. The
-      // sign test comes first, so y - 16 need not stay live past the sums.
+    const int32_t above_black = y - M.black;
+    if (M.black > 0 && __builtin_expect(above_black < 0, 0)) {
+      // Luma below black counts as black: the sums are the chroma terms
+      // alone. The sign test comes first, so y - black need not stay live
+      // past the sums.
       write_clamped<Writer>(c.red, c.green, c.blue, ctx);
       return;
     }
@@ -92,12 +96,14 @@ struct range_tested_pixels {
 };
 
 // Vector form, branch-free, for compilers that vectorise the walk: 16-bit
-// lanes hold twice as many pixels as 32-bit ones. With L = max(Y - 16, 0)
-// and a chroma term T = 1024 q + rem (0 <= rem < 1024), a channel is
-//   (1192 L + T) >> 10 = L + q + ((168 L + rem) >> 10),
-// and every part of the right-hand side fits in 16 bits: 168 L + rem is at
-// most 41175. Clamping to 0..255 after the shift gives the same bytes as
-// clamping the sum before it.
+// lanes hold twice as many pixels as 32-bit ones. With L = max(Y - black, 0),
+// the luma gain 1024 + F and a chroma term T (rounding included)
+// = 1024 q + rem (0 <= rem < 1024), a channel is
+//   ((1024 + F) L + T) >> 10 = L + q + ((F L + rem) >> 10),
+// and every part of the right-hand side fits in 16 bits: F L + rem is at
+// most 168 * 239 + 1023 = 41175. Clamping to 0..255 after the shift gives the
+// same bytes as clamping the sum before it.
+template <const colour_matrix& M>
 struct split_pixels {
   struct split_term {
     int16_t whole;      // T >> 10
@@ -106,21 +112,27 @@ struct split_pixels {
   struct terms {
     split_term red, green, blue;
   };
+  using coefficients = coefficients_of<M>;
 
-  static constexpr int32_t kLumaGainFraction = kLumaGain - (1 << kFractionBits);  // 168
+  static constexpr int32_t kLumaGainFraction = M.luma_gain - (1 << kFractionBits);  // 168 or 0
+  static_assert(kLumaGainFraction >= 0 && kLumaGainFraction * (255 - M.black) + 1023 <= UINT16_MAX, "");
 
-  static constexpr split_term split(int32_t term) {
-    return {static_cast<int16_t>(term >> kFractionBits), static_cast<uint16_t>(term & ((1 << kFractionBits) - 1))};
+  // The smallest power of two S with 64 K / S within int16, for the split
+  // product below.
+  static constexpr int32_t scale_for(int32_t k) {
+    int32_t s = 1;
+    while (64 * k / s > INT16_MAX || 64 * k / s < INT16_MIN) s *= 2;
+    return s;
   }
 
   // split(c * K) for c in -128..127 with 16-bit products only, which keeps
   // the vectorised walk in 16-bit lanes: the high half of
   // (S c) * (64 K / S) is (64 c K) >> 16 = (c K) >> 10, and the low ten
   // bits of c K survive a 16-bit product.
-  template <int32_t K, int32_t S>
+  template <int32_t K>
   __attribute__((always_inline)) static split_term split_product(int32_t c) {
-    static_assert(64 * K % S == 0 && 64 * K / S >= INT16_MIN && 64 * K / S <= INT16_MAX && 128 * S <= 32768,
-                  "both factors must fit in 16 bits");
+    constexpr int32_t S = scale_for(K);
+    static_assert(64 * K % S == 0 && 128 * S <= 32768, "both factors must fit in 16 bits");
     const int32_t high = (static_cast<int16_t>(c * S) * static_cast<int16_t>(64 * K / S)) >> 16;
     const uint16_t low = static_cast<uint16_t>(static_cast<uint16_t>(c * K) & ((1 << kFractionBits) - 1));
     return {static_cast<int16_t>(high), low};
@@ -132,11 +144,18 @@ struct split_pixels {
             static_cast<uint16_t>(fraction & ((1 << kFractionBits) - 1))};
   }
 
+  __attribute__((always_inline)) static split_term rounded(split_term t) {
+    if (M.rounding == 0) return t;
+    return add(t, {static_cast<int16_t>(M.rounding >> kFractionBits),
+                   static_cast<uint16_t>(M.rounding & ((1 << kFractionBits) - 1))});
+  }
+
   __attribute__((always_inline)) static terms terms_of(const coefficients&, int32_t u, int32_t v) {
     const int32_t cu = u - 128;
     const int32_t cv = v - 128;
-    return {split_product<kVToRed, 4>(cv), add(split_product<-kVToGreen, 2>(cv), split_product<-kUToGreen, 2>(cu)),
-            split_product<kUToBlue, 8>(cu)};
+    return {rounded(split_product<M.v_to_red>(cv)),
+            rounded(add(split_product<-M.v_to_green>(cv), split_product<-M.u_to_green>(cu))),
+            rounded(split_product<M.u_to_blue>(cu))};
   }
 
   static constexpr int32_t clamp_byte(int32_t x) { return x < 0 ? 0 : x > 255 ? 255 : x; }
@@ -148,7 +167,7 @@ struct split_pixels {
 
   template <rgb_cb Writer>
   __attribute__((always_inline)) static void write(const coefficients&, int32_t y, terms c, const rgb_cb_ctx* ctx) {
-    const uint16_t luma = static_cast<uint16_t>(y > 16 ? y - 16 : 0);
+    const uint16_t luma = static_cast<uint16_t>(y > M.black ? y - M.black : 0);
     const uint16_t luma_fraction = static_cast<uint16_t>(luma * kLumaGainFraction);
     Writer(channel(luma, luma_fraction, c.red), channel(luma, luma_fraction, c.green),
            channel(luma, luma_fraction, c.blue), ctx);
@@ -156,14 +175,14 @@ struct split_pixels {
 };
 
 // 32-bit ARM has no vector unit to use: the scalar form everywhere. Other
-// targets vectorise the 32-bit output well; 24-bit pixels, three bytes
-// apart, vectorise badly, so they stay scalar.
+// targets vectorise the 4-byte layouts well; 3-byte pixels vectorise badly,
+// so they stay scalar.
 #if defined(__arm__)
-template <rgb_cb Writer>
-using pixels_for = range_tested_pixels;
+template <const colour_matrix& M, const byte_order& Order>
+using pixels_for = range_tested_pixels<M>;
 #else
-template <rgb_cb Writer>
-using pixels_for = std::conditional_t<Writer == &argb_cb, split_pixels, range_tested_pixels>;
+template <const colour_matrix& M, const byte_order& Order>
+using pixels_for = std::conditional_t<Order.bytes == 4, split_pixels<M>, range_tested_pixels<M>>;
 #endif
 
 }  // namespace ondavel

@@ -1,7 +1,7 @@
 // The scalar walk over part of a row pair: each pixel converted and handed to
 // a writer chosen at compile time, so the writer inlines. Armeabi converts
 // whole frames this way; elsewhere it finishes the columns a vector kernel
-// leaves.
+// leaves, and converts the frames no kernel serves.
 #pragma once
 
 #include <stddef.h>
@@ -10,41 +10,58 @@
 #include <type_traits>
 
 #include "fixed_multiply.h"
-#include "nv21_layout.h"
+#include "kernels/row_kernel.h"
 #include "pair_arithmetic.h"
 #include "rgb_writers.h"
 
 namespace ondavel {
 
-// Columns first_col .. width - 1 of one pixel row, left to right; first_col
-// is even.
-template <rgb_cb Writer>
-__attribute__((always_inline)) inline void scalar_row(const uint8_t* frame, uint8_t* dst, int32_t width,
-                                                      int32_t height, int32_t row, int32_t first_col) {
-  using pixels = pixels_for<Writer>;
-  const coefficients k = coefficients_in_registers();
-  rgb_cb_ctx ctx = {dst, width, height, 0, row, 0};
-  const uint8_t* luma = frame + luma_offset(width, row, first_col);
-  // The chroma row, addressed from the luma pointer: one pointer walks both.
-  const ptrdiff_t to_chroma = chroma_offset(width, height, row, 0) - luma_offset(width, row, 0);
-  const int32_t paired_width = width & ~1;
-  const uint8_t* const paired_end = luma + (paired_width - first_col);
-  for (int32_t col = first_col; luma != paired_end; col += 2, luma += 2) {
-    const typename pixels::terms c = pixels::terms_of(k, luma[to_chroma + 1], luma[to_chroma]);
-    ctx.col = col;
-    pixels::template write<Writer>(k, luma[0], c, &ctx);
-    ctx.col = col + 1;
-    pixels::template write<Writer>(k, luma[1], c, &ctx);
+// One chroma row, addressed by its first pair: V, U pairs start at V, every
+// other layout at U.
+template <int32_t Mode>
+struct chroma_row {
+  static constexpr bool kAdjacent = Mode == kChromaVu || Mode == kChromaUv;
+  static constexpr int32_t kStep = Mode == kChromaPlanar ? 1 : 2;  // bytes from a pair to the next
+
+  const uint8_t* first;
+  ptrdiff_t to_second;  // bytes from a pair's first sample to its other one
+
+  static chroma_row of(const uint8_t* u, const uint8_t* v) {
+    return Mode == kChromaVu ? chroma_row{v, u - v} : chroma_row{u, v - u};
   }
-  if (paired_width < width) {  // odd width: the last column's U is the byte past the chroma row
+  ptrdiff_t second() const { return kAdjacent ? 1 : to_second; }
+  int32_t u_at(const uint8_t* pair) const { return Mode == kChromaVu ? pair[1] : pair[0]; }
+  int32_t v_at(const uint8_t* pair) const { return Mode == kChromaVu ? pair[0] : pair[second()]; }
+};
+
+// Columns first_col .. width - 1 of one pixel row, left to right; first_col
+// is even. luma and chroma hold the row's column 0; ctx has the row set.
+template <const colour_matrix& M, const byte_order& Order, int32_t Placement, int32_t Mode>
+__attribute__((always_inline)) inline void scalar_row(const uint8_t* luma, chroma_row<Mode> chroma, rgb_cb_ctx ctx,
+                                                      int32_t first_col) {
+  using pixels = pixels_for<M, Order>;
+  constexpr rgb_cb kWriter = &common_rgb_cb<Order, Placement>;
+  const auto k = coefficients_in_registers<M>();
+  const int32_t width = ctx.width;
+  const int32_t paired_width = width & ~1;
+  const uint8_t* pair = chroma.first + (first_col >> 1) * chroma.kStep;
+  for (int32_t col = first_col; col < paired_width; col += 2, pair += chroma.kStep) {
+    const typename pixels::terms c = pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair));
+    ctx.col = col;
+    pixels::template write<kWriter>(k, luma[col], c, &ctx);
+    ctx.col = col + 1;
+    pixels::template write<kWriter>(k, luma[col + 1], c, &ctx);
+  }
+  if (paired_width < width && first_col <= paired_width) {  // odd width: the last column has a pair of its own
     ctx.col = paired_width;
-    pixels::template write<Writer>(k, luma[0], pixels::terms_of(k, luma[to_chroma + 1], luma[to_chroma]), &ctx);
+    pixels::template write<kWriter>(k, luma[paired_width], pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair)),
+                                    &ctx);
   }
 }
 
 // The 2 x 2 walk below needs every register of 32-bit ARM. A value passed
 // through opaque() is new to the compiler each time, so it keeps no derived
-// copy in a register of its own (4 * width beside width, say).
+// copy in a register of its own (4 * stride beside stride, say).
 template <typename T>
 __attribute__((always_inline)) inline void opaque(T& value) {
   __asm__ volatile("" : "+r"(value));
@@ -65,74 +82,84 @@ __attribute__((always_inline)) inline int32_t load_then_advance(const uint8_t*& 
 #endif
 }
 
-// Columns first_col .. width - 1 of rows row0 and row0 + 1 in 2 x 2 blocks:
-// one V, U pair and its three chroma terms serve four pixels. Pointers walk
+// Columns first_col .. width - 1 of two upright rows in 2 x 2 blocks: one
+// chroma pair and its three chroma terms serve four pixels. Pointers walk
 // the upper luma row, the chroma row and the upper destination row; the
-// lower rows are reached by an offset of width, so they cost no register.
-template <rgb_cb Writer>
-__attribute__((always_inline)) inline void scalar_blocks(const uint8_t* frame, uint8_t* dst, int32_t width,
-                                                         int32_t height, int32_t row0, int32_t first_col) {
-  using pixels = pixels_for<Writer>;
-  constexpr int32_t kBytes = Writer == &argb_cb ? 4 : 3;
-  coefficients k = coefficients_in_registers();
-  // Columns 0 and 1 of row 0 are the block's upper pixels.
-  rgb_cb_ctx upper = {dst + kBytes * luma_offset(width, row0, first_col), width, height, 0, 0, 0};
-  const uint8_t* luma = frame + luma_offset(width, row0, first_col);
-  const uint8_t* chroma = frame + chroma_offset(width, height, row0, first_col);
+// lower rows are reached by their strides. upper holds the upper row's
+// destination as row 0.
+template <const colour_matrix& M, const byte_order& Order, int32_t Mode>
+__attribute__((always_inline)) inline void scalar_blocks(const uint8_t* luma, chroma_row<Mode> chroma,
+                                                         rgb_cb_ctx upper, ptrdiff_t luma_step, int32_t first_col) {
+  using pixels = pixels_for<M, Order>;
+  constexpr rgb_cb kWriter = &common_rgb_cb<Order, kUpright>;
+  constexpr int32_t kBytes = Order.bytes;
+  auto k = coefficients_in_registers<M>();
+  const int32_t width = upper.width;
+  upper.dst += ptrdiff_t{kBytes} * first_col;
+  luma += first_col;
+  const uint8_t* pair = chroma.first + (first_col >> 1) * chroma.kStep;
+  const ptrdiff_t to_second = chroma.second();
   const int32_t paired_width = width & ~1;
-  int32_t row_step = width;
   for (int32_t blocks = (paired_width - first_col) / 2; blocks > 0;) {
     const int32_t steps = blocks < kMaxCountdown ? blocks : kMaxCountdown;
     blocks -= steps;
     start_countdown(k, steps);
     do {
-      opaque(row_step);
-      const int32_t u = chroma[1];
-      const typename pixels::terms c = pixels::terms_of(k, u, load_then_advance<2>(chroma));
-      rgb_cb_ctx lower = upper;
-      // A four-byte pixel's store scales a row index for free; three-byte
-      // pixels need a pointer of their own.
-      if (kBytes == 4) {
-        lower.width = row_step;
-        lower.row = 1;
+      opaque(luma_step);
+      int32_t u, v;
+      if (Mode == kChromaVu) {
+        u = pair[1];
+        v = load_then_advance<2>(pair);
+      } else if (chroma.kAdjacent) {
+        v = pair[1];
+        u = load_then_advance<2>(pair);
       } else {
-        lower.dst += ptrdiff_t{kBytes} * row_step;
+        v = pair[to_second];
+        u = load_then_advance<chroma_row<Mode>::kStep>(pair);
       }
+      const typename pixels::terms c = pixels::terms_of(k, u, v);
+      rgb_cb_ctx lower = upper;
+      lower.row = 1;
 #pragma GCC unroll 2
       for (int32_t col = 0; col < 2; ++col) {
         // The lower pixel first: the upper one's load moves the pointer on.
         lower.col = col;
-        pixels::template write<Writer>(k, luma[row_step], c, &lower);
+        pixels::template write<kWriter>(k, luma[luma_step], c, &lower);
         upper.col = col;
-        pixels::template write<Writer>(k, load_then_advance<1>(luma), c, &upper);
+        pixels::template write<kWriter>(k, load_then_advance<1>(luma), c, &upper);
       }
       upper.dst += 2 * kBytes;
     } while (count_down(k));
   }
-  if (paired_width < width) {  // odd width: the last column's U is the byte past the chroma row
-    const typename pixels::terms c = pixels::terms_of(k, chroma[1], chroma[0]);
+  if (paired_width < width) {  // odd width: the last column has a pair of its own
+    const typename pixels::terms c = pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair));
     upper.col = 0;
-    pixels::template write<Writer>(k, luma[0], c, &upper);
+    pixels::template write<kWriter>(k, luma[0], c, &upper);
     upper.row = 1;
-    pixels::template write<Writer>(k, luma[width], c, &upper);
+    pixels::template write<kWriter>(k, luma[luma_step], c, &upper);
   }
 }
 
-// Columns first_col .. width - 1 of rows row0 and row1 = row0 + 1, which
-// share a chroma row; row1 == row0 on the last row of an odd height. The
-// split form is there to be vectorised, which goes row by row; the
-// range-tested form shares each chroma pair between a 2 x 2 block.
-template <rgb_cb Writer>
-inline void scalar_rows(const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height, int32_t row0,
-                        int32_t row1, int32_t first_col) {
-  if constexpr (std::is_same_v<pixels_for<Writer>, range_tested_pixels>) {
-    if (row1 != row0) {
-      scalar_blocks<Writer>(frame, dst, width, height, row0, first_col);
+// Columns first_col .. width - 1 of the two rows that share a chroma row;
+// luma1 == luma0 on the last row of an odd height. ctx holds the upper row
+// as its row 0 (dst, row_step, col_step, width). The split form is there to
+// be vectorised, which goes row by row; the range-tested form shares each
+// chroma pair between a 2 x 2 block.
+template <const colour_matrix& M, const byte_order& Order, int32_t Placement, int32_t Mode>
+inline void scalar_rows(const uint8_t* luma0, const uint8_t* luma1, chroma_row<Mode> chroma, rgb_cb_ctx ctx,
+                        int32_t first_col) {
+  if constexpr (Placement == kUpright && std::is_same_v<pixels_for<M, Order>, range_tested_pixels<M>>) {
+    if (luma1 != luma0) {
+      scalar_blocks<M, Order, Mode>(luma0, chroma, ctx, luma1 - luma0, first_col);
       return;
     }
   }
-  scalar_row<Writer>(frame, dst, width, height, row0, first_col);
-  if (row1 != row0) scalar_row<Writer>(frame, dst, width, height, row1, first_col);
+  ctx.row = 0;
+  scalar_row<M, Order, Placement, Mode>(luma0, chroma, ctx, first_col);
+  if (luma1 != luma0) {
+    ctx.row = 1;
+    scalar_row<M, Order, Placement, Mode>(luma1, chroma, ctx, first_col);
+  }
 }
 
 }  // namespace ondavel

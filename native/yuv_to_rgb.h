@@ -1,42 +1,80 @@
-// BT.601 video-range YUV to RGB in 10-bit fixed point, one pixel at a time.
+// YUV to RGB in 10-bit fixed point, one pixel at a time: the plain formula
+// that every faster form must reproduce byte for byte.
 #pragma once
 
 #include <stdint.h>
 
 namespace ondavel {
 
-// BT.601 coefficients times 1024, rounded.
-constexpr int32_t kLumaGain = 1192;   // 1.164
-constexpr int32_t kVToRed = 1634;     // 1.596
-constexpr int32_t kVToGreen = 833;    // 0.813
-constexpr int32_t kUToGreen = 400;    // 0.391
-constexpr int32_t kUToBlue = 2066;    // 2.018
-
 constexpr int kFractionBits = 10;
 // Largest fixed-point sum whose integer part is 255.
 constexpr int32_t kSumMax = (256 << kFractionBits) - 1;
+
+// The colour matrices a frame can be made in, numbered as YuvConverter's
+// constants.
+enum matrix_id : int32_t {
+  kBt601Video = 0,  // LumivexDrawer's arithmetic: video range, truncated
+  kBt601Full = 1,   // JFIF full range, rounded: camera frames
+  kBt709Video = 2,  // HD video range, rounded
+};
+constexpr int32_t kMatrixCount = 3;
+
+// One matrix's equations times 1024: with L = luma_gain * max(Y - black, 0),
+// v = V - 128 and u = U - 128,
+//   R = L + v_to_red * v, G = L - v_to_green * v - u_to_green * u,
+//   B = L + u_to_blue * u,
+// each (X + rounding) clamped to 0..kSumMax, then shifted right by 10.
+struct colour_matrix {
+  int32_t luma_gain;
+  int32_t black;
+  int32_t v_to_red, v_to_green, u_to_green, u_to_blue;
+  int32_t rounding;  // 0 truncates, 512 rounds to nearest
+};
+
+// BT.601 video range: 1.164, 1.596, 0.813, 0.391, 2.018.
+inline constexpr colour_matrix kBt601VideoMatrix = {1192, 16, 1634, 833, 400, 2066, 0};
+// BT.601 full range (JFIF): 1, 1.402, 0.714, 0.344, 1.772.
+inline constexpr colour_matrix kBt601FullMatrix = {1024, 0, 1436, 731, 352, 1815, 512};
+// BT.709 video range: 1.164, 1.793, 0.533, 0.213, 2.112. Luma below 16
+// counts as 16, as in BT.601 video.
+inline constexpr colour_matrix kBt709VideoMatrix = {1192, 16, 1836, 546, 218, 2163, 512};
+
+constexpr const colour_matrix& matrix_of(matrix_id m) {
+  return m == kBt601Full ? kBt601FullMatrix : m == kBt709Video ? kBt709VideoMatrix : kBt601VideoMatrix;
+}
+
+// LumivexDrawer's names for BT.601 video's coefficients.
+constexpr int32_t kLumaGain = kBt601VideoMatrix.luma_gain;
+constexpr int32_t kVToRed = kBt601VideoMatrix.v_to_red;
+constexpr int32_t kVToGreen = kBt601VideoMatrix.v_to_green;
+constexpr int32_t kUToGreen = kBt601VideoMatrix.u_to_green;
+constexpr int32_t kUToBlue = kBt601VideoMatrix.u_to_blue;
 
 struct rgb_triple {
   int32_t r, g, b;
 };
 
-// Luma below 16 counts as 16, so this term is never negative.
-constexpr int32_t luma_term(int32_t y) { return y >= 16 ? kLumaGain * (y - 16) : 0; }
+// Luma below black counts as black, so this term is never negative.
+constexpr int32_t luma_term(const colour_matrix& m, int32_t y) {
+  return y >= m.black ? m.luma_gain * (y - m.black) : 0;
+}
+constexpr int32_t luma_term(int32_t y) { return luma_term(kBt601VideoMatrix, y); }
 
-// Clamp before the shift; the fraction is truncated, never rounded.
+// Clamp before the shift; without a rounding term the fraction is truncated.
 constexpr int32_t channel_from_sum(int32_t sum) {
   return (sum < 0 ? 0 : sum > kSumMax ? kSumMax : sum) >> kFractionBits;
 }
 
 // y, u, v are unsigned 8-bit samples; each result channel is 0..255.
-constexpr rgb_triple yuv_to_rgb(int32_t y, int32_t u, int32_t v) {
-  const int32_t luma = luma_term(y);
+constexpr rgb_triple yuv_to_rgb(const colour_matrix& m, int32_t y, int32_t u, int32_t v) {
+  const int32_t luma = luma_term(m, y) + m.rounding;
   const int32_t cu = u - 128;
   const int32_t cv = v - 128;
-  return {channel_from_sum(luma + kVToRed * cv),
-          channel_from_sum(luma - kVToGreen * cv - kUToGreen * cu),
-          channel_from_sum(luma + kUToBlue * cu)};
+  return {channel_from_sum(luma + m.v_to_red * cv),
+          channel_from_sum(luma - m.v_to_green * cv - m.u_to_green * cu),
+          channel_from_sum(luma + m.u_to_blue * cu)};
 }
+constexpr rgb_triple yuv_to_rgb(int32_t y, int32_t u, int32_t v) { return yuv_to_rgb(kBt601VideoMatrix, y, u, v); }
 
 namespace checks {
 constexpr bool same(rgb_triple a, int32_t r, int32_t g, int32_t b) {
@@ -48,6 +86,23 @@ static_assert(same(yuv_to_rgb(235, 128, 128), 254, 254, 254), "video white trunc
 static_assert(same(yuv_to_rgb(236, 128, 128), 255, 255, 255), "first full white");
 static_assert(same(yuv_to_rgb(255, 0, 255), 255, 224, 19), "red clamps high alone");
 static_assert(same(yuv_to_rgb(0, 0, 255), 202, 0, 0), "green and blue clamp low");
+static_assert(same(yuv_to_rgb(kBt601FullMatrix, 255, 128, 128), 255, 255, 255), "full-range white");
+static_assert(same(yuv_to_rgb(kBt601FullMatrix, 0, 128, 128), 0, 0, 0), "full-range black");
+static_assert(same(yuv_to_rgb(kBt709VideoMatrix, 235, 128, 128), 255, 255, 255), "709 white rounds up");
+static_assert(same(yuv_to_rgb(kBt709VideoMatrix, 15, 128, 128), 0, 0, 0), "709 luma below 16 is black");
+// The coefficients are the standards' equations times 1024, rounded.
+constexpr bool rounded(int32_t coefficient, double exact) {
+  return coefficient - 0.5 <= exact * 1024 && exact * 1024 < coefficient + 0.5;
+}
+static_assert(rounded(kBt601FullMatrix.v_to_red, 1.402) && rounded(kBt601FullMatrix.u_to_blue, 1.772) &&
+                  rounded(kBt601FullMatrix.v_to_green, 0.714136) && rounded(kBt601FullMatrix.u_to_green, 0.344136),
+              "BT.601 full range");
+static_assert(rounded(kBt709VideoMatrix.luma_gain, 255.0 / 219) &&
+                  rounded(kBt709VideoMatrix.v_to_red, 1.5748 * 255 / 224) &&
+                  rounded(kBt709VideoMatrix.u_to_blue, 1.8556 * 255 / 224) &&
+                  rounded(kBt709VideoMatrix.v_to_green, 0.468124 * 255 / 224) &&
+                  rounded(kBt709VideoMatrix.u_to_green, 0.187324 * 255 / 224),
+              "BT.709 video range");
 }  // namespace checks
 
 }  // namespace ondavel

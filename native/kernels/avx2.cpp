@@ -10,6 +10,8 @@
 #include <stdint.h>
 
 #include "../cpu_features.h"
+#include "../byte_order.h"
+#include "../yuv_to_rgb.h"
 #include "row_kernel.h"
 #include "sixteen_bit_form.h"
 #include "x86_form.h"
@@ -123,8 +125,8 @@ ONDAVEL_INLINE void store_rgb24(const channels& p, uint8_t* dst) {
 }
 
 template <bool kArgb>
-void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* dst0, uint8_t* dst1,
-              int32_t pixels) {
+void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* /*u*/, const uint8_t* chroma, uint8_t* dst0,
+              uint8_t* dst1, int32_t pixels) {
   constexpr int32_t kBytes = kArgb ? 4 : 3;
   for (int32_t col = 0; col < pixels; col += 32) {
     const chroma_terms c = chroma_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + col)));
@@ -140,8 +142,15 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
   }
 }
 
+constexpr kernel make_kernel() {
+  kernel k = {"avx2", kCpuAvx2, 32, {}};
+  k.rows[kBt601Video][kBgra][kChromaVu] = row_pair<true>;
+  k.rows[kBt601Video][kBgr][kChromaVu] = row_pair<false>;
+  return k;
+}
+
 }  // namespace
 
-const kernel kAvx2Kernel = {"avx2", kCpuAvx2, 32, row_pair<true>, row_pair<false>};
+constexpr kernel kAvx2Kernel = make_kernel();
 
 }  // namespace ondavel

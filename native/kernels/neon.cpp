@@ -16,6 +16,8 @@
 #include <stdint.h>
 
 #include "../cpu_features.h"
+#include "../byte_order.h"
+#include "../yuv_to_rgb.h"
 #include "row_kernel.h"
 #include "sixteen_bit_form.h"
 
@@ -201,8 +203,8 @@ inline void row32(const uint8_t* luma, const chroma16& c, uint8_t*& dst) {
 #endif
 
 template <bool kArgb>
-void convert_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* dst0, uint8_t* dst1,
-                  int32_t pixels) {
+void convert_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* /*u*/, const uint8_t* chroma, uint8_t* dst0,
+              uint8_t* dst1, int32_t pixels) {
 #if defined(__aarch64__)
   for (; pixels >= 32; pixels -= 32) {
     const uint8x16x2_t vu = vld2q_u8(chroma);
@@ -225,8 +227,15 @@ void convert_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chr
   }
 }
 
+constexpr kernel make_kernel() {
+  kernel k = {"neon", kCpuNeon, 16, {}};
+  k.rows[kBt601Video][kBgra][kChromaVu] = convert_pair<true>;
+  k.rows[kBt601Video][kBgr][kChromaVu] = convert_pair<false>;
+  return k;
+}
+
 }  // namespace
 
-const kernel kNeonKernel = {"neon", kCpuNeon, 16, convert_pair<true>, convert_pair<false>};
+constexpr kernel kNeonKernel = make_kernel();
 
 }  // namespace ondavel

@@ -14,24 +14,39 @@
 
 namespace ondavel {
 
+// How a chroma row holds its samples.
+enum chroma_mode : int32_t {
+  kChromaPlanar = 0,  // U and V in rows of their own, one byte a sample (I420, YV12)
+  kChromaVu = 1,      // one row of V, U pairs: u == v + 1 (NV21)
+  kChromaUv = 2,      // one row of U, V pairs: v == u + 1 (NV12)
+  kChromaSpread = 3,  // U and V apart, each every other byte: the scalar walk only
+};
+constexpr int32_t kKernelChromaModes = 3;
+
 // Converts columns 0 .. pixels - 1 (a multiple of the kernel's block) of two
-// pixel rows: luma0/luma1 are the rows' Y, chroma their shared V, U row,
-// dst0/dst1 where their first pixels go (4 or 3 bytes per pixel). On the last
-// row of an odd height both rows are that row. No pointer is aligned.
-typedef void (*row_pair_kernel)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* dst0,
-                                uint8_t* dst1, int32_t pixels);
+// pixel rows: luma0/luma1 are the rows' Y, u and v their shared chroma row's
+// first U and V (pixels / 2 samples each), dst0/dst1 where their first
+// pixels go (4 or 3 bytes a pixel, in the kernel's byte order). On the last
+// row of an odd height both rows are that row. No pointer is aligned. A
+// kernel reads no byte outside the samples its pixels use.
+typedef void (*row_pair_kernel)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
+                                uint8_t* dst0, uint8_t* dst1, int32_t pixels);
+
+// Indexed [matrix_id][layout_id][chroma_mode]; null where the kernel has
+// no row function, which the walk then does with the scalar writers.
+typedef row_pair_kernel row_pair_table[3][4][kKernelChromaModes];
 
 struct kernel {
   const char* name;
-  uint32_t needs;         // cpu_feature bits the kernel executes
-  int32_t block;          // columns per step: a power of two
-  row_pair_kernel argb;   // 32-bit ARGB output, or null for the scalar walk
-  row_pair_kernel rgb24;  // packed 24-bit output
+  uint32_t needs;  // cpu_feature bits the kernel executes
+  int32_t block;   // columns per step: a power of two
+  row_pair_table rows;
 };
 
 // Defined by the kernel files that this target builds.
 extern const kernel kNeonKernel;
 extern const kernel kSsse3Kernel;
 extern const kernel kAvx2Kernel;
+extern const kernel kAvx512Kernel;
 
 }  // namespace ondavel

@@ -10,6 +10,8 @@
 #include <tmmintrin.h>
 
 #include "../cpu_features.h"
+#include "../byte_order.h"
+#include "../yuv_to_rgb.h"
 #include "row_kernel.h"
 #include "sixteen_bit_form.h"
 #include "x86_form.h"
@@ -104,8 +106,8 @@ ONDAVEL_INLINE void store_rgb24(const channels& p, uint8_t* dst) {
 }
 
 template <bool kArgb>
-void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma, uint8_t* dst0, uint8_t* dst1,
-              int32_t pixels) {
+void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* /*u*/, const uint8_t* chroma, uint8_t* dst0,
+              uint8_t* dst1, int32_t pixels) {
   constexpr int32_t kBytes = kArgb ? 4 : 3;
   for (int32_t col = 0; col < pixels; col += 16) {
     const chroma_terms c = chroma_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma + col)));
@@ -121,8 +123,15 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* chroma,
   }
 }
 
+constexpr kernel make_kernel() {
+  kernel k = {"ssse3", kCpuSsse3, 16, {}};
+  k.rows[kBt601Video][kBgra][kChromaVu] = row_pair<true>;
+  k.rows[kBt601Video][kBgr][kChromaVu] = row_pair<false>;
+  return k;
+}
+
 }  // namespace
 
-const kernel kSsse3Kernel = {"ssse3", kCpuSsse3, 16, row_pair<true>, row_pair<false>};
+constexpr kernel kSsse3Kernel = make_kernel();
 
 }  // namespace ondavel

@@ -8,15 +8,19 @@
 
 namespace {
 
-// Both rearranged forms of the arithmetic, through both writers, against the
-// plain formula for every (Y, U, V): proof that their shortcuts change no byte.
-template <typename Pixels>
+using ondavel::colour_matrix;
+
+// Both rearranged forms of the arithmetic, through a 4-byte and a 3-byte
+// writer, against the plain formula for every (Y, U, V) of a matrix: proof
+// that their shortcuts change no byte.
+template <template <const colour_matrix&> class Form, const colour_matrix& M>
 void expect_plain_formula_for_every_sample() {
-  const ondavel::coefficients k = ondavel::coefficients_in_registers();
+  using Pixels = Form<M>;
+  const auto k = ondavel::coefficients_in_registers<M>();
   uint32_t argb = 0;
   uint32_t rgb24 = 0;
-  const rgb_cb_ctx argb_ctx = {reinterpret_cast<uint8_t*>(&argb), 1, 1, 0, 0, 0};
-  const rgb_cb_ctx rgb24_ctx = {reinterpret_cast<uint8_t*>(&rgb24), 1, 1, 0, 0, 0};
+  const rgb_cb_ctx argb_ctx = {reinterpret_cast<uint8_t*>(&argb), 1, 1, 0, 0, 0, 4, 4};
+  const rgb_cb_ctx rgb24_ctx = {reinterpret_cast<uint8_t*>(&rgb24), 1, 1, 0, 0, 0, 3, 3};
   int mismatches = 0;
   for (int u = 0; u < 256; ++u) {
     for (int v = 0; v < 256; ++v) {
@@ -24,7 +28,7 @@ void expect_plain_formula_for_every_sample() {
       for (int y = 0; y < 256; ++y) {
         Pixels::template write<argb_cb>(k, y, c, &argb_ctx);
         Pixels::template write<rgb24_cb>(k, y, c, &rgb24_ctx);
-        const ondavel::rgb_triple plain = ondavel::yuv_to_rgb(y, u, v);
+        const ondavel::rgb_triple plain = ondavel::yuv_to_rgb(M, y, u, v);
         const uint32_t want = uint32_t(plain.r) << 16 | uint32_t(plain.g) << 8 | uint32_t(plain.b);
         if (argb != (0xFF000000u | want) || rgb24 != want) {
           if (++mismatches <= 5) ADD_FAILURE() << "Y " << y << " U " << u << " V " << v;
@@ -35,10 +39,17 @@ void expect_plain_formula_for_every_sample() {
   EXPECT_EQ(mismatches, 0);
 }
 
-TEST(PairArithmetic, RangeTestedFormEqualsPlainFormula) {
-  expect_plain_formula_for_every_sample<ondavel::range_tested_pixels>();
+template <template <const colour_matrix&> class Form>
+void expect_plain_formula_for_every_matrix() {
+  expect_plain_formula_for_every_sample<Form, ondavel::kBt601VideoMatrix>();
+  expect_plain_formula_for_every_sample<Form, ondavel::kBt601FullMatrix>();
+  expect_plain_formula_for_every_sample<Form, ondavel::kBt709VideoMatrix>();
 }
 
-TEST(PairArithmetic, SplitFormEqualsPlainFormula) { expect_plain_formula_for_every_sample<ondavel::split_pixels>(); }
+TEST(PairArithmetic, RangeTestedFormEqualsPlainFormula) {
+  expect_plain_formula_for_every_matrix<ondavel::range_tested_pixels>();
+}
+
+TEST(PairArithmetic, SplitFormEqualsPlainFormula) { expect_plain_formula_for_every_matrix<ondavel::split_pixels>(); }
 
 }  // namespace

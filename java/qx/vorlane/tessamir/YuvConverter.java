@@ -1,0 +1,112 @@
+package qx.vorlane.tessamir;
+
+import java.nio.ByteBuffer;
+
+/**
+ * Converts YUV 4:2:0 frames as Camera2 and CameraX deliver them
+ * ({@code ImageFormat.YUV_420_888}: three planes in direct buffers, padded row
+ * strides, chroma pixel stride 1 or 2) into RGB pixels in a direct buffer, in
+ * the colour matrix the frame was made in, turned upright.
+ *
+ * <h2>Source</h2>
+ * For the pixel at ({@code row}, {@code col}), Y is byte
+ * {@code row * yRowStride + col} of {@code y}; U is byte
+ * {@code (row >> 1) * uvRowStride + (col >> 1) * uvPixelStride} of {@code u},
+ * and V the byte at the same index of {@code v}. Indices count from each
+ * buffer's first byte (index 0) whatever its position, and its capacity
+ * bounds them. With pixel stride 2 the {@code u} and {@code v} planes may be
+ * views one byte apart into one buffer, in either order. Samples are unsigned
+ * bytes.
+ *
+ * <h2>Output</h2>
+ * The frame is turned clockwise by {@code rotation} (0, 90, 180 or 270, as
+ * {@code ImageInfo.getRotationDegrees()} reports it), then, if
+ * {@code mirror}, flipped left to right. The output is {@code width} &times;
+ * {@code height} pixels at 0 and 180 degrees and {@code height} &times;
+ * {@code width} at 90 and 270. Output row {@code r} starts at byte
+ * {@code r * dstRowStride} of {@code dst}; each pixel takes 4 bytes
+ * ({@link #BGRA}, {@link #RGBA}) or 3 ({@link #RGB}, {@link #BGR}), alpha
+ * 255. Bytes between the rows and after the last pixel are left as they were.
+ *
+ * <h2>Colour matrices</h2>
+ * Integers with 10 fractional bits, each channel clamped to 0..255:
+ * <ul>
+ * <li>{@link #BT601_VIDEO}: {@code L = 1192 (Y - 16)} (0 when {@code Y < 16}),
+ * {@code R = L + 1634 (V - 128)}, {@code G = L - 833 (V - 128) - 400 (U - 128)},
+ * {@code B = L + 2066 (U - 128)}, truncated: exactly
+ * {@link LumivexDrawer}'s arithmetic.</li>
+ * <li>{@link #BT601_FULL}: {@code L = 1024 Y}, {@code R = L + 1436 (V - 128)},
+ * {@code G = L - 352 (U - 128) - 731 (V - 128)}, {@code B = L + 1815 (U - 128)},
+ * rounded to nearest: camera frames (JFIF).</li>
+ * <li>{@link #BT709_VIDEO}: {@code L = 1192 (Y - 16)} (0 when {@code Y < 16}),
+ * {@code R = L + 1836 (V - 128)}, {@code G = L - 218 (U - 128) - 546 (V - 128)},
+ * {@code B = L + 2163 (U - 128)}, rounded to nearest: HD video.</li>
+ * </ul>
+ *
+ * <h2>Errors</h2>
+ * Every argument is checked before any byte of {@code dst} is written; on an
+ * error nothing is written. A {@code null} buffer throws
+ * {@link NullPointerException} ("u is null"). A buffer that is not direct, a
+ * read-only {@code dst}, a size or stride out of range, an unknown matrix,
+ * layout or rotation, a buffer smaller than the frame needs ("y holds 100
+ * bytes; a 640x480 frame needs 307200") or a {@code dst} that shares bytes
+ * with a source ("dst overlaps y") throws {@link IllegalArgumentException}
+ * naming the parameter. The planes need: {@code y}
+ * {@code (height - 1) * yRowStride + width} bytes; {@code u} and {@code v}
+ * each {@code (ceil(height / 2) - 1) * uvRowStride + (ceil(width / 2) - 1) *
+ * uvPixelStride + 1}; {@code dst} {@code (H' - 1) * dstRowStride + W' * bpp}
+ * for an output of W' &times; H' pixels.
+ *
+ * <p>The call is synchronous, keeps no state, copies nothing and may run on
+ * any number of threads at once, as long as no two concurrent calls share a
+ * destination.
+ */
+public final class YuvConverter {
+    /** BT.601 video range, truncated: exactly {@link LumivexDrawer}'s arithmetic. */
+    public static final int BT601_VIDEO = 0;
+    /** BT.601 full range (JFIF), rounded: what camera frames are made in. */
+    public static final int BT601_FULL = 1;
+    /** BT.709 video range, rounded: HD video. */
+    public static final int BT709_VIDEO = 2;
+
+    /** Bytes B, G, R, A: little-endian ARGB colour ints, {@link LumivexDrawer}'s type 2. */
+    public static final int BGRA = 0;
+    /** Bytes R, G, B, A: the memory of an {@code ARGB_8888} Bitmap, for {@code copyPixelsFromBuffer}. */
+    public static final int RGBA = 1;
+    /** Bytes R, G, B: ML input tensors. */
+    public static final int RGB = 2;
+    /** Bytes B, G, R: {@link LumivexDrawer}'s 24-bit layout, and OpenCV's. */
+    public static final int BGR = 3;
+
+    static {
+        System.loadLibrary("ondavel");
+    }
+
+    private YuvConverter() {}
+
+    /**
+     * Converts one frame into {@code dst}; see the class documentation.
+     *
+     * @param y the luma plane, a direct buffer
+     * @param yRowStride bytes from one luma row to the next, at least {@code width}
+     * @param u the U (Cb) plane, a direct buffer
+     * @param v the V (Cr) plane, a direct buffer; may share bytes with {@code u}
+     * @param uvRowStride bytes from one chroma row to the next
+     * @param uvPixelStride bytes from one chroma sample to the next in a row: 1 or 2
+     * @param width frame width in pixels, at least 1
+     * @param height frame height in pixels, at least 1
+     * @param matrix {@link #BT601_VIDEO}, {@link #BT601_FULL} or {@link #BT709_VIDEO}
+     * @param dst the destination, a writable direct buffer sharing no byte with a source
+     * @param dstRowStride bytes from one output row to the next
+     * @param layout {@link #BGRA}, {@link #RGBA}, {@link #RGB} or {@link #BGR}
+     * @param rotation clockwise degrees: 0, 90, 180 or 270
+     * @param mirror whether to flip the turned frame left to right
+     * @throws NullPointerException if a buffer is null
+     * @throws IllegalArgumentException if any other argument is wrong; nothing is written
+     */
+    public static native void convert(ByteBuffer y, int yRowStride,
+                                      ByteBuffer u, ByteBuffer v, int uvRowStride, int uvPixelStride,
+                                      int width, int height, int matrix,
+                                      ByteBuffer dst, int dstRowStride, int layout,
+                                      int rotation, boolean mirror);
+}
