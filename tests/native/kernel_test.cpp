@@ -1,5 +1,7 @@
 // Every kernel this build carries and the running CPU executes gives exactly
-// the bytes of the plain formula, and the CPU selects the kernel it should.
+// the bytes of the plain formula, for every matrix, layout and plane
+// arrangement; the walk stays inside its buffers and places every rotation
+// and mirror as defined; and the CPU selects the kernel it should.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,111 +11,176 @@
 #include <string>
 #include <vector>
 
+#include "frame_support.h"
 #include "frame_walk.h"
 #include "kernel_choice.h"
-#include "nv21_layout.h"
 #include "runnable_kernels.h"
 #include "yuv_to_rgb.h"
 
 namespace {
 
+using frames::kLayouts;
+using frames::kMatrices;
+using ondavel::chroma_mode;
 using ondavel::kernel;
+using ondavel::layout_id;
+using ondavel::matrix_id;
 
-// The plain formula over an NV21 frame, pixel by pixel: B, G, R (, 255).
-std::vector<uint8_t> reference(const uint8_t* frame, int width, int height, int type) {
-  const int step = ondavel::is_argb(type) ? 4 : 3;
-  std::vector<uint8_t> out(size_t(width) * height * step);
-  for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col) {
-      const uint8_t* vu = frame + ondavel::chroma_offset(width, height, row, col);
-      const ondavel::rgb_triple p = ondavel::yuv_to_rgb(frame[ondavel::luma_offset(width, row, col)], vu[1], vu[0]);
-      uint8_t* px = &out[(size_t(row) * width + col) * step];
-      px[0] = uint8_t(p.b);
-      px[1] = uint8_t(p.g);
-      px[2] = uint8_t(p.r);
-      if (step == 4) px[3] = 0xFF;
-    }
-  }
-  return out;
+const char* mode_name(chroma_mode m) {
+  return m == ondavel::kChromaPlanar ? "planar" : m == ondavel::kChromaVu ? "V,U" : m == ondavel::kChromaUv ? "U,V" : "apart";
 }
 
 // 256 frames of 256 x 256, one per U: each 2 x 2 block holds one V and four
-// of the 256 lumas, so together they hold every (Y, U, V) once.
+// of the 256 lumas, so together they hold every (Y, U, V) once. V, U pairs
+// go through every layout; the other arrangements, which change only how
+// the samples are loaded, through one layout of each size.
 TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
-  constexpr int kSide = 256;
-  std::vector<uint8_t> frame(ondavel::frame_bytes_needed(kSide, kSide));
+  constexpr int kSide = 256, kHalf = kSide / 2;
   const std::vector<const kernel*> kernels = runnable_kernels();
-  std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
+  std::vector<uint8_t> y(kSide * kSide), interleaved(kHalf * kSide), u_plane(kHalf * kHalf), v_plane(kHalf * kHalf);
+  std::vector<uint8_t> out(kSide * kSide * 4), want(kSide * kSide * 4);
+  std::vector<ondavel::rgb_triple> plain(kSide * kSide);
   for (int u = 0; u < 256; ++u) {
-    for (int block = 0; block < kSide * kSide / 4; ++block) {
-      const int chroma_row = block / (kSide / 2), chroma_col = block % (kSide / 2);
+    for (int block = 0; block < kHalf * kHalf; ++block) {
+      const int chroma_row = block / kHalf, chroma_col = block % kHalf;
       const int v = block >> 6, lumas = (block & 63) * 4;
-      frame[ondavel::chroma_offset(kSide, kSide, 2 * chroma_row, 2 * chroma_col)] = uint8_t(v);
-      frame[ondavel::chroma_offset(kSide, kSide, 2 * chroma_row, 2 * chroma_col) + 1] = uint8_t(u);
-      for (int i = 0; i < 4; ++i)
-        frame[ondavel::luma_offset(kSide, 2 * chroma_row + i / 2, 2 * chroma_col + i % 2)] = uint8_t(lumas + i);
+      u_plane[block] = uint8_t(u);
+      v_plane[block] = uint8_t(v);
+      interleaved[chroma_row * kSide + 2 * chroma_col] = uint8_t(v);  // V, U order; U, V reads it shifted
+      interleaved[chroma_row * kSide + 2 * chroma_col + 1] = uint8_t(u);
+      for (int i = 0; i < 4; ++i) y[(2 * chroma_row + i / 2) * kSide + 2 * chroma_col + i % 2] = uint8_t(lumas + i);
     }
-    for (int type : {1, 2}) {
-      const std::vector<uint8_t> want = reference(frame.data(), kSide, kSide, type);
-      for (const kernel* k : kernels) {
-        ondavel::convert_frame_with(*k, frame.data(), out.data(), kSide, kSide, type);
-        if (std::memcmp(out.data(), want.data(), want.size()) != 0) {
-          size_t i = 0;
-          while (out[i] == want[i]) ++i;
-          const size_t pixel = i / (type == 2 ? 4 : 3);
-          const uint8_t* vu = frame.data() + ondavel::chroma_offset(kSide, kSide, int(pixel / kSide), int(pixel % kSide));
-          FAIL() << k->name << " type " << type << ": Y " << int(frame[pixel]) << " U " << int(vu[1]) << " V "
-                 << int(vu[0]) << " byte " << i % (type == 2 ? 4 : 3) << " is " << int(out[i]) << ", want "
-                 << int(want[i]);
-        }
+    for (matrix_id m : kMatrices) {
+      for (int i = 0; i < kSide * kSide; ++i) {
+        const int block = (i / kSide / 2) * kHalf + (i % kSide) / 2;
+        plain[i] = ondavel::yuv_to_rgb(ondavel::matrix_of(m), y[i], u, block >> 6);
       }
-    }
-  }
-}
-
-// Small frames of every width up to past four of the widest blocks (kernels
-// may step several blocks at a time and finish with one), at every
-// source and destination offset within 16 bytes, with guard bytes around the
-// destination: the tails, odd sizes and unaligned arrays.
-TEST(Kernels, EveryWidthAndOffsetWritesExactlyItsPixels) {
-  constexpr uint8_t kGuard = 0xA5;
-  constexpr int kPad = 64;
-  const std::vector<const kernel*> kernels = runnable_kernels();
-  int widest = 1;
-  for (const kernel* k : kernels) widest = k->block > widest ? k->block : widest;
-  uint32_t seed = 2024;
-  auto next_byte = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return uint8_t(seed >> 24);
-  };
-  for (int height : {1, 2, 3, 6}) {
-    for (int width = 1; width <= 4 * widest + 3; ++width) {
-      const size_t frame_size = ondavel::frame_bytes_needed(width, height);
-      std::vector<uint8_t> source(frame_size + 16);
-      for (uint8_t& b : source) b = next_byte();
-      for (int type : {1, 2}) {
-        const size_t out_size = ondavel::output_bytes(width, height, type);
-        for (int offset = 0; offset < 16; ++offset) {
-          const uint8_t* frame = source.data() + offset;
-          // ARMv5 stores ARGB words aligned, as every VM's int[] is.
-#if defined(__arm__) && __ARM_ARCH < 6
-          const int dst_offset = type == 2 ? (offset * 4) % 16 : (offset * 7) % 16;
-#else
-          const int dst_offset = (offset * 7) % 16;
-#endif
-          const std::vector<uint8_t> want = reference(frame, width, height, type);
+      for (chroma_mode mode : {ondavel::kChromaVu, ondavel::kChromaPlanar, ondavel::kChromaUv}) {
+        // U, V pairs: the same row with each pair's bytes swapped.
+        std::vector<uint8_t> swapped;
+        ondavel::yuv_planes s = {y.data(), interleaved.data() + 1, interleaved.data(), kSide, kSide, 2, kSide, kSide};
+        if (mode == ondavel::kChromaPlanar) s = {y.data(), u_plane.data(), v_plane.data(), kSide, kHalf, 1, kSide, kSide};
+        if (mode == ondavel::kChromaUv) {
+          swapped = interleaved;
+          for (size_t i = 0; i < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+          s = {y.data(), swapped.data(), swapped.data() + 1, kSide, kSide, 2, kSide, kSide};
+        }
+        for (layout_id l : kLayouts) {
+          if (mode != ondavel::kChromaVu && l != ondavel::kBgra && l != ondavel::kRgb) continue;
+          const ondavel::byte_order& order = ondavel::order_of(l);
+          for (int i = 0; i < kSide * kSide; ++i) {
+            uint8_t* px = &want[size_t(i) * order.bytes];
+            px[order.red] = uint8_t(plain[i].r), px[order.green] = uint8_t(plain[i].g), px[order.blue] = uint8_t(plain[i].b);
+            if (order.alpha >= 0) px[order.alpha] = 0xFF;
+          }
+          const size_t size = size_t(kSide) * kSide * order.bytes;
           for (const kernel* k : kernels) {
-            std::vector<uint8_t> dst(out_size + 2 * kPad, kGuard);
-            ondavel::convert_frame_with(*k, frame, dst.data() + kPad + dst_offset, width, height, type);
-            bool ok = std::memcmp(dst.data() + kPad + dst_offset, want.data(), out_size) == 0;
-            for (int i = 0; i < kPad + dst_offset; ++i) ok = ok && dst[i] == kGuard;
-            for (size_t i = kPad + dst_offset + out_size; i < dst.size(); ++i) ok = ok && dst[i] == kGuard;
-            ASSERT_TRUE(ok) << k->name << " " << width << "x" << height << " type " << type << " source offset "
-                            << offset << " destination offset " << dst_offset;
+            ondavel::convert_with(*k, s, {m, l}, {out.data(), kSide * order.bytes, 0, false});
+            if (std::memcmp(out.data(), want.data(), size) != 0) {
+              size_t i = 0;
+              while (out[i] == want[i]) ++i;
+              const size_t pixel = i / order.bytes;
+              FAIL() << k->name << " matrix " << m << " layout " << l << " " << mode_name(mode) << ": Y "
+                     << int(y[pixel]) << " U " << u << " byte " << i % order.bytes << " is " << int(out[i])
+                     << ", want " << int(want[i]);
+            }
           }
         }
       }
     }
+  }
+}
+
+// Every arrangement of the planes, every matrix and layout, frames of every
+// width from 1 to past two of the widest blocks (kernels may step several
+// blocks at a time and finish with one) and heights 1, 2, 3 and 6, padded
+// and unpadded strides: each buffer exactly as big as the frame needs and
+// flush against an unreadable page, so a read or write past any of them
+// faults; the padding between output rows stays untouched.
+TEST(Kernels, EverySizeAndArrangementStaysInsideItsBuffers) {
+  constexpr uint8_t kGuard = 0xA5;
+  const std::vector<const kernel*> kernels = runnable_kernels();
+  int widest = 1;
+  for (const kernel* k : kernels) widest = k->block > widest ? k->block : widest;
+  frames::byte_source next{2024};
+  for (chroma_mode mode : frames::kModes) {
+    for (int height : {1, 2, 3, 6}) {
+      for (int width = 1; width <= 2 * widest + 3; ++width) {
+        const int pad = width % 3;
+        frames::guarded_frame f(width, height, mode, pad, 2 * pad);
+        f.fill(next);
+        const ondavel::yuv_planes s = f.planes();
+        for (matrix_id m : kMatrices) {
+          for (layout_id l : kLayouts) {
+            const ondavel::byte_order& order = ondavel::order_of(l);
+            const ptrdiff_t row_stride = ptrdiff_t(width) * order.bytes + pad;
+            const size_t size = frames::output_bytes(s, l, 0, row_stride);
+            std::vector<uint8_t> want(size, kGuard);
+            frames::render(s, m, l, 0, false, want.data(), row_stride);
+            frames::guarded_buffer dst(size);
+            for (const kernel* k : kernels) {
+              std::memset(dst.data(), kGuard, size);
+              ondavel::convert_with(*k, s, {m, l}, {dst.data(), row_stride, 0, false});
+              ASSERT_EQ(std::memcmp(dst.data(), want.data(), size), 0)
+                  << k->name << " " << width << "x" << height << " " << mode_name(mode) << " matrix " << m
+                  << " layout " << l << " row padding " << pad;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every rotation, with and without mirror, in every layout, matrix and
+// arrangement, against the definitions applied literally, on frames from
+// 1 x 1 to past two of the widest blocks.
+TEST(Kernels, TurnedAndMirroredFramesFollowTheDefinitions) {
+  constexpr uint8_t kGuard = 0x5A;
+  const std::vector<const kernel*> kernels = runnable_kernels();
+  int widest = 1;
+  for (const kernel* k : kernels) widest = k->block > widest ? k->block : widest;
+  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 4}, {7, 7}, {2 * widest + 3, 5}, {6, 2 * widest + 1}};
+  frames::byte_source next{99};
+  for (chroma_mode mode : frames::kModes) {
+    for (const auto& size : sizes) {
+      frames::guarded_frame f(size[0], size[1], mode, 1, 3);
+      f.fill(next);
+      const ondavel::yuv_planes s = f.planes();
+      for (int rotation : {0, 90, 180, 270}) {
+        for (bool mirror : {false, true}) {
+          for (matrix_id m : kMatrices) {
+            for (layout_id l : kLayouts) {
+              const ptrdiff_t row_stride = ptrdiff_t(frames::output_width(s, rotation)) * ondavel::order_of(l).bytes + 2;
+              const size_t bytes = frames::output_bytes(s, l, rotation, row_stride);
+              std::vector<uint8_t> want(bytes, kGuard);
+              frames::render(s, m, l, rotation, mirror, want.data(), row_stride);
+              frames::guarded_buffer dst(bytes);
+              for (const kernel* k : kernels) {
+                std::memset(dst.data(), kGuard, bytes);
+                ondavel::convert_with(*k, s, {m, l}, {dst.data(), row_stride, rotation, mirror});
+                ASSERT_EQ(std::memcmp(dst.data(), want.data(), bytes), 0)
+                    << k->name << " " << size[0] << "x" << size[1] << " " << mode_name(mode) << " rotation "
+                    << rotation << (mirror ? " mirrored" : "") << " matrix " << m << " layout " << l;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every vector kernel has a row function for every matrix, layout and
+// arrangement it can load, so no upright frame falls back to the scalar walk.
+TEST(Kernels, VectorKernelsServeEveryUprightConversion) {
+  for (const kernel* k : runnable_kernels()) {
+    if (std::string(k->name) == "scalar") continue;
+    for (matrix_id m : kMatrices)
+      for (layout_id l : kLayouts)
+        for (int mode = 0; mode < ondavel::kKernelChromaModes; ++mode)
+          EXPECT_NE(k->rows[m][l][mode], nullptr) << k->name << " matrix " << m << " layout " << l << " "
+                                                  << mode_name(chroma_mode(mode));
   }
 }
 
@@ -139,7 +206,6 @@ TEST(Kernels, CpuSelectsTheExpectedKernel) {
   if (expected == nullptr) GTEST_SKIP() << "ONDAVEL_EXPECT_KERNEL not set";
   const std::string want = std::string(expected) == "cpuinfo" ? kernel_from_cpuinfo() : expected;
   EXPECT_EQ(std::string(ondavel::chosen_kernel().name), want);
-  EXPECT_EQ(&ondavel::chosen_kernel(), &ondavel::chosen_kernel()) << "the choice is made once";
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// Test frames: planes in any arrangement, buffers flush against an unreadable
+// page, and a rendering that applies the conversion's definitions literally.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "frame_walk.h"
+#include "rgb_writers.h"
+#include "yuv_to_rgb.h"
+
+namespace frames {
+
+// size bytes whose last one is followed by a page that faults when touched.
+class guarded_buffer {
+ public:
+  explicit guarded_buffer(size_t size) : size_(size) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    mapped_ = (size + page - 1) / page * page + page;
+    base_ = static_cast<uint8_t*>(mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + mapped_ - page, page, PROT_NONE);
+    data_ = base_ + mapped_ - page - size;
+  }
+  ~guarded_buffer() { munmap(base_, mapped_); }
+  guarded_buffer(const guarded_buffer&) = delete;
+  guarded_buffer& operator=(const guarded_buffer&) = delete;
+  uint8_t* data() { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  size_t size_, mapped_;
+  uint8_t* base_;
+  uint8_t* data_;
+};
+
+inline int64_t half_up(int64_t n) { return (n + 1) / 2; }
+
+// Bytes each plane needs: its last row is not padded.
+inline size_t luma_bytes(int w, int h, ptrdiff_t stride) { return size_t((h - 1) * stride + w); }
+inline size_t chroma_bytes(int w, int h, ptrdiff_t stride, int pixel_stride) {
+  return size_t((half_up(h) - 1) * stride + (half_up(w) - 1) * pixel_stride + 1);
+}
+
+// A frame's planes at exactly their minimum sizes, each flush against an
+// unreadable page; mode picks planar, V before U, U before V, or U and V apart
+// at pixel stride 2.
+struct guarded_frame {
+  guarded_frame(int w, int h, ondavel::chroma_mode mode, ptrdiff_t y_pad, ptrdiff_t uv_pad)
+      : width(w), height(h), mode(mode),
+        y_stride(w + y_pad),
+        pixel_stride(mode == ondavel::kChromaPlanar ? 1 : 2),
+        uv_stride((half_up(w) - 1) * pixel_stride + 1 + uv_pad),
+        y(luma_bytes(w, h, y_stride)),
+        first(chroma_bytes(w, h, uv_stride, pixel_stride) + (mode == ondavel::kChromaVu || mode == ondavel::kChromaUv)),
+        second(mode == ondavel::kChromaPlanar || mode == ondavel::kChromaSpread ? chroma_bytes(w, h, uv_stride, pixel_stride)
+                                                                                  : 1) {}
+
+  // Fills every byte of the planes from next().
+  template <typename Next>
+  void fill(Next next) {
+    for (size_t i = 0; i < y.size(); ++i) y.data()[i] = next();
+    for (size_t i = 0; i < first.size(); ++i) first.data()[i] = next();
+    for (size_t i = 0; i < second.size(); ++i) second.data()[i] = next();
+  }
+
+  ondavel::yuv_planes planes() {
+    const uint8_t* u = first.data();
+    const uint8_t* v = second.data();
+    if (mode == ondavel::kChromaVu) v = first.data(), u = first.data() + 1;
+    if (mode == ondavel::kChromaUv) u = first.data(), v = first.data() + 1;
+    return {y.data(), u, v, y_stride, uv_stride, pixel_stride, width, height};
+  }
+
+  int width, height;
+  ondavel::chroma_mode mode;
+  ptrdiff_t y_stride;
+  int pixel_stride;
+  ptrdiff_t uv_stride;
+  guarded_buffer y, first, second;
+};
+
+inline int output_width(const ondavel::yuv_planes& s, int rotation) {
+  return rotation == 90 || rotation == 270 ? s.height : s.width;
+}
+inline int output_height(const ondavel::yuv_planes& s, int rotation) {
+  return rotation == 90 || rotation == 270 ? s.width : s.height;
+}
+inline size_t output_bytes(const ondavel::yuv_planes& s, ondavel::layout_id layout, int rotation, ptrdiff_t row_stride) {
+  return size_t((output_height(s, rotation) - 1) * row_stride +
+                output_width(s, rotation) * ondavel::order_of(layout).bytes);
+}
+
+// Output pixel (r, c) straight from the definitions: the source pixel that
+// the rotation puts at (r, c), or at (r, W' - 1 - c) when mirrored, through
+// the plain formula, its bytes in the layout's order. Other bytes of dst
+// are left alone.
+inline void render(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, ondavel::layout_id layout, int rotation,
+                   bool mirror, uint8_t* dst, ptrdiff_t row_stride) {
+  const ondavel::byte_order& order = ondavel::order_of(layout);
+  const int out_w = output_width(s, rotation), out_h = output_height(s, rotation);
+  for (int r = 0; r < out_h; ++r) {
+    for (int c = 0; c < out_w; ++c) {
+      const int cc = mirror ? out_w - 1 - c : c;
+      int row = r, col = cc;
+      if (rotation == 90) row = s.height - 1 - cc, col = r;
+      if (rotation == 180) row = s.height - 1 - r, col = s.width - 1 - cc;
+      if (rotation == 270) row = cc, col = s.width - 1 - r;
+      const ptrdiff_t chroma = (row >> 1) * s.uv_row_stride + (col >> 1) * s.uv_pixel_stride;
+      const ondavel::rgb_triple p =
+          ondavel::yuv_to_rgb(ondavel::matrix_of(matrix), s.y[row * s.y_row_stride + col], s.u[chroma], s.v[chroma]);
+      uint8_t* px = dst + r * row_stride + c * order.bytes;
+      px[order.red] = uint8_t(p.r);
+      px[order.green] = uint8_t(p.g);
+      px[order.blue] = uint8_t(p.b);
+      if (order.alpha >= 0) px[order.alpha] = 0xFF;
+    }
+  }
+}
+
+// A small deterministic byte source.
+struct byte_source {
+  uint32_t seed;
+  uint8_t operator()() {
+    seed = seed * 1664525u + 1013904223u;
+    return uint8_t(seed >> 24);
+  }
+};
+
+constexpr ondavel::matrix_id kMatrices[] = {ondavel::kBt601Video, ondavel::kBt601Full, ondavel::kBt709Video};
+constexpr ondavel::layout_id kLayouts[] = {ondavel::kBgra, ondavel::kRgba, ondavel::kRgb, ondavel::kBgr};
+constexpr ondavel::chroma_mode kModes[] = {ondavel::kChromaPlanar, ondavel::kChromaVu, ondavel::kChromaUv,
+                                           ondavel::kChromaSpread};
+
+}  // namespace frames
