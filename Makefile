@@ -71,6 +71,7 @@ fuzz:
 # make aar: the Android archive build/aar/ondavel.aar and a Maven repository
 # in build/maven, packed from the five ABI presets (built here, or reused).
 # make check-aar: checks both against those builds.
+# openjdk-17-jdk-headless also brings javadoc (the javadoc jar) and javap.
 AAR_PACKAGES := cmake make g++ g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu \
   openjdk-17-jdk-headless googletest junit5 python3
 .PHONY: aar check-aar

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Packs the five Android ABI builds into BUILD/aar/ondavel.aar and a Maven
-repository under BUILD/maven.
+repository under BUILD/maven, with sources and javadoc jars beside the .aar.
 
 Reads BUILD/<abi>/libondavel.so and BUILD/<abi>/java/ondavel.jar, as the ABI
-presets leave them; builds nothing. The same inputs always give the same bytes:
-entries in a fixed order, fixed time and mode, nothing taken from the files'
-metadata.
+presets leave them, and the classes' sources under java/; compiles nothing,
+runs only javadoc. The same inputs always give the same bytes: entries in a
+fixed order, fixed time and mode, nothing taken from the files' metadata.
 
 usage: build-aar.py [--build-dir BUILD]   (default: build/ beside scripts/)
 """
@@ -16,6 +16,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 from pathlib import Path
@@ -23,6 +24,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parent.parent
 ABIS = ("armeabi", "armeabi-v7a", "arm64-v8a", "x86", "x86_64")
 GROUP, ARTIFACT = "qx.vorlane.tessamir", "ondavel"
+PROJECT_URL = "https://tessamir.vorlane.qx/ondavel"
 # The earliest time a zip entry can hold.
 ZIP_TIME = (1980, 1, 1, 0, 0, 0)
 
@@ -50,6 +52,44 @@ def library_classes(build):
             sys.exit(f"build-aar: {abi}'s ondavel.jar differs from {ABIS[0]}'s; rebuild the presets")
         found = classes
     return found
+
+
+def library_sources(classes):
+    """(name, bytes) of the .java file behind each top-level class."""
+    sources = []
+    for name, _ in classes:
+        if "$" not in name:
+            source = name[:-len(".class")] + ".java"
+            path = REPO / "java" / source
+            if not path.is_file():
+                sys.exit(f"build-aar: {path} missing for {name}")
+            sources.append((source, path.read_bytes()))
+    return sources
+
+
+def javadoc_entries(sources, version):
+    """The HTML javadoc of the sources, as (name, bytes) sorted by name."""
+    javadoc = shutil.which("javadoc")
+    if javadoc is None:
+        sys.exit("build-aar: javadoc missing (Debian's openjdk-17-jdk-headless has it)")
+    with tempfile.TemporaryDirectory() as tmp:
+        src, out = Path(tmp) / "src", Path(tmp) / "out"
+        for name, data in sources:
+            (src / name).parent.mkdir(parents=True, exist_ok=True)
+            (src / name).write_bytes(data)
+        title = f"ondavel {version}"
+        # -notimestamp drops the date comment and dc.created; -locale keeps the
+        # page text from following the user's language. Any doclint finding fails.
+        run = subprocess.run(
+            [javadoc, "-quiet", "-notimestamp", "-locale", "en_US", "--release", "8",
+             "-encoding", "UTF-8", "-docencoding", "UTF-8", "-charset", "UTF-8",
+             "-Xdoclint:all", "-Werror", "-doctitle", title, "-windowtitle", title,
+             "-sourcepath", src, "-d", out] + [src / name for name, _ in sources],
+            capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.exit(f"build-aar: javadoc failed:\n{run.stdout}{run.stderr}")
+        return [(p.relative_to(out).as_posix(), p.read_bytes())
+                for p in sorted(out.rglob("*"), key=lambda p: p.relative_to(out).as_posix()) if p.is_file()]
 
 
 def read_version():
@@ -89,7 +129,30 @@ def pom(version):
   <version>{version}</version>
   <packaging>aar</packaging>
   <name>ondavel</name>
-  <description>NV21 (YUV420SP) camera frames to RGB pixels in native code, through JNI</description>
+  <description>Camera YUV frames (NV21 arrays, YUV_420_888 planes) to RGB pixels in native code, through JNI, for Android</description>
+  <!-- Placeholders under the group id's domain until the project has a public home. -->
+  <url>{PROJECT_URL}</url>
+  <licenses>
+    <license>
+      <name>Apache License, Version 2.0</name>
+      <url>https://www.apache.org/licenses/LICENSE-2.0.txt</url>
+      <distribution>repo</distribution>
+      <comments>The full text is the LICENSE file at the top of the source tree.</comments>
+    </license>
+  </licenses>
+  <developers>
+    <developer>
+      <name>The ondavel developers</name>
+      <email>ondavel@tessamir.vorlane.qx</email>
+      <organization>vorlane tessamir</organization>
+      <organizationUrl>https://tessamir.vorlane.qx</organizationUrl>
+    </developer>
+  </developers>
+  <scm>
+    <connection>scm:git:{PROJECT_URL}.git</connection>
+    <developerConnection>scm:git:ssh://git@tessamir.vorlane.qx/ondavel.git</developerConnection>
+    <url>{PROJECT_URL}</url>
+  </scm>
 </project>
 """
 
@@ -122,13 +185,15 @@ def main():
         if not (build / abi / "libondavel.so").is_file():
             sys.exit(f"build-aar: {build / abi / 'libondavel.so'} missing; build the {abi} preset first")
 
+    classes = library_classes(build)
+    sources = library_sources(classes)
     aar = build / "aar" / "ondavel.aar"
     # AndroidManifest.xml is the one entry every AAR must have; classes.jar
     # holds the code, R.txt (empty: no resources) the resource symbols,
     # proguard.txt the rules the app's R8 takes in, jni/ the .so per ABI.
     aar_bytes = zip_bytes([
         ("AndroidManifest.xml", (REPO / "android" / "AndroidManifest.xml").read_bytes()),
-        ("classes.jar", zip_bytes(library_classes(build))),
+        ("classes.jar", zip_bytes(classes)),
         ("R.txt", b""),
         ("proguard.txt", (REPO / "android" / "proguard.txt").read_bytes()),
     ] + [(f"jni/{abi}/libondavel.so", (build / abi / "libondavel.so").read_bytes()) for abi in ABIS])
@@ -143,6 +208,9 @@ def main():
     version_dir = artifact_dir / version
     version_dir.mkdir(parents=True)
     write_with_checksums(version_dir / f"{ARTIFACT}-{version}.aar", aar_bytes)
+    write_with_checksums(version_dir / f"{ARTIFACT}-{version}-sources.jar", zip_bytes(sources))
+    write_with_checksums(version_dir / f"{ARTIFACT}-{version}-javadoc.jar",
+                         zip_bytes(javadoc_entries(sources, version)))
     write_with_checksums(version_dir / f"{ARTIFACT}-{version}.pom", pom(version).encode())
     write_with_checksums(artifact_dir / "maven-metadata.xml", metadata(version, commit_time()).encode())
     print(f"build-aar: {aar}, {version_dir}")

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """Checks build/aar/ondavel.aar and build/maven against the ABI builds they
-were packed from. Run after `make aar`; `make check-aar` does both."""
+were packed from. Run after `make aar`; `make check-aar` does both.
+
+usage: check_aar.py [--build-dir BUILD] [unittest options]   (default: build/)
+"""
+import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,7 +20,16 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parent.parent
 BUILD = REPO / "build"
 AAR = BUILD / "aar" / "ondavel.aar"
-CLASS = "qx/vorlane/tessamir/LumivexDrawer.class"
+PACKAGE = "qx/vorlane/tessamir/"
+CLASSES = [PACKAGE + "LumivexDrawer.class", PACKAGE + "YuvConverter.class"]
+SOURCES = [PACKAGE + "LumivexDrawer.java", PACKAGE + "YuvConverter.java"]
+# javap's lines for the methods the consumer rule must keep as they are.
+NATIVE_METHODS = [
+    "public static native void decodeYUV420SP(int[], byte[], int, int, int);",
+    "public static native void convert(java.nio.ByteBuffer, int, java.nio.ByteBuffer, java.nio.ByteBuffer, "
+    "int, int, int, int, int, java.nio.ByteBuffer, int, int, int, boolean);",
+]
+POM_NS = "{http://maven.apache.org/POM/4.0.0}"
 ANDROID = "{http://schemas.android.com/apk/res/android}"
 MIN_SDK = "9"
 # ELF class (1: 32-bit, 2: 64-bit) and e_machine each ABI folder must hold:
@@ -40,6 +54,14 @@ def digest(data):
     return hashlib.sha256(data).hexdigest()
 
 
+def jar_entries(data):
+    with tempfile.TemporaryDirectory() as tmp:
+        path = Path(tmp) / "in.jar"
+        path.write_bytes(data)
+        with zipfile.ZipFile(path) as jar:
+            return {name: jar.read(name) for name in jar.namelist()}, jar.namelist()
+
+
 def tree_bytes(root):
     return {p.relative_to(root).as_posix(): p.read_bytes() for p in sorted(root.rglob("*")) if p.is_file()}
 
@@ -59,18 +81,16 @@ class Archive(unittest.TestCase):
                 self.assertEqual(so[:4], b"\x7fELF")
                 self.assertEqual((so[4], int.from_bytes(so[18:20], "little")), (elf_class, machine))
 
-    def test_classes_jar_holds_only_the_library_class_as_java_8(self):
+    def test_classes_jar_holds_only_the_library_classes_as_java_8(self):
+        entries, names = jar_entries(read_entry("classes.jar"))
+        self.assertEqual(names, CLASSES)
         with zipfile.ZipFile(BUILD / "armeabi" / "java" / "ondavel.jar") as jar:
-            compiled = jar.read(CLASS)
-        with tempfile.TemporaryDirectory() as tmp:
-            jar_path = Path(tmp) / "classes.jar"
-            jar_path.write_bytes(read_entry("classes.jar"))
-            with zipfile.ZipFile(jar_path) as jar:
-                self.assertEqual(jar.namelist(), [CLASS])
-                data = jar.read(CLASS)
-        self.assertEqual(digest(data), digest(compiled), "stale: run make aar")
-        self.assertEqual(data[:4], b"\xca\xfe\xba\xbe")
-        self.assertEqual(int.from_bytes(data[6:8], "big"), 52)
+            for name in CLASSES:
+                with self.subTest(cls=name):
+                    data = entries[name]
+                    self.assertEqual(digest(data), digest(jar.read(name)), "stale: run make aar")
+                    self.assertEqual(data[:4], b"\xca\xfe\xba\xbe")
+                    self.assertEqual(int.from_bytes(data[6:8], "big"), 52)
 
     def test_manifest_names_the_package_and_min_sdk_only(self):
         root = ET.fromstring(read_entry("AndroidManifest.xml"))
@@ -82,10 +102,15 @@ class Archive(unittest.TestCase):
 
     @unittest.skipIf(shutil.which("proguard") is None, "needs proguard (Debian's proguard-cli)")
     def test_proguard_rule_keeps_the_jni_names_through_shrinking_and_renaming(self):
+        rules = read_entry("proguard.txt").decode()
+        # The app's R8 takes these in globally: an option such as -dontobfuscate
+        # would change the whole app (and make this run prove nothing).
+        options = re.findall(r"^\s*(-\S+)", rules, re.MULTILINE)
+        self.assertEqual(set(options), {"-keep"}, options)
         with tempfile.TemporaryDirectory() as tmp:
             tmp = Path(tmp)
             (tmp / "in.jar").write_bytes(read_entry("classes.jar"))
-            (tmp / "rules.txt").write_bytes(read_entry("proguard.txt"))
+            (tmp / "rules.txt").write_text(rules)
             # Debian's ProGuard 6 cannot read JDK 17's class files, so it runs
             # without the JDK as library: the rule is about names only.
             run = subprocess.run(
@@ -95,20 +120,26 @@ class Archive(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             self.assertNotIn("Error", run.stdout + run.stderr)
             with zipfile.ZipFile(tmp / "out.jar") as jar:
-                self.assertEqual(jar.namelist(), [CLASS])
-            javap = subprocess.run(["javap", "-cp", tmp / "out.jar", CLASS[:-6].replace("/", ".")],
+                self.assertEqual(sorted(jar.namelist()), CLASSES)
+            javap = subprocess.run(["javap", "-cp", tmp / "out.jar"] +
+                                   [name[:-6].replace("/", ".") for name in CLASSES],
                                    capture_output=True, text=True, check=True).stdout
-        self.assertIn("public static native void decodeYUV420SP(int[], byte[], int, int, int);", javap)
+        for method in NATIVE_METHODS:
+            self.assertIn(method, javap)
 
 
 class MavenRepository(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.version = (REPO / "VERSION").read_text().strip()
+        cls.files = tree_bytes(BUILD / "maven" / "qx" / "vorlane" / "tessamir" / "ondavel")
+        cls.stem = f"{cls.version}/ondavel-{cls.version}"
+
     def test_layout_coordinates_and_checksums(self):
-        version = (REPO / "VERSION").read_text().strip()
-        base = BUILD / "maven" / "qx" / "vorlane" / "tessamir" / "ondavel"
-        files = tree_bytes(base)
-        stem = f"{version}/ondavel-{version}"
+        version, files, stem = self.version, self.files, self.stem
         self.assertEqual(sorted(files), sorted(
-            f"{name}{suffix}" for name in (f"{stem}.aar", f"{stem}.pom", "maven-metadata.xml")
+            f"{name}{suffix}" for name in (f"{stem}.aar", f"{stem}.pom", f"{stem}-sources.jar",
+                                           f"{stem}-javadoc.jar", "maven-metadata.xml")
             for suffix in ("", ".md5", ".sha1")))
         self.assertEqual(digest(files[f"{stem}.aar"]), digest(AAR.read_bytes()))
         for name, data in files.items():
@@ -116,13 +147,57 @@ class MavenRepository(unittest.TestCase):
                 for algorithm in ("md5", "sha1"):
                     self.assertEqual(files[f"{name}.{algorithm}"].decode(), hashlib.new(algorithm, data).hexdigest())
 
-        ns = "{http://maven.apache.org/POM/4.0.0}"
         pom = ET.fromstring(files[f"{stem}.pom"])
-        self.assertEqual([pom.findtext(ns + tag) for tag in ("groupId", "artifactId", "version", "packaging")],
+        self.assertEqual([pom.findtext(POM_NS + tag) for tag in ("groupId", "artifactId", "version", "packaging")],
                          ["qx.vorlane.tessamir", "ondavel", version, "aar"])
         meta = ET.fromstring(files["maven-metadata.xml"])
         self.assertEqual([v.text for v in meta.iter("version")], [version])
         self.assertEqual(meta.findtext("versioning/release"), version)
+
+    def test_pom_has_what_maven_central_requires(self):
+        pom = ET.fromstring(self.files[f"{self.stem}.pom"])
+
+        def texts(path):
+            return [e.text.strip() for e in pom.findall(POM_NS + path.replace("/", "/" + POM_NS)) if e.text]
+
+        for path in ("name", "description", "url", "licenses/license/name", "licenses/license/url",
+                     "developers/developer/name", "developers/developer/email",
+                     "scm/connection", "scm/developerConnection", "scm/url"):
+            with self.subTest(element=path):
+                self.assertTrue(texts(path), f"<{path}> missing or empty")
+        self.assertEqual(texts("licenses/license/name"), ["Apache License, Version 2.0"])
+        # The license the POM names is the one the source tree carries.
+        self.assertEqual((REPO / "LICENSE").read_text().split()[:4], ["Apache", "License", "Version", "2.0,"])
+        self.assertRegex(" ".join(texts("scm/connection")), r"^scm:git:")
+
+    def test_sources_jar_holds_the_sources_of_the_shipped_classes(self):
+        entries, names = jar_entries(self.files[f"{self.stem}-sources.jar"])
+        self.assertEqual(names, SOURCES)
+        shipped, _ = jar_entries(read_entry("classes.jar"))
+        # Compiled as java/CMakeLists.txt compiles them, they give the shipped bytes.
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = Path(tmp)
+            for name, data in entries.items():
+                (tmp / "src" / name).parent.mkdir(parents=True, exist_ok=True)
+                (tmp / "src" / name).write_bytes(data)
+            subprocess.run(["javac", "--release", "8", "-d", tmp / "out"] + [tmp / "src" / n for n in names],
+                           check=True, capture_output=True)
+            for name in CLASSES:
+                with self.subTest(cls=name):
+                    self.assertEqual(digest((tmp / "out" / name).read_bytes()), digest(shipped[name]))
+
+    def test_javadoc_jar_documents_both_classes_without_a_date(self):
+        entries, names = jar_entries(self.files[f"{self.stem}-javadoc.jar"])
+        self.assertIn("index.html", names)
+        for name, method in (("LumivexDrawer", "decodeYUV420SP"), ("YuvConverter", "convert")):
+            with self.subTest(cls=name):
+                page = entries[f"{PACKAGE}{name}.html"].decode()
+                self.assertIn(f'<h1 title="Class {name}"', page)
+                self.assertIn(f'id="{method}(', page)
+        # Two packings on one day would agree even with javadoc's dates in them.
+        for name, data in entries.items():
+            if name.endswith(".html"):
+                self.assertNotRegex(data.decode(), r"dc\.created|Generated by javadoc \([^)]*\) on", name)
 
 
 class Reproducible(unittest.TestCase):
@@ -135,10 +210,13 @@ class Reproducible(unittest.TestCase):
                 shutil.copyfile(BUILD / abi / "java" / "ondavel.jar", tmp / abi / "java" / "ondavel.jar")
                 os.chmod(tmp / abi / "libondavel.so", 0o700)
                 os.utime(tmp / abi / "java" / "ondavel.jar", (1e9, 1e9))
+            # javadoc must not follow the user's language, time zone or encoding.
+            env = dict(os.environ, TZ="Pacific/Kiritimati",
+                       JAVA_TOOL_OPTIONS="-Duser.language=de -Duser.country=DE -Dfile.encoding=ISO-8859-1")
             old_umask = os.umask(0o077)
             try:
                 subprocess.run([sys.executable, REPO / "scripts" / "build-aar.py", "--build-dir", tmp],
-                               check=True, capture_output=True)
+                               check=True, capture_output=True, env=env)
             finally:
                 os.umask(old_umask)
             self.assertEqual(digest((tmp / "aar" / "ondavel.aar").read_bytes()), digest(AAR.read_bytes()))
@@ -147,9 +225,14 @@ class Reproducible(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--build-dir", type=Path, default=BUILD)
+    args, rest = parser.parse_known_args()
+    BUILD = args.build_dir.resolve()
+    AAR = BUILD / "aar" / "ondavel.aar"
     if not AAR.is_file():
         sys.exit(f"check_aar: {AAR} missing; run `make aar` first")
-    result = unittest.main(exit=False, verbosity=2).result
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     # A failing subtest reports its parent test; count each test once.
     failed = len({getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors})
     skipped = len(result.skipped)
