@@ -1,0 +1,131 @@
+package qx.vorlane.tessamir;
+
+import java.nio.ByteBuffer;
+
+/** YuvConverter's conversion written out plainly in Java, as an independent reference. */
+final class YuvReference {
+    private YuvReference() {}
+
+    /** A frame's three planes as the converter takes them. */
+    static final class Planes {
+        final ByteBuffer y, u, v;
+        final int yRowStride, uvRowStride, uvPixelStride;
+
+        Planes(ByteBuffer y, int yRowStride, ByteBuffer u, ByteBuffer v, int uvRowStride, int uvPixelStride) {
+            this.y = y;
+            this.yRowStride = yRowStride;
+            this.u = u;
+            this.v = v;
+            this.uvRowStride = uvRowStride;
+            this.uvPixelStride = uvPixelStride;
+        }
+    }
+
+    /** The buffer's bytes 0 .. capacity - 1, whatever its position and limit. */
+    static ByteBuffer whole(ByteBuffer buffer) {
+        ByteBuffer all = buffer.duplicate();
+        all.clear();
+        return all;
+    }
+
+    static int bytesPerPixel(int layout) {
+        return layout == YuvConverter.RGB || layout == YuvConverter.BGR ? 3 : 4;
+    }
+
+    static boolean across(int rotation) {
+        return rotation == 90 || rotation == 270;
+    }
+
+    static int clamp(int value) {
+        return value < 0 ? 0 : value > 255 ? 255 : value;
+    }
+
+    static int truncated(int sum) {
+        return sum < 0 ? 0 : sum > 262143 ? 255 : sum >> 10;
+    }
+
+    static int rounded(int sum) {
+        return clamp((sum + 512) >> 10);
+    }
+
+    /** One pixel as r << 16 | g << 8 | b. */
+    static int rgb(int matrix, int y, int u, int v) {
+        int cu = u - 128, cv = v - 128;
+        int r, g, b;
+        switch (matrix) {
+            case YuvConverter.BT601_VIDEO: {
+                int l = y < 16 ? 0 : 1192 * (y - 16);
+                r = truncated(l + 1634 * cv);
+                g = truncated(l - 833 * cv - 400 * cu);
+                b = truncated(l + 2066 * cu);
+                break;
+            }
+            case YuvConverter.BT601_FULL: {
+                int l = 1024 * y;
+                r = rounded(l + 1436 * cv);
+                g = rounded(l - 352 * cu - 731 * cv);
+                b = rounded(l + 1815 * cu);
+                break;
+            }
+            case YuvConverter.BT709_VIDEO: {
+                int l = y < 16 ? 0 : 1192 * (y - 16);
+                r = rounded(l + 1836 * cv);
+                g = rounded(l - 218 * cu - 546 * cv);
+                b = rounded(l + 2163 * cu);
+                break;
+            }
+            default:
+                throw new IllegalArgumentException("matrix " + matrix);
+        }
+        return r << 16 | g << 8 | b;
+    }
+
+    /** Stores one pixel's bytes at out[at..] in the layout's order. */
+    static void put(byte[] out, int at, int layout, int rgb) {
+        byte r = (byte) (rgb >> 16), g = (byte) (rgb >> 8), b = (byte) rgb;
+        switch (layout) {
+            case YuvConverter.BGRA:
+                out[at] = b; out[at + 1] = g; out[at + 2] = r; out[at + 3] = (byte) 255;
+                break;
+            case YuvConverter.RGBA:
+                out[at] = r; out[at + 1] = g; out[at + 2] = b; out[at + 3] = (byte) 255;
+                break;
+            case YuvConverter.RGB:
+                out[at] = r; out[at + 1] = g; out[at + 2] = b;
+                break;
+            case YuvConverter.BGR:
+                out[at] = b; out[at + 1] = g; out[at + 2] = r;
+                break;
+            default:
+                throw new IllegalArgumentException("layout " + layout);
+        }
+    }
+
+    /**
+     * Writes the converted frame into out, output row r starting at
+     * out[offset + r * dstRowStride]; every other byte is left as it was.
+     */
+    static void render(Planes p, int width, int height, int matrix,
+                       byte[] out, int offset, int dstRowStride, int layout, int rotation, boolean mirror) {
+        int outWidth = across(rotation) ? height : width, outHeight = across(rotation) ? width : height;
+        int bpp = bytesPerPixel(layout);
+        ByteBuffer y = whole(p.y), u = whole(p.u), v = whole(p.v);
+        for (int r = 0; r < outHeight; r++) {
+            for (int c = 0; c < outWidth; c++) {
+                int turned = mirror ? outWidth - 1 - c : c;  // the column the rotation alone fills
+                int row, col;
+                switch (rotation) {
+                    case 0: row = r; col = turned; break;
+                    case 90: row = height - 1 - turned; col = r; break;
+                    case 180: row = height - 1 - r; col = width - 1 - turned; break;
+                    case 270: row = turned; col = width - 1 - r; break;
+                    default: throw new IllegalArgumentException("rotation " + rotation);
+                }
+                int chroma = (row >> 1) * p.uvRowStride + (col >> 1) * p.uvPixelStride;
+                int pixel = rgb(matrix, y.get(row * p.yRowStride + col) & 0xFF,
+                        u.get(chroma) & 0xFF, v.get(chroma) & 0xFF);
+                put(out, offset + r * dstRowStride + c * bpp, layout, pixel);
+            }
+        }
+    }
+}
