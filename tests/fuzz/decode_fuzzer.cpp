@@ -1,12 +1,15 @@
-// Drives the entry point with arbitrary sizes, types, array lengths and
-// bytes. Arrays are exactly as long as the input says, on the heap, so the
-// sanitizers catch a read or write even one byte outside them.
+// Drives both entry points with arbitrary sizes, strides, plane
+// arrangements, matrices, layouts, rotations, buffer lengths and bytes.
+// Arrays and buffers are exactly as long as the input says, on the heap, so
+// the sanitizers catch a read or write even one byte outside them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "../native/decode_call.h"
 #include "../native/fake_jni.h"
+#include "../native/frame_support.h"
 #include "../native/runnable_kernels.h"
 #include "frame_walk.h"
 #include "kernel_choice.h"
@@ -28,10 +31,30 @@ void require(bool ok) {
   if (!ok) __builtin_trap();
 }
 
+void fuzz_decode(const uint8_t* data, size_t size);
+void fuzz_convert(const uint8_t* data, size_t size);
+
 }  // namespace
 
+extern "C" void Java_qx_vorlane_tessamir_YuvConverter_convert(JNIEnv*, jclass, jobject, jint, jobject, jobject, jint,
+                                                              jint, jint, jint, jint, jobject, jint, jint, jint,
+                                                              jboolean);
+
+// The first byte picks the entry point.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8) return 0;
+  if (size < 1) return 0;
+  if (data[0] & 1) {
+    fuzz_convert(data + 1, size - 1);
+  } else {
+    fuzz_decode(data + 1, size - 1);
+  }
+  return 0;
+}
+
+namespace {
+
+void fuzz_decode(const uint8_t* data, size_t size) {
+  if (size < 8) return;
   const jint width = static_cast<int8_t>(data[0]);
   const jint height = static_cast<int8_t>(data[1]);
   const jint type = (data[2] & 1) ? 2 : static_cast<int8_t>(data[2]);
@@ -62,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every other kernel this CPU runs, on exactly sized copies, must agree
   // byte for byte with what the call wrote through the chosen one.
-  if (written == 0) return 0;
+  if (written == 0) return;
   static const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
   for (const ondavel::kernel* k : kernels) {
     std::vector<uint8_t> source(frame.begin(), frame.begin() + ondavel::frame_bytes_needed(width, height));
@@ -70,5 +93,94 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ondavel::convert_frame_with(*k, source.data(), pixels.data(), width, height, type);
     for (size_t i = 0; i < written; ++i) require(pixels[i] == out[i]);
   }
-  return 0;
+  return;
 }
+
+// A length near what a buffer needs (off by up to 2 either way), mostly
+// exact.
+size_t near(uint8_t mode, uint64_t needed) {
+  const int64_t length = int64_t(needed) + ((mode & 7) == 0 ? int64_t(mode >> 3 & 3) - 2 : 0);
+  return length < 0 ? 0 : size_t(length);
+}
+
+void fuzz_convert(const uint8_t* data, size_t size) {
+  if (size < 16) return;
+  const jint width = jint(data[0] % 80) - (data[0] >= 250 ? 100 : 0);
+  const jint height = jint(data[1] % 40) - (data[1] >= 250 ? 100 : 0);
+  const jint y_pad = data[2] % 8, uv_pad = data[3] % 8, dst_pad = data[4] % 8;
+  const jint pixel_stride = data[5] % 8 == 0 ? 3 : 1 + (data[5] & 1);
+  const int arrangement = data[6] % 4;  // apart, V before U, U before V, dst inside y
+  const jint matrix = data[7] % 16 == 15 ? 7 : data[7] % 3;
+  const jint layout = data[8] % 16 == 15 ? -2 : data[8] % 4;
+  const jint rotation = data[9] % 16 == 15 ? 45 : 90 * (data[9] % 4);
+  const bool mirror = data[10] & 1;
+  const uint8_t* bytes = data + 16;
+  const size_t byte_count = size - 16;
+
+  const jint cw = (width + 1) / 2, ch = (height + 1) / 2;
+  const jint y_row_stride = width + y_pad - (data[11] % 16 == 15 ? 9 : 0);
+  const jint uv_row_stride = (cw - 1) * (pixel_stride == 3 ? 2 : pixel_stride) + 1 + uv_pad;
+  const jint bpp = layout == 0 || layout == 1 ? 4 : 3;
+  const bool across = rotation == 90 || rotation == 270;
+  const jint out_w = across ? height : width, out_h = across ? width : height;
+  const jint dst_row_stride = out_w * bpp + dst_pad - (data[12] % 16 == 15 ? 1 : 0);
+  const bool positive = width > 0 && height > 0 && y_row_stride > 0 && dst_row_stride > 0;
+  const uint64_t y_need = positive ? uint64_t(height - 1) * y_row_stride + width : 0;
+  const uint64_t uv_need = positive ? uint64_t(ch - 1) * uv_row_stride + uint64_t(cw - 1) * pixel_stride + 1 : 0;
+  const uint64_t dst_need = positive ? uint64_t(out_h - 1) * dst_row_stride + uint64_t(out_w) * bpp : 0;
+
+  // Chroma in one buffer when V and U are views one byte apart.
+  std::vector<uint8_t> y(near(data[13], y_need) + (arrangement == 3 ? dst_need : 0));
+  const bool one_chroma = arrangement == 1 || arrangement == 2;
+  std::vector<uint8_t> chroma_a(near(data[14], uv_need) + one_chroma), chroma_b(one_chroma ? 0 : near(data[15], uv_need));
+  size_t at = 0;
+  for (std::vector<uint8_t>* plane : {&y, &chroma_a, &chroma_b})
+    for (uint8_t& b : *plane) b = byte_count ? bytes[at++ % byte_count] : 0;
+  std::vector<uint8_t> dst_bytes(near(data[12], dst_need), 0xA5);
+
+  fake::Buffer yb{"y", y.data(), jlong(y.size())};
+  fake::Buffer ub{"u", chroma_a.data(), jlong(chroma_a.size())};
+  fake::Buffer vb{"v", chroma_b.data(), jlong(chroma_b.size())};
+  if (one_chroma) {
+    const bool v_first = arrangement == 1;
+    vb = {"v", chroma_a.data() + !v_first, jlong(chroma_a.size()) - !v_first};
+    ub = {"u", chroma_a.data() + v_first, jlong(chroma_a.size()) - v_first};
+  }
+  fake::Buffer db{"dst", dst_bytes.data(), jlong(dst_bytes.size())};
+  if (arrangement == 3 && y_need > 0) {  // dst from y's last byte on: must be refused
+    const size_t from = size_t(y_need - 1) < y.size() ? size_t(y_need - 1) : y.size();
+    db = {"dst", y.data() + from, jlong(std::min<size_t>(dst_need, y.size() - from))};
+  }
+  const std::vector<uint8_t> y_before = y, a_before = chroma_a, b_before = chroma_b;
+
+  fake::Env env;
+  Java_qx_vorlane_tessamir_YuvConverter_convert(env.jni(), nullptr, fake::as_buffer(&yb), y_row_stride,
+                                                fake::as_buffer(&ub), fake::as_buffer(&vb), uv_row_stride,
+                                                pixel_stride, width, height, matrix, fake::as_buffer(&db),
+                                                dst_row_stride, layout, rotation, mirror);
+  require(env.calls_while_pending.empty());
+  require(chroma_a == a_before && chroma_b == b_before);
+  if (env.exception_pending) {
+    // Nothing written: not dst, not the sources it may lie in.
+    require(y == y_before);
+    for (uint8_t b : dst_bytes) require(b == 0xA5);
+    return;
+  }
+  require(y == y_before && arrangement != 3);
+  // What the definitions give, and the same from every kernel this CPU runs.
+  const ondavel::yuv_planes planes = {yb.address, ub.address, vb.address, y_row_stride, uv_row_stride, pixel_stride,
+                                      width, height};
+  std::vector<uint8_t> want(dst_bytes.size(), 0xA5);
+  frames::render(planes, ondavel::matrix_id(matrix), ondavel::layout_id(layout), rotation, mirror, want.data(),
+                 dst_row_stride);
+  require(dst_bytes == want);
+  static const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
+  for (const ondavel::kernel* k : kernels) {
+    std::vector<uint8_t> again(dst_bytes.size(), 0xA5);
+    ondavel::convert_with(*k, planes, {ondavel::matrix_id(matrix), ondavel::layout_id(layout)},
+                          {again.data(), dst_row_stride, rotation, mirror});
+    require(again == want);
+  }
+}
+
+}  // namespace

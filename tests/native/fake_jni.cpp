@@ -1,5 +1,6 @@
 #include "fake_jni.h"
 
+#include <cstdarg>
 #include <cstring>
 
 namespace fake {
@@ -87,6 +88,39 @@ struct Callbacks {
     return 0;
   }
   static void delete_local_ref(JNIEnv* env, jobject) { note(self(env), "DeleteLocalRef", true); }
+
+  static Buffer& buffer(jobject b) { return *reinterpret_cast<Buffer*>(b); }
+  static void* buffer_address(JNIEnv* env, jobject b) {
+    note(self(env), "GetDirectBufferAddress " + buffer(b).name, false);
+    return buffer(b).direct ? buffer(b).address : nullptr;
+  }
+  static jlong buffer_capacity(JNIEnv* env, jobject b) {
+    note(self(env), "GetDirectBufferCapacity " + buffer(b).name, false);
+    return buffer(b).direct ? buffer(b).capacity : -1;
+  }
+  // Only Buffer.isReadOnly exists; its id is its class's name.
+  static jmethodID method_id(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+    const std::string& class_name = *reinterpret_cast<std::string*>(cls);
+    note(self(env), "GetMethodID " + class_name + "." + name + signature, false);
+    if (class_name != "java/nio/Buffer" || std::string(name) != "isReadOnly" || std::string(signature) != "()Z") {
+      raise(self(env), "java/lang/NoSuchMethodError", name);
+      return nullptr;
+    }
+    return reinterpret_cast<jmethodID>(cls);
+  }
+  static jboolean call_boolean(JNIEnv* env, jobject b, jmethodID, va_list) {
+    Env& e = self(env);
+    note(e, "CallBooleanMethod " + buffer(b).name + ".isReadOnly", false);
+    if (e.fail_is_read_only) {
+      raise(e, "java/lang/IllegalStateException", "isReadOnly failed");
+      return JNI_FALSE;
+    }
+    return buffer(b).read_only ? JNI_TRUE : JNI_FALSE;
+  }
+  static jboolean exception_check(JNIEnv* env) {
+    note(self(env), "ExceptionCheck", true);
+    return self(env).exception_pending ? JNI_TRUE : JNI_FALSE;
+  }
 };
 
 Env::Env() {
@@ -100,6 +134,11 @@ Env::Env() {
   table_.FindClass = &Callbacks::find_class;
   table_.ThrowNew = &Callbacks::throw_new;
   table_.DeleteLocalRef = &Callbacks::delete_local_ref;
+  table_.GetDirectBufferAddress = &Callbacks::buffer_address;
+  table_.GetDirectBufferCapacity = &Callbacks::buffer_capacity;
+  table_.GetMethodID = &Callbacks::method_id;
+  table_.CallBooleanMethodV = &Callbacks::call_boolean;  // what JNIEnv::CallBooleanMethod calls
+  table_.ExceptionCheck = &Callbacks::exception_check;
   holder_.env.functions = &table_;
   holder_.owner = this;
 }

@@ -21,6 +21,15 @@ struct Array {
   jsize length() const { return static_cast<jsize>(is_int ? ints.size() : bytes.size()); }
 };
 
+// A java.nio.ByteBuffer: direct ones expose their bytes; heap ones do not.
+struct Buffer {
+  std::string name;
+  uint8_t* address;
+  jlong capacity;
+  bool direct = true;
+  bool read_only = false;
+};
+
 struct Pin {
   const Array* array;
   void* elements;
@@ -44,6 +53,8 @@ class Env {
   // OutOfMemoryError pending.
   bool fail_byte_pin = false;
   bool fail_int_pin = false;
+  // Buffer.isReadOnly throws instead of answering.
+  bool fail_is_read_only = false;
 
   // One line per JNI call, e.g. "GetByteArrayElements yuv420sp" or
   // "ReleaseIntArrayElements rgb mode=0".
@@ -78,6 +89,7 @@ inline Array byte_array(std::string name, std::vector<jbyte> bytes) {
 inline Array int_array(std::string name, std::vector<jint> ints) {
   return Array{std::move(name), true, {}, std::move(ints)};
 }
+inline jobject as_buffer(Buffer* b) { return reinterpret_cast<jobject>(b); }
 inline jbyteArray as_byte_array(Array* a) { return reinterpret_cast<jbyteArray>(a); }
 inline jintArray as_int_array(Array* a) { return reinterpret_cast<jintArray>(a); }
 
