@@ -36,14 +36,20 @@ armv5te: armeabi
 $(addprefix ctest-,$(PRESETS)): ctest-%:
 	ctest --preset $*
 
-# make demo, or make demo NV21=FILE WIDTH=W HEIGHT=H
-DEMO_OUT = build/demo/$(if $(NV21),$(basename $(notdir $(NV21))),sample).png
+# make demo, or make demo NV21=FILE WIDTH=W HEIGHT=H, or through YuvConverter
+# make demo YUV=FILE FORMAT=i420|nv12|nv21 WIDTH=W HEIGHT=H MATRIX=bt601-video|bt601-full|bt709 ROTATE=0|90|180|270 MIRROR=1
+# Each of FORMAT, MATRIX, ROTATE and MIRROR is optional: a YUV file with none of them is NV21 through
+# LumivexDrawer; MATRIX, ROTATE and MIRROR without a file apply to the built-in scene.
+DEMO_IN = $(or $(YUV),$(NV21))
+DEMO_OUT = build/demo/$(if $(DEMO_IN),$(basename $(notdir $(DEMO_IN))),sample).png
+DEMO_OPTIONS = $(if $(FORMAT),--format $(FORMAT)) $(if $(MATRIX),--matrix $(MATRIX)) \
+  $(if $(ROTATE),--rotate $(ROTATE)) $(if $(filter-out 0,$(MIRROR)),--mirror)
 demo: demo-deps
 	$(MAKE) host
 	mkdir -p build/demo
 	java -Djava.library.path=build/host \
 	  -cp build/host/java/ondavel.jar:build/host/java/ondavel-tools.jar \
-	  qx.vorlane.tessamir.tools.Nv21ToPng $(if $(NV21),$(NV21) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
+	  qx.vorlane.tessamir.tools.Nv21ToPng $(strip $(DEMO_OPTIONS)) $(if $(DEMO_IN),$(DEMO_IN) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
 
 # Presets build and test side by side; -O keeps each one's output together,
 # -k reports every failing preset.

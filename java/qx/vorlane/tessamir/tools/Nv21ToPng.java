@@ -4,6 +4,8 @@ import java.awt.image.BufferedImage;
 import java.awt.image.DataBufferInt;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
 import java.nio.file.AtomicMoveNotSupportedException;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
@@ -11,19 +13,38 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import javax.imageio.ImageIO;
 import qx.vorlane.tessamir.LumivexDrawer;
+import qx.vorlane.tessamir.YuvConverter;
 
 /**
- * Converts an NV21 frame to a PNG through the library, loaded as an app
- * loads it. Without an input it converts the built-in sample scene.
+ * Converts a YUV 4:2:0 frame to a PNG through the library, loaded as an app
+ * loads it. Without an input it converts the built-in sample scene. Plain
+ * NV21 goes through LumivexDrawer; --format, --matrix, --rotate or --mirror
+ * go through YuvConverter.
  */
 public final class Nv21ToPng {
-    static final String USAGE =
-            "usage: Nv21ToPng [--rgb24] [--size WxH] [--save-nv21 FILE] [IN.nv21 WIDTH HEIGHT] [OUT.png]";
+    static final int WARM_CALLS = 9;
+    static final String USAGE = String.join("\n",
+            "usage: Nv21ToPng [OPTIONS] [IN WIDTH HEIGHT] [OUT.png]",
+            "  IN                an NV21 frame (or --format); without it, the built-in scene of --size",
+            "  --rgb24           LumivexDrawer's 24-bit output, unpacked (plain NV21 only)",
+            "  --size WxH        the built-in scene's size (default 1280x720)",
+            "  --save-nv21 FILE  also write the built-in scene as NV21",
+            "through YuvConverter, BGRA output:",
+            "  --format F        IN is i420 (Y, U, V planes), nv12 (Y, then U V pairs) or nv21 (Y, then V U pairs);",
+            "                    an odd width has chroma rows of WIDTH + 1 bytes, as ffmpeg writes them,",
+            "                    or, for the size --save-nv21 writes, of WIDTH bytes and one more at the end",
+            "  --matrix M        bt601-video (default; LumivexDrawer's arithmetic), bt601-full (camera, JFIF) or bt709",
+            "  --rotate DEGREES  turn clockwise by 0, 90, 180 or 270",
+            "  --mirror          then flip left to right",
+            "Prints the time of the first call (cold) and the median of " + WARM_CALLS + " more (warm).");
     static final int BAD_INPUT = 2;
+    static final String[] FORMATS = {"i420", "nv12", "nv21"};
+    static final String[] MATRICES = {"bt601-video", "bt601-full", "bt709"};  // YuvConverter's codes 0, 1, 2
 
     private Nv21ToPng() {}
 
@@ -52,9 +73,11 @@ public final class Nv21ToPng {
     }
 
     private static void convert(String[] args, PrintStream out) throws UsageException {
-        boolean rgb24 = false;
+        boolean rgb24 = false, mirror = false;
         int[] sceneSize = {1280, 720};
         Path saveNv21 = null;
+        String format = null;
+        int matrix = -1, rotation = -1;
         List<String> positional = new ArrayList<>();
         for (int i = 0; i < args.length; i++) {
             switch (args[i]) {
@@ -67,6 +90,20 @@ public final class Nv21ToPng {
                 case "--save-nv21":
                     saveNv21 = Paths.get(optionValue(args, ++i, "--save-nv21"));
                     break;
+                case "--format":
+                    format = FORMATS[choice("--format", optionValue(args, ++i, "--format"), FORMATS)];
+                    break;
+                case "--matrix":
+                    matrix = choice("--matrix", optionValue(args, ++i, "--matrix"), MATRICES);
+                    break;
+                case "--rotate":
+                    String degrees = optionValue(args, ++i, "--rotate");
+                    rotation = Arrays.asList("0", "90", "180", "270").indexOf(degrees) * 90;
+                    if (rotation < 0) throw new UsageException("--rotate wants 0, 90, 180 or 270, got '" + degrees + "'");
+                    break;
+                case "--mirror":
+                    mirror = true;
+                    break;
                 case "-h":
                 case "--help":
                     throw new UsageException(USAGE);
@@ -78,6 +115,14 @@ public final class Nv21ToPng {
         if (positional.size() != 0 && positional.size() != 1 && positional.size() != 3 && positional.size() != 4) {
             throw new UsageException(USAGE);
         }
+        boolean converter = format != null || matrix >= 0 || rotation >= 0 || mirror;
+        if (converter && rgb24) {
+            throw new UsageException("--rgb24 is LumivexDrawer's output; it does not go with --format, --matrix, "
+                    + "--rotate or --mirror");
+        }
+        if (format != null && positional.size() < 3) {
+            throw new UsageException("--format describes IN; the built-in scene is NV21");
+        }
 
         int width, height;
         byte[] frame;
@@ -87,7 +132,8 @@ public final class Nv21ToPng {
             Path input = Paths.get(positional.get(0));
             width = parseDimension("WIDTH", positional.get(1));
             height = parseDimension("HEIGHT", positional.get(2));
-            frame = readFrame(input, width, height);
+            frame = converter ? readFile(input, width, height, format == null ? "nv21" : format)
+                    : readFrame(input, width, height);
             output = positional.size() == 4 ? Paths.get(positional.get(3)) : pngBeside(input);
             source = input.toString();
         } else {
@@ -99,18 +145,19 @@ public final class Nv21ToPng {
         }
 
         loadLibrary();
-        int type = rgb24 ? LumivexDrawer.TYPE_RGB24 : LumivexDrawer.TYPE_ARGB;
-        int[] converted = new int[rgb24 ? (int) ((3L * width * height + 3) / 4) : width * height];
-        long start = System.nanoTime();
-        LumivexDrawer.decodeYUV420SP(converted, frame, width, height, type);
-        long nanos = System.nanoTime() - start;
-
-        BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
-        int[] pixels = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
-        if (rgb24) {
-            unpackRgb24(converted, pixels);
+        BufferedImage image;
+        long[] nanos = new long[1 + WARM_CALLS];
+        String how;
+        if (converter) {
+            if (format == null) format = "nv21";
+            if (matrix < 0) matrix = YuvConverter.BT601_VIDEO;
+            if (rotation < 0) rotation = 0;
+            image = throughConverter(frame, width, height, format, matrix, rotation, mirror, nanos);
+            how = format + " " + width + "x" + height + " in " + MATRICES[matrix] + ", turned " + rotation
+                    + (mirror ? " and mirrored" : "") + ", BGRA output of YuvConverter";
         } else {
-            System.arraycopy(converted, 0, pixels, 0, pixels.length);
+            image = throughDrawer(frame, width, height, rgb24, nanos);
+            how = rgb24 ? "24-bit output" : "ARGB output";
         }
         writeReplacing(output, "PNG", target -> {
             if (!ImageIO.write(image, "png", target.toFile())) throw new IOException("no PNG writer");
@@ -119,8 +166,83 @@ public final class Nv21ToPng {
             byte[] bytes = frame;
             writeReplacing(saveNv21, "NV21 file", target -> Files.write(target, bytes));
         }
-        out.printf(Locale.ROOT, "wrote %s: %dx%d from %s, %s output, converted in %.2f ms%n", output, width, height,
-                source, rgb24 ? "24-bit" : "ARGB", nanos / 1e6);
+        long[] warm = Arrays.copyOfRange(nanos, 1, nanos.length);
+        Arrays.sort(warm);
+        out.printf(Locale.ROOT, "wrote %s: %dx%d from %s, %s, converted in %.2f ms on the first call (cold), "
+                + "%.2f ms warm (median of %d more)%n", output, image.getWidth(), image.getHeight(), source, how,
+                nanos[0] / 1e6, warm[warm.length / 2] / 1e6, warm.length);
+    }
+
+    /** LumivexDrawer's call; nanos gets each call's time, the first one cold. */
+    private static BufferedImage throughDrawer(byte[] frame, int width, int height, boolean rgb24, long[] nanos) {
+        int type = rgb24 ? LumivexDrawer.TYPE_RGB24 : LumivexDrawer.TYPE_ARGB;
+        int[] converted = new int[rgb24 ? (int) ((3L * width * height + 3) / 4) : width * height];
+        for (int i = 0; i < nanos.length; i++) {
+            long start = System.nanoTime();
+            LumivexDrawer.decodeYUV420SP(converted, frame, width, height, type);
+            nanos[i] = System.nanoTime() - start;
+        }
+        BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
+        int[] pixels = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
+        if (rgb24) {
+            unpackRgb24(converted, pixels);
+        } else {
+            System.arraycopy(converted, 0, pixels, 0, pixels.length);
+        }
+        return image;
+    }
+
+    /** YuvConverter's call on direct buffers, into BGRA: little-endian ARGB ints. */
+    private static BufferedImage throughConverter(byte[] frame, int width, int height, String format, int matrix,
+                                                  int rotation, boolean mirror, long[] nanos) {
+        ByteBuffer data = ByteBuffer.allocateDirect(frame.length);
+        data.put(frame);
+        int lumaBytes = width * height, chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+        ByteBuffer y = view(data, 0, lumaBytes), u, v;
+        int uvRowStride, uvPixelStride;
+        if (format.equals("i420")) {
+            int plane = chromaWidth * chromaHeight;
+            u = view(data, lumaBytes, plane);
+            v = view(data, lumaBytes + plane, plane);
+            uvRowStride = chromaWidth;
+            uvPixelStride = 1;
+        } else {
+            int pairs = frame.length - lumaBytes;  // the two sizes readFile takes tell the row stride
+            uvRowStride = pairs == 2 * chromaWidth * chromaHeight ? 2 * chromaWidth : width;
+            uvPixelStride = 2;
+            ByteBuffer first = view(data, lumaBytes, pairs), second = view(data, lumaBytes + 1, pairs - 1);
+            u = format.equals("nv12") ? first : second;
+            v = format.equals("nv12") ? second : first;
+        }
+        boolean across = rotation == 90 || rotation == 270;
+        int outWidth = across ? height : width, outHeight = across ? width : height;
+        ByteBuffer dst = ByteBuffer.allocateDirect(4 * outWidth * outHeight);
+        for (int i = 0; i < nanos.length; i++) {
+            long start = System.nanoTime();
+            YuvConverter.convert(y, width, u, v, uvRowStride, uvPixelStride, width, height, matrix,
+                    dst, 4 * outWidth, YuvConverter.BGRA, rotation, mirror);
+            nanos[i] = System.nanoTime() - start;
+        }
+        BufferedImage image = new BufferedImage(outWidth, outHeight, BufferedImage.TYPE_INT_RGB);
+        int[] pixels = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
+        dst.order(ByteOrder.LITTLE_ENDIAN).asIntBuffer().get(pixels);
+        return image;
+    }
+
+    private static ByteBuffer view(ByteBuffer whole, int offset, int length) {
+        ByteBuffer window = whole.duplicate();
+        window.limit(offset + length);
+        window.position(offset);
+        return window.slice();
+    }
+
+    private static int choice(String option, String value, String[] choices) throws UsageException {
+        int index = Arrays.asList(choices).indexOf(value);
+        if (index < 0) {
+            throw new UsageException(option + " wants " + String.join(", ", Arrays.copyOf(choices, choices.length - 1))
+                    + " or " + choices[choices.length - 1] + ", got '" + value + "'");
+        }
+        return index;
     }
 
     /** The packed B, G, R bytes of pixel i are bytes 3i .. 3i + 2 of the ints, low byte first. */
@@ -164,6 +286,26 @@ public final class Nv21ToPng {
                 throw new UsageException(String.format(Locale.ROOT,
                         "%s holds %d bytes; a %dx%d NV21 frame is %d bytes", input, size, width, height, needed));
             }
+            return Files.readAllBytes(input);
+        } catch (NoSuchFileException e) {
+            throw new UsageException("no such file: " + input);
+        } catch (IOException e) {
+            throw new UsageException("cannot read " + input + ": " + e.getMessage());
+        }
+    }
+
+    /** A frame in one of FORMATS; an odd-width nv12 or nv21 file may also have chroma rows of WIDTH bytes. */
+    private static byte[] readFile(Path input, int width, int height, String format) throws UsageException {
+        long chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+        long needed = (long) width * height + 2 * chromaWidth * chromaHeight;
+        long alsoTaken = format.equals("i420") ? needed : (long) width * height + (long) width * chromaHeight + 1;
+        try {
+            long size = Files.size(input);
+            if (size != needed && size != alsoTaken) {
+                throw new UsageException(String.format(Locale.ROOT, "%s holds %d bytes; a %dx%d %s frame is %d bytes",
+                        input, size, width, height, format, needed));
+            }
+            if (size > Integer.MAX_VALUE - 8) throw new UsageException(input + " is too large for one array");
             return Files.readAllBytes(input);
         } catch (NoSuchFileException e) {
             throw new UsageException("no such file: " + input);

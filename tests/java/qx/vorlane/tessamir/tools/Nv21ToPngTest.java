@@ -9,14 +9,21 @@ import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.PrintStream;
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.List;
+import java.util.regex.Pattern;
 import java.util.stream.Stream;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import qx.vorlane.tessamir.LumivexDrawer;
+import qx.vorlane.tessamir.YuvConverter;
 
 class Nv21ToPngTest {
     @TempDir Path dir;
@@ -67,6 +74,84 @@ class Nv21ToPngTest {
         }
     }
 
+    /** The frame's planes in another file layout: chroma rows of 2 * ceil(W / 2) bytes, as ffmpeg writes them. */
+    static byte[] repack(byte[] nv21, int width, int height, String format) {
+        int luma = width * height, cw = (width + 1) / 2, ch = (height + 1) / 2;
+        byte[] file = Arrays.copyOf(nv21, luma + 2 * cw * ch);
+        for (int r = 0; r < ch; r++) {
+            for (int c = 0; c < cw; c++) {
+                byte v = nv21[luma + r * width + 2 * c], u = nv21[luma + r * width + 2 * c + 1];
+                int pair = luma + r * 2 * cw + 2 * c;
+                if (format.equals("i420")) {
+                    file[luma + r * cw + c] = u;
+                    file[luma + cw * ch + r * cw + c] = v;
+                } else {
+                    file[pair] = format.equals("nv12") ? u : v;
+                    file[pair + 1] = format.equals("nv12") ? v : u;
+                }
+            }
+        }
+        return file;
+    }
+
+    /** What YuvConverter makes of the library's NV21 frame, as opaque ARGB ints. */
+    static int[] converterPixels(byte[] nv21, int width, int height, int matrix, int rotation, boolean mirror) {
+        ByteBuffer frame = ByteBuffer.allocateDirect(nv21.length);
+        frame.put(nv21);
+        ByteBuffer v = frame.duplicate(), u = frame.duplicate();
+        v.position(width * height);
+        u.position(width * height + 1);
+        int outWidth = rotation % 180 == 0 ? width : height, pixels = width * height;
+        ByteBuffer rgb = ByteBuffer.allocateDirect(3 * pixels);
+        YuvConverter.convert(frame, width, u.slice(), v.slice(), width, 2, width, height, matrix,
+                rgb, 3 * outWidth, YuvConverter.RGB, rotation, mirror);
+        int[] argb = new int[pixels];
+        for (int i = 0; i < pixels; i++)
+            argb[i] = 0xFF000000 | (rgb.get(3 * i) & 0xFF) << 16 | (rgb.get(3 * i + 1) & 0xFF) << 8 | rgb.get(3 * i + 2) & 0xFF;
+        return argb;
+    }
+
+    @Test
+    void everyFormatMatrixAndTurnGoesThroughTheConverter() throws IOException {
+        int width = 33, height = 17;  // odd: the layouts' chroma rows differ
+        Path nv21 = dir.resolve("scene.nv21");
+        assertEquals(0, run("--size", width + "x" + height, "--save-nv21", nv21.toString(),
+                dir.resolve("scene.png").toString()).code);
+        byte[] frame = Files.readAllBytes(nv21);
+        Object[][] cases = {  // file, format or null, matrix, rotation, mirror
+            {"i420", "i420", YuvConverter.BT601_FULL, 90, true},
+            {"nv12", "nv12", YuvConverter.BT709_VIDEO, 270, false},
+            {"nv21", "nv21", YuvConverter.BT601_VIDEO, 180, true},
+            {"scene.nv21", "nv21", YuvConverter.BT601_FULL, 0, false},  // the library's own odd-width NV21
+            {"scene.nv21", null, YuvConverter.BT601_VIDEO, 0, true},
+        };
+        String[] matrices = {"bt601-video", "bt601-full", "bt709"};
+        for (Object[] c : cases) {
+            String name = (String) c[0], format = (String) c[1];
+            int matrix = (Integer) c[2], rotation = (Integer) c[3];
+            boolean mirror = (Boolean) c[4];
+            Path in = dir.resolve(name), png = dir.resolve("out.png");
+            if (!Files.exists(in)) Files.write(in, repack(frame, width, height, name));
+            List<String> args = new ArrayList<>();
+            if (format != null) Collections.addAll(args, "--format", format);
+            Collections.addAll(args, "--matrix", matrices[matrix], "--rotate", "" + rotation);
+            if (mirror) args.add("--mirror");
+            Collections.addAll(args, in.toString(), "" + width, "" + height, png.toString());
+            Result result = run(args.toArray(new String[0]));
+            assertEquals(0, result.code, result.err);
+            String size = rotation % 180 == 0 ? width + "x" + height : height + "x" + width;
+            assertTrue(result.out.matches("wrote " + Pattern.quote(png.toString()) + ": " + size
+                    + " from .*, converted in [0-9.]+ ms on the first call \\(cold\\), [0-9.]+ ms warm \\(median of "
+                    + Nv21ToPng.WARM_CALLS + " more\\)\\s*"), result.out);
+            assertArrayEquals(converterPixels(frame, width, height, matrix, rotation, mirror), pngPixels(png),
+                    String.join(" ", args));
+        }
+        // Turning the built-in scene needs no file.
+        Path turned = dir.resolve("turned.png");
+        assertEquals(0, run("--size", width + "x" + height, "--rotate", "90", turned.toString()).code);
+        assertArrayEquals(converterPixels(frame, width, height, YuvConverter.BT601_VIDEO, 90, false), pngPixels(turned));
+    }
+
     @Test
     void badInputExitsTwoWithOneLineAndWritesNothing() throws IOException {
         Path frame = dir.resolve("frame.nv21");
@@ -82,10 +167,17 @@ class Nv21ToPngTest {
             {"cannot write PNG " + dir.resolve("no/such/dir/out.png"), "--size", "8x8",
                 dir.resolve("no/such/dir/out.png").toString()},
             {"unknown option --fast", "--fast"},
+            {frame + " holds 35 bytes; a 6x4 i420 frame is 36 bytes", "--format", "i420", frame.toString(), "6", "4"},
+            {"--format wants i420, nv12 or nv21, got 'yuy2'", "--format", "yuy2", frame.toString(), "6", "4"},
+            {"--format describes IN; the built-in scene is NV21", "--format", "nv12", out.toString()},
+            {"--matrix wants bt601-video, bt601-full or bt709, got 'bt2020'", "--matrix", "bt2020"},
+            {"--rotate wants 0, 90, 180 or 270, got '45'", "--rotate", "45"},
+            {"--rotate needs a value", "--rotate"},
+            {"--rgb24 is LumivexDrawer's output; it does not go with", "--rgb24", "--mirror"},
             {Nv21ToPng.USAGE, "a", "b"},
         };
         for (String[] c : cases) {
-            String[] args = java.util.Arrays.copyOfRange(c, 1, c.length);
+            String[] args = Arrays.copyOfRange(c, 1, c.length);
             Result result = run(args);
             assertEquals(2, result.code, c[0]);
             assertTrue(result.err.startsWith("Nv21ToPng: " + c[0]), result.err);
