@@ -15,16 +15,21 @@ uint32_t detect_cpu_features() {
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
   uint32_t features = 0;
   if (ecx & bit_SSSE3) features |= kCpuSsse3;
-  // AVX2 needs the CPU to have it and the OS to save XMM and YMM state.
-  const bool os_saves_ymm = [&] {
-    if (!(ecx & bit_OSXSAVE) || !(ecx & bit_AVX)) return false;
-    unsigned xcr0_low, xcr0_high;
-    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    return (xcr0_low & 0x6) == 0x6;
-  }();
+  // The wide kernels need the CPU to have them and the OS to save their
+  // registers: XMM and YMM (XCR0 bits 1, 2) for AVX2, and the opmasks and
+  // both halves of ZMM0-31 (bits 5, 6, 7) besides for AVX-512.
+  uint32_t xcr0 = 0;
+  if ((ecx & bit_OSXSAVE) && (ecx & bit_AVX)) {
+    unsigned xcr0_high;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  }
+  const bool os_saves_ymm = (xcr0 & 0x6) == 0x6;
+  const bool os_saves_zmm = (xcr0 & 0xE6) == 0xE6;
   if (os_saves_ymm && __get_cpuid_max(0, nullptr) >= 7) {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     if (ebx & bit_AVX2) features |= kCpuAvx2;
+    constexpr unsigned kAvx512Ebx = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
+    if (os_saves_zmm && (ebx & kAvx512Ebx) == kAvx512Ebx && (ecx & bit_AVX512VBMI)) features |= kCpuAvx512;
   }
   return features;
 }

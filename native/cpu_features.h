@@ -10,6 +10,8 @@ enum cpu_feature : uint32_t {
   kCpuNeon = 1u << 0,   // ARM Advanced SIMD
   kCpuSsse3 = 1u << 1,  // x86 SSSE3
   kCpuAvx2 = 1u << 2,   // x86 AVX2, with YMM state saved by the OS
+  // x86 AVX-512 F, BW, VL and VBMI, with opmask and ZMM state saved by the OS
+  kCpuAvx512 = 1u << 3,
 };
 
 // A mask of cpu_feature bits.

@@ -9,6 +9,9 @@ const kernel kScalarKernel = {"scalar", 0, 1, {}};
 namespace {
 
 const kernel* const kBuilt[] = {
+#if defined(ONDAVEL_AVX512_KERNEL)
+    &kAvx512Kernel,
+#endif
 #if defined(ONDAVEL_AVX2_KERNEL)
     &kAvx2Kernel,
 #endif

@@ -192,8 +192,10 @@ std::string kernel_from_cpuinfo() {
   while (std::getline(in, line)) {
     if (line.rfind("flags", 0) != 0) continue;
     line += ' ';
-    if (line.find(" avx2 ") != std::string::npos) return "avx2";
-    if (line.find(" ssse3 ") != std::string::npos) return "ssse3";
+    const auto has = [&](const char* flag) { return line.find(std::string(" ") + flag + " ") != std::string::npos; };
+    if (has("avx512f") && has("avx512bw") && has("avx512vl") && has("avx512vbmi")) return "avx512";
+    if (has("avx2")) return "avx2";
+    if (has("ssse3")) return "ssse3";
     return "scalar";
   }
   return "unknown";

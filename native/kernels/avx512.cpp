@@ -1,0 +1,305 @@
+// AVX-512 kernel (F, BW, VL, VBMI): 64 columns of both rows of a pair per
+// step, for every matrix, byte order and chroma arrangement, in the 16-bit
+// window of sixteen_bit_form.h: S' = sat16(P + t) with P the luma product and
+// t a chroma term, channel = sat8(S' >> 7) + 128.
+//
+// Luma splits into even and odd columns by two vpmaddubsw, so each 16-bit
+// lane lines up with its column pair's chroma. Each channel packs to bytes
+// within 128-bit lanes; then per 64 output bytes one vpermt2b places B and
+// G and one merge-masked vpermb places R, whatever the byte order.
+#include <immintrin.h>
+#include <stdint.h>
+
+#include "../byte_order.h"
+#include "../cpu_features.h"
+#include "../yuv_to_rgb.h"
+#include "row_kernel.h"
+
+namespace ondavel {
+namespace {
+
+#define ONDAVEL_INLINE __attribute__((always_inline)) inline
+
+constexpr int32_t kWindowBias = -16384;  // S' = S - 16384
+constexpr int32_t kBlock = 64;
+
+// One matrix in lane arithmetic. P = luma_gain * (max(Y - black, 0) - 128)
+// is one vpmaddubsw of the unsigned gain and the signed luma; each term
+// below, added to P, gives S' of its channel.
+struct form {
+  int32_t luma_gain;  // gain / 8
+  int32_t black;
+  int32_t red_mul, red_add;  // vpmulhuw(V << 8, red_mul) + red_add
+  // vpmulhw(v << 8, green_v) + vpmulhw(u << 8, green_u) + green_add, and
+  // with green_carry + floor(-(U + V) / 4) as well.
+  int32_t green_v, green_u, green_add;
+  bool green_carry;
+  // Split: P + (vpmulhw(u << 8, blue_mul) + blue_add) without saturation,
+  // then + (u << 8) with it. Otherwise one term, vpmulhuw(U << 8, blue_mul) +
+  // blue_add.
+  bool blue_split;
+  int32_t blue_mul, blue_add;
+};
+
+constexpr int64_t floor_div(int64_t x, int64_t d) { return x >= 0 ? x / d : -((-x + d - 1) / d); }
+
+// For a byte c, mulhi(c << 8, 32 k) = floor(c k / 8) and mulhi(c << 8, 256 k)
+// = c k, so each coefficient over 8 costs one multiply. A green pair is
+// floor((a v + b u) / 8), which is the sum of two such floors when b divides
+// by 8; BT.709's 546 and 218 are 8 * 68 + 2 and 8 * 27 + 2, so there it is
+// -68 v - 27 u + floor(-(u + v) / 4), and -(u + v) = 256 - (U + V).
+constexpr form form_of(const colour_matrix& m) {
+  form f{};
+  f.luma_gain = m.luma_gain / 8;
+  f.black = m.black;
+  const int32_t bias = f.luma_gain * 128 + kWindowBias + m.rounding / 8;
+  // V unsigned: red's multiplier needs all 16 bits.
+  f.red_mul = m.v_to_red * 32;
+  f.red_add = bias - m.v_to_red * 16;
+  f.green_carry = m.u_to_green % 8 != 0;
+  f.green_v = f.green_carry ? -(m.v_to_green / 8) * 256 : -m.v_to_green * 32;
+  f.green_u = f.green_carry ? -(m.u_to_green / 8) * 256 : -m.u_to_green * 32;
+  f.green_add = bias + (f.green_carry ? 64 : 0);
+  // floor(k u / 8) spans more than 16 bits for k > 2047: then 256 u plus
+  // floor((k - 2048) u / 8).
+  f.blue_split = m.u_to_blue > 2047;
+  f.blue_mul = f.blue_split ? (m.u_to_blue - 2048) * 32 : m.u_to_blue * 32;
+  f.blue_add = f.blue_split ? bias : bias - m.u_to_blue * 16;
+  return f;
+}
+
+namespace checks {
+
+constexpr bool fits16(int64_t x) { return x >= INT16_MIN && x <= INT16_MAX; }
+constexpr int32_t mulhi(int64_t a, int64_t b) { return int32_t(floor_div(a * b, 65536)); }
+constexpr int32_t clamp(int32_t x, int32_t low, int32_t high) { return x < low ? low : x > high ? high : x; }
+
+// What a term must be: floor((T + rounding) / 8), moved into the window
+// and past P's -128 * gain.
+constexpr int32_t wanted(const colour_matrix& m, const form& f, int32_t t) {
+  return int32_t(floor_div(t + m.rounding, 8)) + f.luma_gain * 128 + kWindowBias;
+}
+
+constexpr int32_t luma_product(const form& f, int32_t y) { return f.luma_gain * clamp(y - 128 - f.black, -128, 127); }
+
+// Every luma, chroma sample and pair, through the lanes' arithmetic.
+constexpr bool exact(const colour_matrix& m, const form& f) {
+  if (m.luma_gain % 8 != 0 || m.rounding % 8 != 0 || f.luma_gain > 255 || f.black > 128) return false;
+  int32_t p_low = INT16_MAX, p_high = INT16_MIN;
+  for (int32_t y = 0; y < 256; ++y) {
+    const int32_t p = luma_product(f, y);
+    if (p != luma_term(m, y) / 8 - f.luma_gain * 128 || !fits16(p)) return false;
+    p_low = p < p_low ? p : p_low, p_high = p > p_high ? p : p_high;
+  }
+  if (f.red_mul > UINT16_MAX || !fits16(f.green_v) || !fits16(f.green_u)) return false;
+  if (f.blue_split ? !fits16(f.blue_mul) : f.blue_mul > UINT16_MAX) return false;
+  for (int32_t c = 0; c < 256; ++c) {
+    const int32_t red = mulhi(c * 256, f.red_mul) + f.red_add;
+    if (red != wanted(m, f, m.v_to_red * (c - 128)) || !fits16(red)) return false;
+    const int32_t u = c - 128;
+    if (f.blue_split) {
+      const int32_t small = mulhi(u * 256, f.blue_mul) + f.blue_add;
+      if (small + u * 256 != wanted(m, f, m.u_to_blue * u)) return false;
+      if (!fits16(p_low + small) || !fits16(p_high + small)) return false;  // added without saturation
+    } else {
+      const int32_t blue = mulhi(c * 256, f.blue_mul) + f.blue_add;
+      if (blue != wanted(m, f, m.u_to_blue * u) || !fits16(blue)) return false;
+    }
+    for (int32_t cv = 0; cv < 256; ++cv) {
+      const int32_t v = cv - 128;
+      const int32_t green = mulhi(v * 256, f.green_v) + mulhi(u * 256, f.green_u) + f.green_add +
+                            (f.green_carry ? int32_t(floor_div(-(c + cv), 4)) : 0);
+      if (green != wanted(m, f, -m.v_to_green * v - m.u_to_green * u) || !fits16(green)) return false;
+    }
+  }
+  return true;
+}
+
+// P + t = floor(X / 8) + kWindowBias for the formula's sum X; saturating
+// that, S' >> 7, the saturating narrow and + 128 give X's channel.
+constexpr bool window_exact() {
+  for (int32_t s = -70000; s <= 70000; ++s) {
+    const int32_t lanes = clamp(int32_t(floor_div(clamp(s, INT16_MIN, INT16_MAX), 128)), -128, 127) + 128;
+    const int32_t x = 8 * (s - kWindowBias);
+    if (lanes != channel_from_sum(x) || lanes != channel_from_sum(x + 7)) return false;
+  }
+  return true;
+}
+static_assert(window_exact(), "the window gives the formula's channel");
+
+}  // namespace checks
+
+constexpr form kForms[kMatrixCount] = {form_of(kBt601VideoMatrix), form_of(kBt601FullMatrix),
+                                       form_of(kBt709VideoMatrix)};
+static_assert(checks::exact(kBt601VideoMatrix, kForms[kBt601Video]), "BT.601 video terms");
+static_assert(checks::exact(kBt601FullMatrix, kForms[kBt601Full]), "BT.601 full-range terms");
+static_assert(checks::exact(kBt709VideoMatrix, kForms[kBt709Video]), "BT.709 terms");
+static_assert(!kForms[kBt601Full].blue_split && kForms[kBt601Video].blue_split, "full range's blue is one term");
+
+ONDAVEL_INLINE __m512i set16(int32_t x) { return _mm512_set1_epi16(int16_t(uint16_t(x))); }
+
+struct chroma_terms {
+  __m512i red, green, blue, blue_large;
+};
+
+// pairs: 32 chroma pairs as 16-bit lanes, V in the low byte when kVLow.
+template <int32_t Matrix, bool kVLow>
+ONDAVEL_INLINE chroma_terms chroma_of(__m512i pairs) {
+  constexpr form f = kForms[Matrix];
+  const __m512i high = _mm512_set1_epi16(int16_t(0xFF00)), sign = _mm512_set1_epi16(int16_t(0x8000));
+  const __m512i v_high = kVLow ? _mm512_slli_epi16(pairs, 8) : _mm512_and_si512(pairs, high);  // V << 8
+  const __m512i u_high = kVLow ? _mm512_and_si512(pairs, high) : _mm512_slli_epi16(pairs, 8);  // U << 8
+  const __m512i v_signed = _mm512_xor_si512(v_high, sign), u_signed = _mm512_xor_si512(u_high, sign);
+  chroma_terms c;
+  c.red = _mm512_add_epi16(_mm512_mulhi_epu16(v_high, set16(f.red_mul)), set16(f.red_add));
+  c.green = _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_mulhi_epi16(v_signed, set16(f.green_v)), _mm512_mulhi_epi16(u_signed, set16(f.green_u))),
+      set16(f.green_add));
+  if (f.green_carry)  // -(U + V) from one vpmaddubsw of the pair by -1, -1
+    c.green = _mm512_add_epi16(c.green, _mm512_srai_epi16(_mm512_maddubs_epi16(pairs, _mm512_set1_epi8(-1)), 2));
+  if (f.blue_split) {
+    c.blue = _mm512_add_epi16(_mm512_mulhi_epi16(u_signed, set16(f.blue_mul)), set16(f.blue_add));
+    c.blue_large = u_signed;
+  } else {
+    c.blue = _mm512_add_epi16(_mm512_mulhi_epu16(u_high, set16(f.blue_mul)), set16(f.blue_add));
+    c.blue_large = c.blue;
+  }
+  return c;
+}
+
+// S' >> 7 as the high half of S' * 512, on the multipliers rather than the
+// pipes the byte shuffles need.
+ONDAVEL_INLINE __m512i scaled(__m512i s) { return _mm512_mulhi_epi16(s, _mm512_set1_epi16(512)); }
+
+struct channels {
+  // Signed bytes, the channel minus 128; each 128-bit lane holds 16
+  // columns, the even ones then the odd ones.
+  __m512i b, g, r;
+};
+
+template <int32_t Matrix>
+ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
+  constexpr form f = kForms[Matrix];
+  __m512i l = _mm512_xor_si512(_mm512_loadu_si512(luma), _mm512_set1_epi8(-128));
+  if (f.black != 0) l = _mm512_subs_epi8(l, _mm512_set1_epi8(int8_t(f.black)));  // max(Y - black, 0) - 128
+  const __m512i even = _mm512_maddubs_epi16(set16(f.luma_gain), l);
+  const __m512i odd = _mm512_maddubs_epi16(set16(f.luma_gain << 8), l);
+  channels out;
+  out.r = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, c.red)), scaled(_mm512_adds_epi16(odd, c.red)));
+  out.g = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, c.green)), scaled(_mm512_adds_epi16(odd, c.green)));
+  if (f.blue_split) {
+    out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(_mm512_add_epi16(even, c.blue), c.blue_large)),
+                               scaled(_mm512_adds_epi16(_mm512_add_epi16(odd, c.blue), c.blue_large)));
+  } else {
+    out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, c.blue)), scaled(_mm512_adds_epi16(odd, c.blue)));
+  }
+  return out;
+}
+
+// Where column c sits in a packed channel.
+constexpr int32_t packed_byte(int32_t c) { return (c & ~15) | ((c & 1) << 3) | ((c & 15) >> 1); }
+
+// Per 64 output bytes of a layout: vpermt2b indices taking B from the first
+// table and G from the second, vpermb indices taking R, the masks of those
+// bytes, and the XOR that adds 128 and turns the zeroed alpha into 255.
+struct placing {
+  alignas(64) uint8_t from_bg[4][kBlock];
+  alignas(64) uint8_t from_r[4][kBlock];
+  alignas(64) uint8_t flip[4][kBlock];
+  uint64_t bg[4], r[4];
+};
+
+constexpr placing placing_of(const byte_order& o) {
+  placing p{};
+  for (int32_t j = 0; j < o.bytes; ++j) {
+    for (int32_t t = 0; t < kBlock; ++t) {
+      const int32_t at = j * kBlock + t, c = at / o.bytes, offset = at % o.bytes;
+      const uint64_t bit = uint64_t{1} << t;
+      p.flip[j][t] = offset == o.alpha ? 0xFF : 0x80;
+      if (offset == o.blue || offset == o.green) {
+        p.from_bg[j][t] = uint8_t(packed_byte(c) + (offset == o.green ? kBlock : 0));
+        p.bg[j] |= bit;
+      } else if (offset == o.red) {
+        p.from_r[j][t] = uint8_t(packed_byte(c));
+        p.r[j] |= bit;
+      }
+    }
+  }
+  return p;
+}
+
+template <int32_t Layout>
+struct placing_for {
+  static constexpr placing value = placing_of(order_of(layout_id(Layout)));
+};
+
+template <int32_t Layout>
+ONDAVEL_INLINE void store(const channels& ch, uint8_t* dst) {
+  constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
+  const placing& p = placing_for<Layout>::value;
+  for (int32_t j = 0; j < kBytes; ++j) {
+    __m512i out = _mm512_maskz_permutex2var_epi8(p.bg[j], ch.b, _mm512_load_si512(p.from_bg[j]), ch.g);
+    out = _mm512_mask_permutexvar_epi8(out, p.r[j], _mm512_load_si512(p.from_r[j]), ch.r);
+    _mm512_storeu_si512(dst + j * kBlock, _mm512_xor_si512(out, _mm512_load_si512(p.flip[j])));
+  }
+}
+
+// Planar chroma into V, U pairs: byte 2i from v, 2i + 1 from u.
+struct pairing {
+  alignas(64) uint8_t index[kBlock];
+};
+constexpr pairing pairing_of() {
+  pairing p{};
+  for (int32_t i = 0; i < kBlock; ++i) p.index[i] = uint8_t(i / 2 + (i & 1 ? kBlock : 0));
+  return p;
+}
+constexpr pairing kPairing = pairing_of();
+
+template <int32_t Matrix, int32_t Layout, int32_t Mode>
+void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
+              uint8_t* dst1, int32_t pixels) {
+  constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
+  for (int32_t col = 0; col < pixels; col += kBlock) {
+    __m512i pairs;
+    if (Mode == kChromaPlanar) {
+      const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + col / 2));
+      const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + col / 2));
+      pairs = _mm512_permutex2var_epi8(_mm512_castsi256_si512(vs), _mm512_load_si512(kPairing.index),
+                                       _mm512_castsi256_si512(us));
+    } else {
+      pairs = _mm512_loadu_si512((Mode == kChromaVu ? v : u) + col);
+    }
+    const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(pairs);
+    store<Layout>(convert<Matrix>(luma0 + col, c), dst0 + kBytes * col);
+    store<Layout>(convert<Matrix>(luma1 + col, c), dst1 + kBytes * col);
+  }
+}
+
+template <int32_t Matrix, int32_t Layout>
+constexpr void fill_layout(kernel& k) {
+  k.rows[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar>;
+  k.rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu>;
+  k.rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv>;
+}
+
+template <int32_t Matrix>
+constexpr void fill_matrix(kernel& k) {
+  fill_layout<Matrix, kBgra>(k);
+  fill_layout<Matrix, kRgba>(k);
+  fill_layout<Matrix, kRgb>(k);
+  fill_layout<Matrix, kBgr>(k);
+}
+
+constexpr kernel make_kernel() {
+  kernel k = {"avx512", kCpuAvx512, kBlock, {}};
+  fill_matrix<kBt601Video>(k);
+  fill_matrix<kBt601Full>(k);
+  fill_matrix<kBt709Video>(k);
+  return k;
+}
+
+}  // namespace
+
+constexpr kernel kAvx512Kernel = make_kernel();
+
+}  // namespace ondavel
