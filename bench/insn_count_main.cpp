@@ -1,14 +1,19 @@
 // One conversion, for counting executed instructions under qemu.
-// Usage: insn_count library|yardstick|libyuv TYPE FRAME.nv21|random WIDTH HEIGHT [empty]
-//   library    the entry point of libondavel.so, through the fake JNIEnv
-//   yardstick  the straightforward rendering
-//   libyuv     libyuv's NV21ToARGB / NV21ToRGB24 from libyuv.so.0, loaded at
-//              run time so that every build of this program links without it
+// Usage: insn_count library|yardstick|libyuv TYPE|JOB FRAME.nv21|random WIDTH HEIGHT [empty]
+//   library    the entry point of libondavel.so: LumivexDrawer's through the
+//              fake JNIEnv for a TYPE (2 ARGB, 1 24-bit), YuvConverter's on
+//              direct buffers for a JOB of jobs.h (e.g. i420-bt709v-bgra,
+//              its frame rearranged from the NV21 one)
+//   yardstick  the straightforward rendering (TYPE only)
+//   libyuv     libyuv's NV21ToARGB / NV21ToRGB24, or the JOB's function,
+//              from libyuv.so.0, loaded at run time so that every build of
+//              this program links without it
 // Each run first converts a 2x2 frame the same way, so one-time work (the
 // kernel choice, libyuv's CPU probe) lands in both runs of a pair. With
 // "empty" the run does everything but the conversion (the library is still
-// called, with height 0, so its checks and pinning stay): the difference
-// between the two runs is the conversion alone.
+// called, with height 0, so its checks and pinning stay; YuvConverter takes
+// no empty frame, so a JOB converts a 2x2 one): the difference between the
+// two runs is the conversion alone.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -18,7 +23,9 @@
 
 #include "decode_call.h"
 #include "fake_jni.h"
+#include "direct_jni.h"
 #include "frame_file.h"
+#include "jobs.h"
 #include "nv21_layout.h"
 #include "yardstick.h"
 
@@ -29,15 +36,18 @@ namespace {
 using libyuv_nv21_fn = int (*)(const uint8_t* y, int y_stride, const uint8_t* vu, int vu_stride, uint8_t* dst,
                                int dst_stride, int width, int height);
 
-libyuv_nv21_fn load_libyuv(int32_t type) {
+void* load_libyuv(const char* name) {
   void* handle = dlopen("libyuv.so.0", RTLD_NOW);
-  const char* name = ondavel::is_argb(type) ? "NV21ToARGB" : "NV21ToRGB24";
   void* fn = handle ? dlsym(handle, name) : nullptr;
   if (fn == nullptr) {
     std::fprintf(stderr, "cannot load %s from libyuv.so.0: %s\n", name, dlerror());
     std::exit(2);
   }
-  return reinterpret_cast<libyuv_nv21_fn>(fn);
+  return fn;
+}
+
+libyuv_nv21_fn load_libyuv(int32_t type) {
+  return reinterpret_cast<libyuv_nv21_fn>(load_libyuv(ondavel::is_argb(type) ? "NV21ToARGB" : "NV21ToRGB24"));
 }
 
 enum class conversion { library, yardstick, libyuv };
@@ -68,6 +78,44 @@ void convert(conversion what, int32_t type, const std::vector<uint8_t>& frame, i
   }
 }
 
+// A job of jobs.h on frame (already in the job's arrangement).
+void convert_job(conversion what, const bench::job& j, const std::vector<uint8_t>& frame, int32_t width,
+                 int32_t height, bool empty, std::vector<uint8_t>* out) {
+  const ondavel::yuv_planes planes = bench::planes_of(j.format, frame.data(), width, height);
+  if (what == conversion::libyuv) {
+    void* fn = load_libyuv(j.libyuv);
+    if (!empty) bench::call_libyuv(j, fn, planes, out->data());
+    return;
+  }
+  direct_jni::env env;
+  bench::entry_call call(j, planes, out->data(), out->size());
+  call.run(env, empty ? 2 : width, empty ? 2 : height);
+}
+
+int job_main(conversion what, const bench::job& j, const char* path, int32_t width, int32_t height, bool empty) {
+  if (what == conversion::yardstick || width % 2 != 0 || height % 2 != 0 || width < 2 || height < 2) {
+    std::fprintf(stderr, "a job runs on the library or libyuv, on even sizes\n");
+    return 2;
+  }
+  const std::vector<uint8_t> frame = bench::from_nv21(j.format, read_frame_or_exit(path, width, height), width, height);
+  std::vector<uint8_t> out(size_t(width) * height * bench::bytes_per_pixel(j));
+
+  // The 2x2 warm-up: the top left corner, in the job's arrangement.
+  std::vector<uint8_t> corner(6);
+  const ondavel::yuv_planes p = bench::planes_of(j.format, frame.data(), width, height);
+  corner[0] = p.y[0], corner[1] = p.y[1], corner[2] = p.y[width], corner[3] = p.y[width + 1];
+  corner[4] = j.format == bench::source::nv21 ? p.v[0] : p.u[0];
+  corner[5] = j.format == bench::source::nv21 ? p.u[0] : p.v[0];
+  std::vector<uint8_t> warm_up_out(4 * bench::bytes_per_pixel(j));
+  convert_job(what, j, corner, 2, 2, false, &warm_up_out);
+  convert_job(what, j, frame, width, height, empty, &out);
+
+  uint32_t sum = 0;
+  for (uint8_t byte : out) sum += byte;
+  std::printf("%u\n", sum);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,8 +126,11 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "libyuv") == 0) what = conversion::libyuv;
   }
   if ((argc != 6 && !empty) || (what == conversion::library && std::strcmp(argv[1], "library") != 0)) {
-    std::fprintf(stderr, "usage: %s library|yardstick|libyuv TYPE FRAME.nv21|random WIDTH HEIGHT [empty]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s library|yardstick|libyuv TYPE|JOB FRAME.nv21|random WIDTH HEIGHT [empty]\n", argv[0]);
     return 2;
+  }
+  if (const bench::job* j = bench::find_job(argv[2])) {
+    return job_main(what, *j, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), empty);
   }
   const int32_t type = std::atoi(argv[2]);
   const int32_t width = std::atoi(argv[4]);

@@ -4,6 +4,10 @@
 #   photo-WxH.nv21  a real photograph (scikit-image's coffee.png, 600x400,
 #                   from Debian's python3-skimage, unpacked but not installed),
 #                   scaled to cover WxH and cropped by ffmpeg
+#   photo-1920x1080.{nv12,i420}  the same photo as NV12 and I420 (BT.601
+#                   video range, as the NV21)
+#   photo-full-1920x1080.i420  the photo in BT.601 full range (JFIF)
+#   photo-709-1920x1080.i420   the photo in BT.709 video range
 #   testsrc2-160x120.nv21  ffmpeg's fully saturated test bars
 # Usage: make_frames.sh FRAME_DIR LIBRARY_DIR TOOLS_CLASSPATH
 set -euo pipefail
@@ -30,6 +34,17 @@ for size in $sizes; do
     ffmpeg -loglevel error -y -i "$photo" \
       -vf "scale=$w:$h:force_original_aspect_ratio=increase:flags=lanczos,crop=$w:$h" \
       -pix_fmt nv21 -f rawvideo "$frames/photo-$size.nv21"
+done
+
+# The same scaling, into other arrangements and matrices: ffmpeg names I420
+# yuv420p, and full range BT.601 yuvj420p.
+scaled() { echo "scale=1920:1080:force_original_aspect_ratio=increase:flags=lanczos$1,crop=1920:1080"; }
+for job in "photo nv12 nv12" "photo i420 yuv420p" "photo-full i420 yuvj420p :out_range=pc" \
+  "photo-709 i420 yuv420p :out_color_matrix=bt709:out_range=tv"; do
+  read -r name extension pix_fmt options <<<"$job"
+  out=$frames/$name-1920x1080.$extension
+  [ -s "$out" ] || ffmpeg -loglevel error -y -i "$photo" -vf "$(scaled "${options:-}")" -pix_fmt "$pix_fmt" \
+    -f rawvideo "$out"
 done
 
 [ -s "$frames/testsrc2-160x120.nv21" ] ||

@@ -3,67 +3,105 @@
 # tables need, makes the frames, and prints each table under a heading that
 # says what it is and where it runs. Timed tables run alone; the qemu
 # instruction counts (deterministic) run many at a time between them.
+# BENCH_BUILD_PREFIX (default build/) puts every build, frame and guest root
+# elsewhere: BENCH_BUILD_PREFIX=build/try- builds in build/try-bench and so on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-frames=build/bench-frames
-arm64_root=build/arm64-libyuv-root
-tools_cp=build/bench/java/ondavel.jar:build/bench/java/ondavel-tools.jar
+prefix=${BENCH_BUILD_PREFIX:-build/}
+frames=${prefix}bench-frames
+arm64_root=${prefix}arm64-libyuv-root
+bench_dir=${prefix}bench
+tools_cp=$bench_dir/java/ondavel.jar:$bench_dir/java/ondavel-tools.jar
 sysroot_of() { realpath "$(dirname "$(dirname "$($1-gcc -print-file-name=libc.so.6)")")"; }
 
 echo "== building: bench (host with Google Benchmark), armeabi, armeabi-v7a, arm64-v8a, x86"
 build() {
-  local preset=$1
+  local preset=$1 log=${prefix}bench-configure-$1.log
   shift
-  cmake --preset "$preset" >"build/bench-configure-$preset.log" 2>&1 ||
-    { cat "build/bench-configure-$preset.log"; return 1; }
-  cmake --build --preset "$preset" --target "$@" -- --no-print-directory >/dev/null
+  cmake --preset "$preset" -B "$prefix$preset" >"$log" 2>&1 || { cat "$log"; return 1; }
+  cmake --build "$prefix$preset" -j 8 --target "$@" -- --no-print-directory >/dev/null
 }
-mkdir -p build
-build bench host_bench ondavel ondavel_tools ondavel_jvm_bench
+mkdir -p "$(dirname "${prefix}x")"
+build bench host_bench job_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native
 for preset in armeabi armeabi-v7a arm64-v8a; do build $preset insn_count; done
 build x86 kernel_rates
 
-bench/make_frames.sh $frames build/bench "$tools_cp"
+bench/make_frames.sh $frames $bench_dir "$tools_cp"
 bench/arm64_libyuv_root.sh $arm64_root
 
 echo
 cpu_model=$(grep -m1 '^model name' /proc/cpuinfo | sed 's/.*: *//')
 echo "== 1. x86_64 host ($cpu_model, $(nproc) cores), natively: Mpx/s (Google Benchmark, median of 5) of the entry point and of each" \
   "kernel this CPU runs, (ratio) to libyuv's NV21ToARGB / NV21ToRGB24 on the same frame"
-build/bench/bench/host_bench $frames --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+$bench_dir/bench/host_bench $frames --benchmark_min_time=0.2 --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true
 
 echo
 echo "== 2. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions per pixel, 640x480," \
   "libondavel.so against Debian's arm64 libyuv (NEON)"
 bench/arm_instructions.sh -q qemu-aarch64 -c cortex-a72 -L $arm64_root -s 640x480 -w "library libyuv" \
-  build/arm64-v8a/bench/insn_count $frames/scene-640x480.nv21 $frames/photo-640x480.nv21
+  ${prefix}arm64-v8a/bench/insn_count $frames/scene-640x480.nv21 $frames/photo-640x480.nv21
 
 echo
 echo "== 3. armeabi-v7a under qemu-arm: executed instructions per pixel, 640x480, with NEON" \
   "(cortex-a15: the neon kernel) and without (cortex-a9,neon=off: scalar)"
 v7a_sysroot=$(sysroot_of arm-linux-gnueabi)
 bench/arm_instructions.sh -q qemu-arm -c cortex-a15 -L "$v7a_sysroot" -s 640x480 -w library \
-  build/armeabi-v7a/bench/insn_count $frames/scene-640x480.nv21 $frames/photo-640x480.nv21
+  ${prefix}armeabi-v7a/bench/insn_count $frames/scene-640x480.nv21 $frames/photo-640x480.nv21
 bench/arm_instructions.sh -H -q qemu-arm -c cortex-a9,neon=off -L "$v7a_sysroot" -s 640x480 -w library \
-  build/armeabi-v7a/bench/insn_count $frames/scene-640x480.nv21 $frames/photo-640x480.nv21
+  ${prefix}armeabi-v7a/bench/insn_count $frames/scene-640x480.nv21 $frames/photo-640x480.nv21
 
 echo
 echo "== 4. armeabi (ARMv5TE) under qemu-arm -cpu arm926: executed instructions per pixel, 160x120," \
   "the library against the straightforward yardstick"
 bench/arm_instructions.sh -q qemu-arm -c arm926 -L "$v7a_sysroot" -s 160x120 -w "library yardstick" \
-  build/armeabi/bench/insn_count $frames/scene-160x120.nv21 $frames/photo-160x120.nv21 \
+  ${prefix}armeabi/bench/insn_count $frames/scene-160x120.nv21 $frames/photo-160x120.nv21 \
   $frames/testsrc2-160x120.nv21 random
 
 echo
 echo "== 5. x86 (the i686 build), natively on this host through its sysroot's loader: Mpx/s (median" \
   "of 5 rounds), 1920x1080"
 x86_sysroot=$(sysroot_of i686-linux-gnu)
-"$x86_sysroot/lib/ld-linux.so.2" --library-path "$x86_sysroot/lib" build/x86/bench/kernel_rates 1920 1080 \
+"$x86_sysroot/lib/ld-linux.so.2" --library-path "$x86_sysroot/lib" ${prefix}x86/bench/kernel_rates 1920 1080 \
   $frames/scene-1920x1080.nv21 $frames/photo-1920x1080.nv21
 
 echo
 echo "== 6. host JVM, natively: milliseconds per 1920x1080 ARGB frame (median of 5 rounds), the library" \
-  "through JNI against a plain Java loop"
-java -Djava.library.path=build/bench -cp "$tools_cp:build/bench/bench/ondavel-jvm-bench.jar" \
+  "through JNI against a plain Java loop; YuvConverter.convert from direct buffers (median of 9 rounds)" \
+  "against the same entry point called in a C++ loop inside the JVM"
+java -Djava.library.path=$bench_dir -cp "$tools_cp:$bench_dir/bench/ondavel-jvm-bench.jar" \
   qx.vorlane.tessamir.bench.JvmBench
+
+jobs="nv21-bt601v-bgra nv21-bt601v-bgr i420-bt601v-bgra nv12-bt601v-rgba i420-bt601v-rgb i420-bt601f-bgra
+  i420-bt709v-bgra"
+echo
+echo "== 7. x86_64 host ($cpu_model), natively: Mpx/s of each job on the photo, 1920x1080, through" \
+  "ondavel::convert (the kernel this CPU selects), the JNI entry YuvConverter.convert on direct buffers and" \
+  "each kernel the CPU runs, (ratio) to libyuv's function for the same job; all in one process, each the" \
+  "best of 11 interleaved blocks of at least 20 ms"
+$bench_dir/bench/job_rates $frames 1920 1080
+
+echo
+echo "== 8. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions per pixel of each job, 640x480" \
+  "(the photo, rearranged from NV21), YuvConverter's entry point in libondavel.so against libyuv NEON's function"
+# shellcheck disable=SC2086
+bench/arm_instructions.sh -q qemu-aarch64 -c cortex-a72 -L $arm64_root -s 640x480 -w "library libyuv" \
+  -J "$(echo $jobs)" ${prefix}arm64-v8a/bench/insn_count $frames/photo-640x480.nv21
+
+echo
+echo "== 9. colours against ffmpeg $(ffmpeg -version | sed -n '1s/ffmpeg version \([^ ]*\).*/\1/p') (swscale," \
+  "accurate_rnd+full_chroma_int+bitexact), photo 1920x1080 I420, our RGB against ffmpeg's rgb24: absolute" \
+  "difference per channel; ffmpeg gets the frame as 4:4:4 with each chroma sample over its 2x2 block, so" \
+  "its chroma upsampling plays no part"
+colours=$(mktemp -d)
+trap 'rm -rf "$colours"' EXIT
+colour_check=$bench_dir/bench/colour_check
+for job in "photo-full bt601f pc bt601 BT601_FULL" "photo-709 bt709v tv bt709 BT709_VIDEO"; do
+  read -r frame matrix range ffmpeg_matrix name <<<"$job"
+  $colour_check expand $frames/$frame-1920x1080.i420 1920 1080 "$colours/$frame.yuv444p"
+  ffmpeg -loglevel error -y -f rawvideo -pix_fmt yuv444p -s 1920x1080 -i "$colours/$frame.yuv444p" \
+    -vf "scale=in_range=$range:in_color_matrix=$ffmpeg_matrix:out_range=pc:flags=accurate_rnd+full_chroma_int+bitexact,format=rgb24" \
+    -f rawvideo "$colours/$frame.rgb"
+  $colour_check compare $frames/$frame-1920x1080.i420 1920 1080 $matrix "$colours/$frame.rgb" \
+    "$name against ffmpeg" || echo "  (more than 1 apart somewhere)"
+done

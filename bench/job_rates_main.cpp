@@ -1,0 +1,131 @@
+// Host Mpx/s of every job in jobs.h against libyuv's function for it, timed
+// in one process: in each round every contender converts the frame for a
+// block of at least 20 ms, in a rotating order, and each one's best block
+// counts. Rates taken in separate processes one after the other drift on a
+// shared machine (two libyuv functions running the same code came out 1.3x
+// apart); interleaving exposes every contender to the same conditions.
+// Contenders: ondavel::convert (the kernel this CPU selects), the JNI entry
+// point YuvConverter.convert on direct buffers, each kernel the CPU runs, and
+// libyuv. Before timing, every one of ours must give the same bytes.
+//
+// Usage: job_rates FRAME_DIR WIDTH HEIGHT [ROUNDS]
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "direct_jni.h"
+#include "frame_file.h"
+#include "frame_walk.h"
+#include "jobs.h"
+#include "runnable_kernels.h"
+
+namespace {
+
+void* libyuv_function(const char* name) {
+  const std::string n = name;
+  if (n == "NV21ToARGB") return reinterpret_cast<void*>(&libyuv::NV21ToARGB);
+  if (n == "NV21ToRGB24") return reinterpret_cast<void*>(&libyuv::NV21ToRGB24);
+  if (n == "I420ToARGB") return reinterpret_cast<void*>(&libyuv::I420ToARGB);
+  if (n == "NV12ToABGR") return reinterpret_cast<void*>(&libyuv::NV12ToABGR);
+  if (n == "I420ToRAW") return reinterpret_cast<void*>(&libyuv::I420ToRAW);
+  if (n == "J420ToARGB") return reinterpret_cast<void*>(&libyuv::J420ToARGB);
+  if (n == "H420ToARGB") return reinterpret_cast<void*>(&libyuv::H420ToARGB);
+  std::fprintf(stderr, "no libyuv function %s\n", name);
+  std::exit(2);
+}
+
+struct contender {
+  std::string name;
+  std::function<void()> convert;
+  double best_seconds = 1e30;  // per frame
+};
+
+void time_block(contender& c) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point start = clock::now();
+  int64_t frames = 0;
+  std::chrono::duration<double> elapsed{};
+  do {
+    c.convert();
+    ++frames;
+    elapsed = clock::now() - start;
+  } while (elapsed.count() < 0.02);
+  c.best_seconds = std::min(c.best_seconds, elapsed.count() / double(frames));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s FRAME_DIR WIDTH HEIGHT [ROUNDS]\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int32_t width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+  const int rounds = argc > 4 ? std::atoi(argv[4]) : 11;
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
+  direct_jni::env env;
+
+  std::printf("%-26s %8s %17s %17s", "job", "libyuv", "convert", "JNI entry");
+  for (const ondavel::kernel* k : kernels) std::printf(" %17s", k->name);
+  std::printf("  %-12s %s\n", "libyuv fn", "max |ours - libyuv|");
+  for (const bench::job& j : bench::kJobs) {
+    const std::string path = dir + "/" + j.frame + "-" + size + "." + bench::extension(j.format);
+    const std::vector<uint8_t> frame = read_frame_or_exit(path, width, height);
+    const ondavel::yuv_planes planes = bench::planes_of(j.format, frame.data(), width, height);
+    const size_t out_bytes = size_t(width) * height * bench::bytes_per_pixel(j);
+    const ondavel::conversion conv = {j.matrix, j.layout};
+    const ondavel::rgb_target target_template = {nullptr, ptrdiff_t{width} * bench::bytes_per_pixel(j), 0, false};
+
+    // One output per contender, so none works in another's cache lines.
+    std::vector<std::vector<uint8_t>> outs(3 + kernels.size(), std::vector<uint8_t>(out_bytes));
+    std::vector<contender> all;
+    void* yuv_fn = libyuv_function(j.libyuv);
+    all.push_back({"libyuv", [&, out = outs[0].data()] { bench::call_libyuv(j, yuv_fn, planes, out); }});
+    all.push_back({"convert", [&, out = outs[1].data()] {
+                     ondavel::rgb_target t = target_template;
+                     t.pixels = out;
+                     ondavel::convert(planes, conv, t);
+                   }});
+    bench::entry_call entry(j, planes, outs[2].data(), out_bytes);
+    all.push_back({"JNI entry", [&] { entry.run(env, width, height); }});
+    for (size_t i = 0; i < kernels.size(); ++i) {
+      all.push_back({kernels[i]->name, [&, k = kernels[i], out = outs[3 + i].data()] {
+                       ondavel::rgb_target t = target_template;
+                       t.pixels = out;
+                       ondavel::convert_with(*k, planes, conv, t);
+                     }});
+    }
+
+    for (contender& c : all) c.convert();
+    for (size_t i = 2; i < outs.size(); ++i) {
+      if (outs[i] != outs[1]) {
+        std::fprintf(stderr, "%s: %s gives other bytes than convert\n", j.key, all[i].name.c_str());
+        return 1;
+      }
+    }
+    int max_diff = 0;
+    for (size_t i = 0; i < out_bytes; ++i) max_diff = std::max(max_diff, std::abs(outs[0][i] - outs[1][i]));
+
+    for (int round = 0; round < rounds; ++round) {
+      for (size_t i = 0; i < all.size(); ++i) time_block(all[(i + round) % all.size()]);
+    }
+    const double pixels = double(width) * height, bar = pixels / all[0].best_seconds / 1e6;
+    std::printf("%-26s %8.0f", j.label, bar);
+    for (size_t i = 1; i < all.size(); ++i) {
+      const double rate = pixels / all[i].best_seconds / 1e6;
+      std::printf(" %8.0f (%5.2fx)", rate, rate / bar);
+    }
+    std::printf("  %-12s %d\n", j.libyuv, max_diff);
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,128 @@
+// The conversions the job tables time and count: a source arrangement, a
+// matrix and a byte order, each beside the libyuv function that does the
+// same job. libyuv names orders by the little-endian word: its ARGB is bytes
+// B, G, R, A (our BGRA), ABGR is R, G, B, A, RGB24 is B, G, R and RAW is
+// R, G, B.
+#pragma once
+
+#include <stdint.h>
+
+#include <cstring>
+#include <vector>
+
+#include "direct_jni.h"
+#include "frame_walk.h"
+
+namespace bench {
+
+enum class source { nv21, nv12, i420 };
+
+struct job {
+  const char* key;     // e.g. "i420-bt709v-bgra"
+  const char* label;   // for the tables
+  source format;
+  ondavel::matrix_id matrix;
+  ondavel::layout_id layout;
+  const char* frame;   // host frame file: FRAME_DIR/<frame>-WxH.<format>
+  const char* libyuv;  // the libyuv function for the same job
+};
+
+inline constexpr job kJobs[] = {
+    {"nv21-bt601v-bgra", "NV21 BT601_VIDEO -> BGRA", source::nv21, ondavel::kBt601Video, ondavel::kBgra, "photo",
+     "NV21ToARGB"},
+    {"nv21-bt601v-bgr", "NV21 BT601_VIDEO -> BGR", source::nv21, ondavel::kBt601Video, ondavel::kBgr, "photo",
+     "NV21ToRGB24"},
+    {"i420-bt601v-bgra", "I420 BT601_VIDEO -> BGRA", source::i420, ondavel::kBt601Video, ondavel::kBgra, "photo",
+     "I420ToARGB"},
+    {"nv12-bt601v-rgba", "NV12 BT601_VIDEO -> RGBA", source::nv12, ondavel::kBt601Video, ondavel::kRgba, "photo",
+     "NV12ToABGR"},
+    {"i420-bt601v-rgb", "I420 BT601_VIDEO -> RGB", source::i420, ondavel::kBt601Video, ondavel::kRgb, "photo",
+     "I420ToRAW"},
+    {"i420-bt601f-bgra", "I420 BT601_FULL -> BGRA", source::i420, ondavel::kBt601Full, ondavel::kBgra, "photo-full",
+     "J420ToARGB"},
+    {"i420-bt709v-bgra", "I420 BT709_VIDEO -> BGRA", source::i420, ondavel::kBt709Video, ondavel::kBgra, "photo-709",
+     "H420ToARGB"},
+};
+
+inline const job* find_job(const char* key) {
+  for (const job& j : kJobs)
+    if (std::strcmp(j.key, key) == 0) return &j;
+  return nullptr;
+}
+
+inline const char* extension(source s) { return s == source::nv21 ? "nv21" : s == source::nv12 ? "nv12" : "i420"; }
+
+// Even sizes only: every arrangement is then w * h luma bytes and w * h / 2
+// chroma bytes.
+inline ondavel::yuv_planes planes_of(source s, const uint8_t* frame, int32_t width, int32_t height) {
+  const uint8_t* chroma = frame + int64_t{width} * height;
+  switch (s) {
+    case source::nv21:
+      return {frame, chroma + 1, chroma, width, width, 2, width, height};
+    case source::nv12:
+      return {frame, chroma, chroma + 1, width, width, 2, width, height};
+    case source::i420:
+      break;
+  }
+  return {frame, chroma, chroma + int64_t{width / 2} * (height / 2), width, width / 2, 1, width, height};
+}
+
+// The same frame rearranged from NV21.
+inline std::vector<uint8_t> from_nv21(source s, const std::vector<uint8_t>& nv21, int32_t width, int32_t height) {
+  std::vector<uint8_t> out(nv21);
+  const size_t luma = size_t(width) * height, quarter = luma / 4;
+  for (size_t i = 0; i < quarter; ++i) {
+    const uint8_t v = nv21[luma + 2 * i], u = nv21[luma + 2 * i + 1];
+    if (s == source::nv12) out[luma + 2 * i] = u, out[luma + 2 * i + 1] = v;
+    if (s == source::i420) out[luma + i] = u, out[luma + quarter + i] = v;
+  }
+  return out;
+}
+
+inline int32_t bytes_per_pixel(const job& j) { return ondavel::order_of(j.layout).bytes; }
+
+// libyuv's two shapes of converter: two planes (Y, interleaved chroma) or three.
+using libyuv_biplanar = int (*)(const uint8_t*, int, const uint8_t*, int, uint8_t*, int, int, int);
+using libyuv_planar = int (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, uint8_t*, int, int, int);
+
+inline void call_libyuv(const job& j, void* fn, const ondavel::yuv_planes& p, uint8_t* dst) {
+  const int stride = p.width * bytes_per_pixel(j);
+  if (j.format == source::i420) {
+    reinterpret_cast<libyuv_planar>(fn)(p.y, int(p.y_row_stride), p.u, int(p.uv_row_stride), p.v,
+                                        int(p.uv_row_stride), dst, stride, p.width, p.height);
+  } else {
+    reinterpret_cast<libyuv_biplanar>(fn)(p.y, int(p.y_row_stride), j.format == source::nv21 ? p.v : p.u,
+                                          int(p.uv_row_stride), dst, stride, p.width, p.height);
+  }
+}
+
+// Direct buffers over a frame's planes and a destination, for the entry point.
+struct entry_call {
+  direct_jni::buffer y, u, v, dst;
+  ondavel::yuv_planes planes;
+  int32_t layout;
+  int32_t matrix;
+
+  entry_call(const job& j, const ondavel::yuv_planes& p, uint8_t* out, size_t out_bytes)
+      : y{const_cast<uint8_t*>(p.y), jlong{p.height} * p.y_row_stride},
+        u{const_cast<uint8_t*>(p.u), chroma_bytes(p)},
+        v{const_cast<uint8_t*>(p.v), chroma_bytes(p)},
+        dst{out, jlong(out_bytes)},
+        planes(p),
+        layout(j.layout),
+        matrix(j.matrix) {}
+
+  static jlong chroma_bytes(const ondavel::yuv_planes& p) {
+    return jlong{(p.height + 1) / 2 - 1} * p.uv_row_stride + jlong{(p.width + 1) / 2 - 1} * p.uv_pixel_stride + 1;
+  }
+
+  void run(direct_jni::env& env, int32_t width, int32_t height) {
+    Java_qx_vorlane_tessamir_YuvConverter_convert(
+        env.jni(), nullptr, direct_jni::as_jobject(&y), jint(planes.y_row_stride), direct_jni::as_jobject(&u),
+        direct_jni::as_jobject(&v), jint(planes.uv_row_stride), planes.uv_pixel_stride, width, height, matrix,
+        direct_jni::as_jobject(&dst), width * ondavel::order_of(ondavel::layout_id(layout)).bytes, layout, 0,
+        JNI_FALSE);
+  }
+};
+
+}  // namespace bench
