@@ -52,7 +52,7 @@ class YuvConverterBadCallsTest {
         return new BadCall(IllegalArgumentException.class, message, change);
     }
 
-    /** Consecutive windows of one direct buffer, so that they can share bytes. */
+    /** A window of one direct buffer; windows of SHARED may share bytes. */
     static ByteBuffer window(ByteBuffer whole, int offset, int length) {
         return YuvConverterTest.view(whole, offset, length);
     }

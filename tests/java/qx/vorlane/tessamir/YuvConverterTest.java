@@ -204,9 +204,9 @@ class YuvConverterTest {
     }
 
     /**
-     * Upright frames, where the vector kernels run: wide enough for two blocks
-     * of the widest kernel and a tail, odd height; destinations padded or not,
-     * at aligned and unaligned addresses.
+     * Upright frames, where the vector kernels run: two blocks of 64 columns
+     * and a tail, odd height; destinations padded or not, at aligned and
+     * unaligned addresses.
      */
     @Test
     void everyMatrixLayoutAndArrangementMatchesTheReference() {
@@ -214,7 +214,7 @@ class YuvConverterTest {
         for (Arrangement arrangement : Arrangement.values())
             for (int matrix : MATRICES)
                 for (int layout : LAYOUTS) {
-                    check(arrangement, 71, 5, matrix, layout, 0, false, n % 3 == 0 ? 0 : 7, n % 4 == 1 ? 1 : 0, n);
+                    check(arrangement, 135, 3, matrix, layout, 0, false, n % 3 == 0 ? 0 : 7, n % 4 == 1 ? 1 : 0, n);
                     n++;
                 }
     }
