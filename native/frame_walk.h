@@ -94,6 +94,37 @@ void walk_frame(const yuv_planes& s, const placement& p, row_pair_kernel rows, i
   }
 }
 
+// The walk's own placer: one pixel at a time.
+template <int32_t Bytes>
+void place_tile(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
+                ptrdiff_t row_step, ptrdiff_t col_step) {
+  for (int32_t i = 0; i < rows; ++i, tile += tile_stride, origin += row_step) {
+    uint8_t* to = origin;
+    for (int32_t j = 0; j < cols; ++j, to += col_step) __builtin_memcpy(to, tile + j * Bytes, Bytes);
+  }
+}
+
+// A turned frame through the upright walk: bands of kTileRows source rows,
+// kTileCols columns at a time, converted by the kernel into a buffer on the
+// stack and placed from there. Tiles start at even rows and columns, so each
+// is a frame of its own with its own chroma.
+template <const colour_matrix& M, const byte_order& Order, int32_t Mode>
+void walk_tiles(const yuv_planes& s, const placement& p, row_pair_kernel rows, int32_t block, tile_placer place) {
+  constexpr ptrdiff_t kTileStride = ptrdiff_t{kTileCols} * Order.bytes;
+  uint8_t tile[kTileRows * kTileStride];
+  for (int32_t row0 = 0; row0 < s.height; row0 += kTileRows) {
+    const int32_t band = s.height - row0 < kTileRows ? s.height - row0 : kTileRows;
+    for (int32_t col0 = 0; col0 < s.width; col0 += kTileCols) {
+      const int32_t cols = s.width - col0 < kTileCols ? s.width - col0 : kTileCols;
+      const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride + (col0 >> 1) * s.uv_pixel_stride;
+      const yuv_planes part = {s.y + row0 * s.y_row_stride + col0, s.u + chroma, s.v + chroma, s.y_row_stride,
+                               s.uv_row_stride, s.uv_pixel_stride, cols, band};
+      walk_frame<M, Order, kUpright, Mode>(part, {tile, kTileStride, Order.bytes}, rows, block);
+      place(tile, kTileStride, band, cols, p.origin + row0 * p.row_step + col0 * p.col_step, p.row_step, p.col_step);
+    }
+  }
+}
+
 // How the chroma samples lie: one interleaved row, or rows apart.
 inline chroma_mode chroma_mode_of(const yuv_planes& s) {
   if (s.uv_pixel_stride == 1) return kChromaPlanar;
@@ -114,6 +145,23 @@ constexpr frame_walker kWalkersByMode[4] = {
     kWalker<Matrix, Layout, Placement, 0>, kWalker<Matrix, Layout, Placement, 1>,
     kWalker<Matrix, Layout, Placement, 2>, kWalker<Matrix, Layout, Placement, 3>};
 
+typedef void (*tile_walker)(const yuv_planes&, const placement&, row_pair_kernel, int32_t, tile_placer);
+
+template <int32_t Matrix, int32_t Layout>
+constexpr tile_walker kTileWalkers[kKernelChromaModes] = {
+    &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 0>,
+    &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 1>,
+    &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 2>};
+
+inline tile_walker tile_walker_for(int32_t matrix, int32_t layout, int32_t mode) {
+#define ONDAVEL_LAYOUTS(m) \
+  { kTileWalkers<m, 0>, kTileWalkers<m, 1>, kTileWalkers<m, 2>, kTileWalkers<m, 3> }
+  static constexpr const tile_walker* kWalkers[kMatrixCount][kLayoutCount] = {ONDAVEL_LAYOUTS(0), ONDAVEL_LAYOUTS(1),
+                                                                              ONDAVEL_LAYOUTS(2)};
+#undef ONDAVEL_LAYOUTS
+  return kWalkers[matrix][layout][mode];
+}
+
 inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, int32_t mode) {
 #define ONDAVEL_WALKERS(m, l) \
   { kWalkersByMode<m, l, kUpright>, kWalkersByMode<m, l, kTurned> }
@@ -131,16 +179,23 @@ inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, i
 inline void convert_with(const kernel& k, const yuv_planes& s, const conversion& c, const rgb_target& t) {
   const int32_t bytes = order_of(c.layout).bytes;
   const placement p = place(s, t, bytes);
-  bool upright = p.col_step == bytes && p.row_step == t.row_stride;
+  // Rows laid left to right, in either vertical order, take the kernel's
+  // stores directly.
+  bool upright = p.col_step == bytes;
 #if defined(__arm__) && __ARM_ARCH < 6
   // ARMv5 stores 4-byte pixels as aligned words; any other destination takes
   // the turned writers, which store bytes.
   if (bytes == 4 && ((reinterpret_cast<uintptr_t>(t.pixels) | uintptr_t(t.row_stride)) & 3) != 0) upright = false;
 #endif
   const chroma_mode mode = chroma_mode_of(s);
-  row_pair_kernel rows = nullptr;
-  if (upright && mode < kKernelChromaModes) rows = k.rows[c.matrix][c.layout][mode];
-  walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, k.block);
+  const row_pair_kernel rows = mode < kKernelChromaModes ? k.rows[c.matrix][c.layout][mode] : nullptr;
+  if (upright || rows == nullptr) {
+    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, upright ? rows : nullptr, k.block);
+    return;
+  }
+  tile_placer placer = k.place[bytes == 4];
+  if (placer == nullptr) placer = bytes == 4 ? &place_tile<4> : &place_tile<3>;
+  tile_walker_for(c.matrix, c.layout, mode)(s, p, rows, k.block, placer);
 }
 
 inline void convert(const yuv_planes& s, const conversion& c, const rgb_target& t) {

@@ -10,6 +10,7 @@
 // wide copy of a function that the baseline code also calls.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace ondavel {
@@ -36,11 +37,22 @@ typedef void (*row_pair_kernel)(const uint8_t* luma0, const uint8_t* luma1, cons
 // no row function, which the walk then does with the scalar writers.
 typedef row_pair_kernel row_pair_table[3][4][kKernelChromaModes];
 
+// Turned frames are converted a tile at a time into a small buffer and then
+// placed: tile pixel (i, j), `bytes` bytes at tile + i * tile_stride + j *
+// bytes, goes to origin + i * row_step + j * col_step. rows is even except
+// at the frame's end; cols is at most kTileCols.
+typedef void (*tile_placer)(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
+                            ptrdiff_t row_step, ptrdiff_t col_step);
+constexpr int32_t kTileRows = 16;
+constexpr int32_t kTileCols = 128;
+
 struct kernel {
   const char* name;
   uint32_t needs;  // cpu_feature bits the kernel executes
   int32_t block;   // columns per step: a power of two
   row_pair_table rows;
+  // [0] for 3-byte pixels, [1] for 4-byte ones; null: the walk's own placer.
+  tile_placer place[2] = {};
 };
 
 // Defined by the kernel files that this target builds.

@@ -134,13 +134,23 @@ TEST(Kernels, EverySizeAndArrangementStaysInsideItsBuffers) {
 
 // Every rotation, with and without mirror, in every layout, matrix and
 // arrangement, against the definitions applied literally, on frames from
-// 1 x 1 to past two of the widest blocks.
+// 1 x 1 to past two of the widest blocks and past two of the tiles that
+// turned frames are converted in.
 TEST(Kernels, TurnedAndMirroredFramesFollowTheDefinitions) {
   constexpr uint8_t kGuard = 0x5A;
   const std::vector<const kernel*> kernels = runnable_kernels();
   int widest = 1;
   for (const kernel* k : kernels) widest = k->block > widest ? k->block : widest;
-  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 4}, {7, 7}, {2 * widest + 3, 5}, {6, 2 * widest + 1}};
+  const int sizes[][2] = {{1, 1},
+                          {2, 1},
+                          {1, 3},
+                          {3, 2},
+                          {5, 4},
+                          {7, 7},
+                          {2 * widest + 3, 5},
+                          {6, 2 * widest + 1},
+                          {2 * ondavel::kTileCols + 3, 3},
+                          {ondavel::kTileCols + 1, 2 * ondavel::kTileRows + 3}};
   frames::byte_source next{99};
   for (chroma_mode mode : frames::kModes) {
     for (const auto& size : sizes) {
