@@ -22,9 +22,17 @@ build() {
   cmake --build "$prefix$preset" -j 8 --target "$@" -- --no-print-directory >/dev/null
 }
 mkdir -p "$(dirname "${prefix}x")"
-build bench host_bench job_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native
-for preset in armeabi armeabi-v7a arm64-v8a; do build $preset insn_count; done
-build x86 kernel_rates
+# Side by side: on a fresh clone the builds take longer than the tables.
+pids=()
+build bench host_bench job_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
+pids+=($!)
+for preset in armeabi armeabi-v7a arm64-v8a; do
+  build $preset insn_count &
+  pids+=($!)
+done
+build x86 kernel_rates &
+pids+=($!)
+for pid in "${pids[@]}"; do wait "$pid"; done
 
 bench/make_frames.sh $frames $bench_dir "$tools_cp"
 bench/arm64_libyuv_root.sh $arm64_root
@@ -78,7 +86,8 @@ echo
 echo "== 7. x86_64 host ($cpu_model), natively: Mpx/s of each job on the photo, 1920x1080, through" \
   "ondavel::convert (the kernel this CPU selects), the JNI entry YuvConverter.convert on direct buffers and" \
   "each kernel the CPU runs, (ratio) to libyuv's function for the same job; all in one process, each the" \
-  "best of 11 interleaved blocks of at least 20 ms"
+  "best of 11 interleaved blocks of at least 20 ms. Last column: the largest byte difference from libyuv's" \
+  "output (a check that both do the same job; ours counts luma below 16 as 16 in video range, libyuv does not)"
 $bench_dir/bench/job_rates $frames 1920 1080
 
 echo
