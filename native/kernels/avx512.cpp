@@ -5,8 +5,8 @@
 //
 // Luma splits into even and odd columns by two vpmaddubsw, so each 16-bit
 // lane lines up with its column pair's chroma. Each channel packs to bytes
-// within 128-bit lanes; then per 64 output bytes one vpermt2b places B and
-// G and one merge-masked vpermb places R, whatever the byte order.
+// within 128-bit lanes; the byte permutes of VBMI then put them in pixel
+// order at one or two instructions per 64 output bytes.
 #include <immintrin.h>
 #include <stdint.h>
 
@@ -172,8 +172,8 @@ ONDAVEL_INLINE chroma_terms chroma_of(__m512i pairs) {
 ONDAVEL_INLINE __m512i scaled(__m512i s) { return _mm512_mulhi_epi16(s, _mm512_set1_epi16(512)); }
 
 struct channels {
-  // Signed bytes, the channel minus 128; each 128-bit lane holds 16
-  // columns, the even ones then the odd ones.
+  // The channels' bytes; each 128-bit lane holds 16 columns, the even ones
+  // then the odd ones.
   __m512i b, g, r;
 };
 
@@ -193,35 +193,51 @@ ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
   } else {
     out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, c.blue)), scaled(_mm512_adds_epi16(odd, c.blue)));
   }
+  // The saturating narrow gave the channel minus 128.
+  const __m512i flip = _mm512_set1_epi8(-128);
+  out.r = _mm512_xor_si512(out.r, flip), out.g = _mm512_xor_si512(out.g, flip), out.b = _mm512_xor_si512(out.b, flip);
   return out;
 }
 
 // Where column c sits in a packed channel.
 constexpr int32_t packed_byte(int32_t c) { return (c & ~15) | ((c & 1) << 3) | ((c & 15) >> 1); }
 
-// Per 64 output bytes of a layout: vpermt2b indices taking B from the first
-// table and G from the second, vpermb indices taking R, the masks of those
-// bytes, and the XOR that adds 128 and turns the zeroed alpha into 255.
+// The vpermt2b and vpermb indices and masks that place a layout's 64
+// pixels. Four bytes a pixel: B and G of 32 columns are paired first, so
+// each 64 output bytes are one vpermi2b of a pair and R, whose masked-off
+// alpha bytes keep the index's 255. Three: each 64 output bytes take B and
+// G by vpermt2b and R by a merge-masked vpermb.
 struct placing {
-  alignas(64) uint8_t from_bg[4][kBlock];
-  alignas(64) uint8_t from_r[4][kBlock];
-  alignas(64) uint8_t flip[4][kBlock];
-  uint64_t bg[4], r[4];
+  alignas(64) uint8_t pair[2][kBlock];   // four bytes: B, G of columns 32x + i at 2i, 2i + 1
+  alignas(64) uint8_t out[4][kBlock];    // four bytes: from a pair, or R at 64 +
+  alignas(64) uint8_t from_bg[3][kBlock];  // three bytes: B, or G at 64 +
+  alignas(64) uint8_t from_r[3][kBlock];
+  uint64_t channels;  // four bytes: all but alpha
+  uint64_t r[3];      // three bytes: R's
 };
 
 constexpr placing placing_of(const byte_order& o) {
   placing p{};
+  for (int32_t i = 0; i < kBlock; ++i) {
+    p.pair[i / 32][2 * (i % 32)] = uint8_t(packed_byte(i));
+    p.pair[i / 32][2 * (i % 32) + 1] = uint8_t(kBlock + packed_byte(i));
+  }
   for (int32_t j = 0; j < o.bytes; ++j) {
     for (int32_t t = 0; t < kBlock; ++t) {
       const int32_t at = j * kBlock + t, c = at / o.bytes, offset = at % o.bytes;
       const uint64_t bit = uint64_t{1} << t;
-      p.flip[j][t] = offset == o.alpha ? 0xFF : 0x80;
-      if (offset == o.blue || offset == o.green) {
-        p.from_bg[j][t] = uint8_t(packed_byte(c) + (offset == o.green ? kBlock : 0));
-        p.bg[j] |= bit;
+      if (o.bytes == 4) {
+        const int32_t in_pair = 2 * (c % 32);
+        p.out[j][t] = offset == o.alpha  ? 0xFF
+                      : offset == o.red  ? uint8_t(kBlock + packed_byte(c))
+                      : offset == o.blue ? uint8_t(in_pair)
+                                         : uint8_t(in_pair + 1);
+        if (offset != o.alpha) p.channels |= bit;
       } else if (offset == o.red) {
         p.from_r[j][t] = uint8_t(packed_byte(c));
         p.r[j] |= bit;
+      } else {
+        p.from_bg[j][t] = uint8_t(packed_byte(c) + (offset == o.green ? kBlock : 0));
       }
     }
   }
@@ -237,10 +253,17 @@ template <int32_t Layout>
 ONDAVEL_INLINE void store(const channels& ch, uint8_t* dst) {
   constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
   const placing& p = placing_for<Layout>::value;
-  for (int32_t j = 0; j < kBytes; ++j) {
-    __m512i out = _mm512_maskz_permutex2var_epi8(p.bg[j], ch.b, _mm512_load_si512(p.from_bg[j]), ch.g);
-    out = _mm512_mask_permutexvar_epi8(out, p.r[j], _mm512_load_si512(p.from_r[j]), ch.r);
-    _mm512_storeu_si512(dst + j * kBlock, _mm512_xor_si512(out, _mm512_load_si512(p.flip[j])));
+  if (kBytes == 4) {
+    const __m512i pairs[2] = {_mm512_permutex2var_epi8(ch.b, _mm512_load_si512(p.pair[0]), ch.g),
+                              _mm512_permutex2var_epi8(ch.b, _mm512_load_si512(p.pair[1]), ch.g)};
+    for (int32_t j = 0; j < 4; ++j)
+      _mm512_storeu_si512(dst + j * kBlock, _mm512_mask2_permutex2var_epi8(pairs[j / 2], _mm512_load_si512(p.out[j]),
+                                                                           p.channels, ch.r));
+  } else {
+    for (int32_t j = 0; j < 3; ++j) {
+      const __m512i bg = _mm512_permutex2var_epi8(ch.b, _mm512_load_si512(p.from_bg[j]), ch.g);
+      _mm512_storeu_si512(dst + j * kBlock, _mm512_mask_permutexvar_epi8(bg, p.r[j], _mm512_load_si512(p.from_r[j]), ch.r));
+    }
   }
 }
 
