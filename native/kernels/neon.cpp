@@ -1,236 +1,404 @@
-// The NEON kernel, for arm64-v8a and (where the CPU has it) armeabi-v7a.
+// The NEON kernel, for arm64-v8a and (where the CPU has it) armeabi-v7a:
+// every matrix, byte order and chroma arrangement, each matrix in its exact
+// 16-bit form of neon_form.h.
 //
-// Each V, U pair's four 16-bit chroma parts are formed once and serve the
-// 2 x 2 pixels the pair covers: a de-interleaving load splits each luma row
-// into even and odd pixels, so that chroma lane i lines up with pixel 2i in
-// one vector and pixel 2i + 1 in the other. The even and odd channel bytes
-// are merged back into pixel order with one shift-insert per channel, and an
-// interleaving store lays down B, G, R (, 255).
+// Each V, U pair's chroma parts are formed once and serve the 2 x 2 pixels
+// the pair covers: a de-interleaving load splits each luma row into even
+// and odd pixels, so that chroma lane i lines up with pixel 2i in one vector
+// and pixel 2i + 1 in the other. The even and odd channel bytes are merged
+// back into pixel order with one shift-insert per channel, and an
+// interleaving store lays them down; the byte orders differ only in which
+// registers it takes.
 //
-// The luma part is 149 L + kLumaBias (L = max(Y - 16, 0)), which fits int16;
-// red's and green's chroma parts cancel the bias, so their saturating sums
-// are sat16(S) itself, S as in sixteen_bit_form.h, and clamp by a saturating
-// shift. Blue's S spans more than 16 bits and is summed in that file's
-// window around -16384.
+// One step serves both loops: 32 pixels of each row from two groups of
+// eight chroma lanes (arm64), and 16 from one (arm64's tail, v7's loop).
 #include <arm_neon.h>
 #include <stdint.h>
 
-#include "../cpu_features.h"
 #include "../byte_order.h"
+#include "../cpu_features.h"
 #include "../yuv_to_rgb.h"
+#include "neon_form.h"
 #include "row_kernel.h"
-#include "sixteen_bit_form.h"
 
 namespace ondavel {
 namespace {
 
-namespace sb = sixteen_bit;
+#define ONDAVEL_INLINE __attribute__((always_inline)) inline
 
-constexpr int32_t kLumaBias = -4096;
+using neon_form::matrix_form;
+using neon_form::part;
 
-// From the unsigned samples (v = V - 128, u = U - 128):
-//   red:   204 v + (v >> 2)           = 204 V + (V >> 2) - 26144
-//   green: 104 v + 50 u + ceil(v / 8) = 104 V + 50 U + ceil(V / 8) - 19728
-//   blue:  (9 u) >> 2                 = 2 U + (U >> 2) - 288
-// ceil(V / 8) is taken as floor(floor((V + 255) / 2) / 4) - 31: the halving
-// add cannot wrap, and 255 is a constant the kernel holds anyway. Each
-// offset also folds in its window's bias.
-constexpr int kCeilAdd = 255;
-constexpr int32_t kRedOffset = -(sb::kRedV * 128 + (128 >> 2)) - kLumaBias;
-constexpr int32_t kGreenOffset =
-    -(sb::kGreenV * 128 + sb::kGreenU * 128 + 128 / 8) - (kCeilAdd - 7) / 8 + kLumaBias;
-constexpr int32_t kBlueSmallOffset = -((sb::kBlueUSmall * 128) >> 2) + sb::kWindowBias - kLumaBias;
-static_assert(sb::kBlueUSmall == 9 && sb::kBlueU == 256, "blue's parts are 2 U + (U >> 2) and (U ^ 0x80) << 8");
+// G groups of eight byte lanes: the 8-bit steps act on all of them, the
+// widening ones on group I.
+template <int32_t G>
+struct lanes;
 
-namespace checks {
-constexpr bool fits16(int32_t x) { return x >= INT16_MIN && x <= INT16_MAX; }
-// Every operand of a saturating step is an exact int16 (the parts are formed
-// modulo 2^16 from unsigned products, so only their final values matter).
-static_assert(fits16(kLumaBias) && fits16(sb::kLumaGain8 * 239 + kLumaBias), "luma part");
-static_assert(fits16(sb::kRedV * 255 + (255 >> 2) + kRedOffset) && fits16(kRedOffset), "red part");
-static_assert(fits16(sb::kGreenV * 255 + sb::kGreenU * 255 + (255 + kCeilAdd) / 8 + kGreenOffset) &&
-                  fits16(kGreenOffset + kCeilAdd / 8),
-              "green part");
-// Blue's small part moves the luma part into the window of sixteen_bit_form.h.
-static_assert(kLumaBias + kBlueSmallOffset + ((sb::kBlueUSmall * 128) >> 2) == sb::kWindowBias, "blue window");
-}  // namespace checks
-
-// The four chroma parts of eight V, U pairs.
-struct chroma8 {
-  int16x8_t red;         // added with saturation
-  int16x8_t green;       // subtracted with saturation
-  int16x8_t blue_small;  // added without saturation
-  int16x8_t blue_large;  // then added with saturation
+template <>
+struct lanes<1> {
+  typedef uint8x8_t bytes;
+  typedef uint8x8x2_t pair;
+  static ONDAVEL_INLINE bytes dup(uint8_t c) { return vdup_n_u8(c); }
+  static ONDAVEL_INLINE bytes load(const uint8_t* p) { return vld1_u8(p); }
+  static ONDAVEL_INLINE pair load2(const uint8_t* p) { return vld2_u8(p); }
+  template <int N>
+  static ONDAVEL_INLINE bytes shr(bytes x) { return vshr_n_u8(x, N); }
+  template <int N>
+  static ONDAVEL_INLINE bytes rshr(bytes x) { return vrshr_n_u8(x, N); }
+  static ONDAVEL_INLINE bytes hadd(bytes a, bytes b) { return vhadd_u8(a, b); }
+  static ONDAVEL_INLINE bytes rhadd(bytes a, bytes b) { return vrhadd_u8(a, b); }
+  static ONDAVEL_INLINE bytes eor(bytes a, bytes b) { return veor_u8(a, b); }
+  // Both halves less c, saturated: v7 takes them as one q register.
+  static ONDAVEL_INLINE pair qsub(pair y, uint8_t c) {
+#if defined(__aarch64__)
+    y.val[0] = vqsub_u8(y.val[0], vdup_n_u8(c));
+    y.val[1] = vqsub_u8(y.val[1], vdup_n_u8(c));
+#else
+    const uint8x16_t both = vqsubq_u8(vcombine_u8(y.val[0], y.val[1]), vdupq_n_u8(c));
+    y.val[0] = vget_low_u8(both);
+    y.val[1] = vget_high_u8(both);
+#endif
+    return y;
+  }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t addw(uint16x8_t a, bytes x) { return vaddw_u8(a, x); }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t subw(uint16x8_t a, bytes x) { return vsubw_u8(a, x); }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t mlal(uint16x8_t a, bytes x, bytes k) { return vmlal_u8(a, x, k); }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t mull(bytes x, bytes k) { return vmull_u8(x, k); }
+  template <int I, int N>
+  static ONDAVEL_INLINE uint16x8_t shll(bytes x) { return vshll_n_u8(x, N); }
 };
+
+#if defined(__aarch64__)
+template <>
+struct lanes<2> {
+  typedef uint8x16_t bytes;
+  typedef uint8x16x2_t pair;
+  // Opaque to GCC, which would otherwise keep an 8-byte copy of each
+  // constant for the low halves, or rebuild it in the loop.
+  static ONDAVEL_INLINE bytes dup(uint8_t c) {
+    bytes k = vdupq_n_u8(c);
+    __asm__("" : "+w"(k));
+    return k;
+  }
+  static ONDAVEL_INLINE bytes load(const uint8_t* p) { return vld1q_u8(p); }
+  static ONDAVEL_INLINE pair load2(const uint8_t* p) { return vld2q_u8(p); }
+  template <int N>
+  static ONDAVEL_INLINE bytes shr(bytes x) { return vshrq_n_u8(x, N); }
+  template <int N>
+  static ONDAVEL_INLINE bytes rshr(bytes x) { return vrshrq_n_u8(x, N); }
+  static ONDAVEL_INLINE bytes hadd(bytes a, bytes b) { return vhaddq_u8(a, b); }
+  static ONDAVEL_INLINE bytes rhadd(bytes a, bytes b) { return vrhaddq_u8(a, b); }
+  static ONDAVEL_INLINE bytes eor(bytes a, bytes b) { return veorq_u8(a, b); }
+  static ONDAVEL_INLINE pair qsub(pair y, uint8_t c) {
+    y.val[0] = vqsubq_u8(y.val[0], vdupq_n_u8(c));
+    y.val[1] = vqsubq_u8(y.val[1], vdupq_n_u8(c));
+    return y;
+  }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t addw(uint16x8_t a, bytes x) {
+    if constexpr (I == 0) return vaddw_u8(a, vget_low_u8(x));
+    else return vaddw_high_u8(a, x);
+  }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t subw(uint16x8_t a, bytes x) {
+    if constexpr (I == 0) return vsubw_u8(a, vget_low_u8(x));
+    else return vsubw_high_u8(a, x);
+  }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t mlal(uint16x8_t a, bytes x, bytes k) {
+    if constexpr (I == 0) return vmlal_u8(a, vget_low_u8(x), vget_low_u8(k));
+    else return vmlal_high_u8(a, x, k);
+  }
+  template <int I>
+  static ONDAVEL_INLINE uint16x8_t mull(bytes x, bytes k) {
+    if constexpr (I == 0) return vmull_u8(vget_low_u8(x), vget_low_u8(k));
+    else return vmull_high_u8(x, k);
+  }
+  template <int I, int N>
+  static ONDAVEL_INLINE uint16x8_t shll(bytes x) {
+    if constexpr (I == 0) return vshll_n_u8(vget_low_u8(x), N);
+    else return vshll_high_n_u8(x, N);
+  }
+};
+#endif
 
 inline int16x8_t as_signed(uint16x8_t x) { return vreinterpretq_s16_u16(x); }
 
-// The multipliers travel as lanes of one 64-bit vector, which spares
-// 32-bit ARM's sixteen 128-bit registers.
-inline chroma8 chroma_parts(uint8x8_t v, uint8x8_t u) {
-  const uint16x4_t gains = vcreate_u16(uint64_t(sb::kRedV) | uint64_t(sb::kGreenV) << 16 |
-                                       uint64_t(sb::kGreenU) << 32 | uint64_t(2) << 48);
-  const uint16x8_t v16 = vmovl_u8(v), u16 = vmovl_u8(u);
+// A step's chroma samples. v7 multiplies widened samples by lanes of one
+// 64-bit vector, which spares its sixteen 128-bit registers.
+template <int32_t G>
+struct samples {
+  typename lanes<G>::bytes v, u;
+#if !defined(__aarch64__)
+  uint16x8_t v16, u16;
+#endif
+};
+
+// Reads 8 G samples of each, and moves past them.
+template <int32_t C, int32_t G>
+ONDAVEL_INLINE samples<G> load_chroma(const uint8_t*& u, const uint8_t*& v) {
+  using B = lanes<G>;
+  samples<G> s;
+  if constexpr (C == kChromaPlanar) {
+    s.v = B::load(v), s.u = B::load(u);
+    u += 8 * G, v += 8 * G;
+  } else {
+    const typename B::pair pairs = B::load2(C == kChromaVu ? v : u);
+    s.v = pairs.val[C == kChromaVu ? 0 : 1], s.u = pairs.val[C == kChromaVu ? 1 : 0];
+    u += 16 * G, v += 16 * G;
+  }
+#if !defined(__aarch64__)
+  s.v16 = vmovl_u8(s.v), s.u16 = vmovl_u8(s.u);
+#endif
+  return s;
+}
+
+template <neon_form::fraction_kind K, int32_t G>
+ONDAVEL_INLINE typename lanes<G>::bytes fraction(typename lanes<G>::bytes w, typename lanes<G>::bytes other) {
+  using B = lanes<G>;
+  using namespace neon_form;
+  static_assert(K != kUnsupported, "a fraction the kernel takes");
+  if constexpr (K == kHalf) return B::template shr<1>(w);
+  if constexpr (K == kQuarter) return B::template shr<2>(w);
+  if constexpr (K == kEighthUp) return B::template shr<2>(B::hadd(w, B::dup(255)));
+  if constexpr (K == kThreeEighths) return B::template shr<1>(B::hadd(w, B::template shr<1>(w)));
+  if constexpr (K == kThreeEighthsUp) return B::template rshr<1>(B::rhadd(w, B::template rshr<1>(w)));
+  if constexpr (K == kQuarterSumUp) return B::template rshr<1>(B::rhadd(w, other));
+  return w;
+}
+
+enum channel : int32_t { kRed, kGreen, kBlue };
+
+constexpr part part_of(int32_t m, int32_t c) {
+  const matrix_form& f = neon_form::kForms[m];
+  return c == kRed ? f.red : c == kGreen ? f.green : f.blue;
+}
+
+// The fraction bytes of each part, for all lanes of a step.
+template <int32_t M, int32_t G>
+struct fractions {
+  typename lanes<G>::bytes of[3];
+  typename lanes<G>::bytes u_signed;  // u, for blue's second part
+};
+
+template <int32_t M, int32_t C, int32_t G>
+ONDAVEL_INLINE typename lanes<G>::bytes fraction_of(const samples<G>& s) {
+  constexpr part p = part_of(M, C);
+  return p.of_u ? fraction<p.kind, G>(s.u, s.v) : fraction<p.kind, G>(s.v, s.u);
+}
+
+template <int32_t M, int32_t G>
+ONDAVEL_INLINE fractions<M, G> fractions_of(const samples<G>& s) {
+  fractions<M, G> f;
+  f.of[kRed] = fraction_of<M, kRed, G>(s);
+  f.of[kGreen] = fraction_of<M, kGreen, G>(s);
+  f.of[kBlue] = fraction_of<M, kBlue, G>(s);
+  if constexpr (neon_form::kForms[M].blue_split) f.u_signed = lanes<G>::eor(s.u, lanes<G>::dup(0x80));
+  return f;
+}
+
+// The multipliers as lanes: red's V, green's V and U, blue's U.
+constexpr int32_t gain_in_lane(int32_t m, int32_t lane) {
+  const matrix_form& f = neon_form::kForms[m];
+  return lane == 0 ? f.red.v_gain : lane == 1 ? f.green.v_gain : lane == 2 ? f.green.u_gain : f.blue.u_gain;
+}
+
+template <int32_t M, int32_t Lane, int32_t I, int32_t G>
+ONDAVEL_INLINE uint16x8_t multiply_add(uint16x8_t acc, const samples<G>& s) {
+  constexpr int32_t gain = gain_in_lane(M, Lane);
+  if constexpr (gain == 0) {
+    return acc;
+  } else {
+#if defined(__aarch64__)
+    return lanes<G>::template mlal<I>(acc, Lane >= 2 ? s.u : s.v, lanes<G>::dup(uint8_t(gain)));
+#else
+    constexpr uint64_t gains = uint64_t(gain_in_lane(M, 0)) | uint64_t(gain_in_lane(M, 1)) << 16 |
+                               uint64_t(gain_in_lane(M, 2)) << 32 | uint64_t(gain_in_lane(M, 3)) << 48;
+    return vmlaq_lane_u16(acc, Lane >= 2 ? s.u16 : s.v16, vcreate_u16(gains), Lane);
+#endif
+  }
+}
+
+// One part of group I: offset, fraction, multiples of V and U.
+template <int32_t M, int32_t C, int32_t VLane, int32_t ULane, int32_t I, int32_t G>
+ONDAVEL_INLINE int16x8_t chroma_part(const samples<G>& s, const fractions<M, G>& f) {
+  constexpr part p = part_of(M, C);
+  uint16x8_t acc = vdupq_n_u16(uint16_t(p.offset));
+  if constexpr (p.kind != neon_form::kNoFraction)
+    acc = p.subtract ? lanes<G>::template subw<I>(acc, f.of[C]) : lanes<G>::template addw<I>(acc, f.of[C]);
+  if constexpr (VLane >= 0) acc = multiply_add<M, VLane, I>(acc, s);
+  if constexpr (ULane >= 0) acc = multiply_add<M, ULane, I>(acc, s);
+  return as_signed(acc);
+}
+
+// The chroma parts of eight V, U pairs.
+struct chroma8 {
+  int16x8_t red;         // added with saturation
+  int16x8_t green;       // subtracted with saturation
+  int16x8_t blue;        // added: with saturation, or without when split
+  int16x8_t blue_large;  // 256 u, then added with saturation when split
+};
+
+template <int32_t M, int32_t I, int32_t G>
+ONDAVEL_INLINE chroma8 chroma_group(const samples<G>& s, const fractions<M, G>& f) {
   chroma8 c;
-  c.red = as_signed(vmlaq_lane_u16(vaddw_u8(vdupq_n_u16(uint16_t(kRedOffset)), vshr_n_u8(v, 2)), v16, gains, 0));
-  const uint8x8_t v_eighth_up = vshr_n_u8(vhadd_u8(v, vdup_n_u8(kCeilAdd)), 2);
-  const uint16x8_t green = vmlaq_lane_u16(vaddw_u8(vdupq_n_u16(uint16_t(kGreenOffset)), v_eighth_up), v16, gains, 1);
-  c.green = as_signed(vmlaq_lane_u16(green, u16, gains, 2));
-  c.blue_small =
-      as_signed(vmlaq_lane_u16(vaddw_u8(vdupq_n_u16(uint16_t(kBlueSmallOffset)), vshr_n_u8(u, 2)), u16, gains, 3));
-  c.blue_large = as_signed(vshll_n_u8(veor_u8(u, vdup_n_u8(0x80)), 8));
+  c.red = chroma_part<M, kRed, 0, -1, I>(s, f);
+  c.green = chroma_part<M, kGreen, 1, 2, I>(s, f);
+  c.blue = chroma_part<M, kBlue, -1, 3, I>(s, f);
+  if constexpr (neon_form::kForms[M].blue_split)
+    c.blue_large = as_signed(lanes<G>::template shll<I, 8>(f.u_signed));
   return c;
 }
 
-// 149 L + kLumaBias of eight pixels.
-inline int16x8_t luma_part(uint8x8_t above_black) {
-  return vaddq_s16(as_signed(vmull_u8(above_black, vdup_n_u8(sb::kLumaGain8))), vdupq_n_s16(kLumaBias));
+// The luma bytes of a row's 16 G pixels, even and odd, above black.
+template <int32_t M, int32_t G>
+ONDAVEL_INLINE typename lanes<G>::pair luma_above_black(const uint8_t* luma) {
+  constexpr int32_t black = neon_form::kForms[M].black;
+  const typename lanes<G>::pair y = lanes<G>::load2(luma);
+  if constexpr (black > 0) return lanes<G>::qsub(y, uint8_t(black));
+  return y;
 }
 
-struct bgr16 {
-  uint8x16_t blue, green, red;  // in pixel order
+// P of group I's eight pixels.
+template <int32_t M, int32_t I, int32_t G>
+ONDAVEL_INLINE int16x8_t luma_part(typename lanes<G>::bytes above_black) {
+  constexpr matrix_form f = neon_form::kForms[M];
+  int16x8_t p;
+  if constexpr (f.luma_shift >= 0)
+    p = as_signed(lanes<G>::template shll<I, f.luma_shift>(above_black));
+  else
+    p = as_signed(lanes<G>::template mull<I>(above_black, lanes<G>::dup(uint8_t(f.luma_gain8))));
+  if constexpr (f.bias != 0) p = vaddq_s16(p, vdupq_n_s16(int16_t(f.bias)));
+  return p;
+}
+
+struct rgb16 {
+  uint8x16_t red, green, blue;  // in pixel order
 };
 
 // Sixteen pixels' channels from the luma parts of the eight even and the
 // eight odd ones and their chroma. A saturating shift left by one leaves
-// each clamped channel in the high byte of its sum (blue's with its top bit
-// flipped); shifting the even sums' high bytes into the odd sums' low bytes
-// puts the channel bytes in pixel order.
-inline bgr16 pixels16(int16x8_t even, int16x8_t odd, const chroma8& c) {
+// each clamped channel in the high byte of its sum (a split blue's with its
+// top bit flipped); shifting the even sums' high bytes into the odd sums'
+// low bytes puts the channel bytes in pixel order.
+template <int32_t M>
+ONDAVEL_INLINE rgb16 pixels16(int16x8_t even, int16x8_t odd, const chroma8& c) {
   const uint16x8_t red_even = vqshluq_n_s16(vqaddq_s16(even, c.red), 1);
   const uint16x8_t red_odd = vqshluq_n_s16(vqaddq_s16(odd, c.red), 1);
   const uint16x8_t green_even = vqshluq_n_s16(vqsubq_s16(even, c.green), 1);
   const uint16x8_t green_odd = vqshluq_n_s16(vqsubq_s16(odd, c.green), 1);
-  const int16x8_t blue_even = vqshlq_n_s16(vqaddq_s16(vaddq_s16(even, c.blue_small), c.blue_large), 1);
-  const int16x8_t blue_odd = vqshlq_n_s16(vqaddq_s16(vaddq_s16(odd, c.blue_small), c.blue_large), 1);
-  const uint16x8_t blue_flipped =
-      vsriq_n_u16(vreinterpretq_u16_s16(blue_odd), vreinterpretq_u16_s16(blue_even), 8);
-  bgr16 p;
+  rgb16 p;
   p.red = vreinterpretq_u8_u16(vsriq_n_u16(red_odd, red_even, 8));
   p.green = vreinterpretq_u8_u16(vsriq_n_u16(green_odd, green_even, 8));
-  p.blue = veorq_u8(vreinterpretq_u8_u16(blue_flipped), vdupq_n_u8(0x80));
+  if constexpr (neon_form::kForms[M].blue_split) {
+    const int16x8_t blue_even = vqshlq_n_s16(vqaddq_s16(vaddq_s16(even, c.blue), c.blue_large), 1);
+    const int16x8_t blue_odd = vqshlq_n_s16(vqaddq_s16(vaddq_s16(odd, c.blue), c.blue_large), 1);
+    const uint16x8_t blue_flipped = vsriq_n_u16(vreinterpretq_u16_s16(blue_odd), vreinterpretq_u16_s16(blue_even), 8);
+    p.blue = veorq_u8(vreinterpretq_u8_u16(blue_flipped), vdupq_n_u8(0x80));
+  } else {
+    const uint16x8_t blue_even = vqshluq_n_s16(vqaddq_s16(even, c.blue), 1);
+    const uint16x8_t blue_odd = vqshluq_n_s16(vqaddq_s16(odd, c.blue), 1);
+    p.blue = vreinterpretq_u8_u16(vsriq_n_u16(blue_odd, blue_even, 8));
+  }
   return p;
 }
 
 // Stores sixteen pixels, interleaved, and moves dst past them. GCC 12
 // assembles the register tuples of vst3q/vst4q through the stack, so the
-// channels go to fixed consecutive registers and the store is written out.
-template <bool kArgb>
-inline void store16(uint8_t*& dst, const bgr16& p) {
+// channels go to fixed consecutive registers and the store is written out;
+// R first or B first is which channel goes to the first register.
+template <int32_t L>
+ONDAVEL_INLINE void store16(uint8_t*& dst, const rgb16& p) {
+  constexpr byte_order order = order_of(layout_id(L));
+  static_assert(order.green == 1 && (order.red == 0 || order.blue == 0) && (order.alpha == 3 || order.bytes == 3),
+                "the layouts are B, G, R or R, G, B, then alpha");
+  const uint8x16_t first = order.red == 0 ? p.red : p.blue, third = order.red == 0 ? p.blue : p.red;
 #if defined(__aarch64__)
-  register uint8x16_t b __asm__("v16") = p.blue;
-  register uint8x16_t g __asm__("v17") = p.green;
-  register uint8x16_t r __asm__("v18") = p.red;
-  if (kArgb) {
+  register uint8x16_t c0 __asm__("v16") = first;
+  register uint8x16_t c1 __asm__("v17") = p.green;
+  register uint8x16_t c2 __asm__("v18") = third;
+  if constexpr (order.bytes == 4) {
     register uint8x16_t a __asm__("v19") = vdupq_n_u8(0xFF);
-    __asm__ volatile("st4 {v16.16b - v19.16b}, [%0], #64" : "+r"(dst) : "w"(b), "w"(g), "w"(r), "w"(a) : "memory");
+    __asm__ volatile("st4 {v16.16b - v19.16b}, [%0], #64" : "+r"(dst) : "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
   } else {
-    __asm__ volatile("st3 {v16.16b - v18.16b}, [%0], #48" : "+r"(dst) : "w"(b), "w"(g), "w"(r) : "memory");
+    __asm__ volatile("st3 {v16.16b - v18.16b}, [%0], #48" : "+r"(dst) : "w"(c0), "w"(c1), "w"(c2) : "memory");
   }
 #else
-  register uint8x16_t b __asm__("q8") = p.blue;
-  register uint8x16_t g __asm__("q9") = p.green;
-  register uint8x16_t r __asm__("q10") = p.red;
-  if (kArgb) {
+  register uint8x16_t c0 __asm__("q8") = first;
+  register uint8x16_t c1 __asm__("q9") = p.green;
+  register uint8x16_t c2 __asm__("q10") = third;
+  if constexpr (order.bytes == 4) {
     register uint8x16_t a __asm__("q11") = vdupq_n_u8(0xFF);
     __asm__ volatile("vst4.8 {d16, d18, d20, d22}, [%0]!\n\tvst4.8 {d17, d19, d21, d23}, [%0]!"
                      : "+r"(dst)
-                     : "w"(b), "w"(g), "w"(r), "w"(a)
+                     : "w"(c0), "w"(c1), "w"(c2), "w"(a)
                      : "memory");
   } else {
     __asm__ volatile("vst3.8 {d16, d18, d20}, [%0]!\n\tvst3.8 {d17, d19, d21}, [%0]!"
                      : "+r"(dst)
-                     : "w"(b), "w"(g), "w"(r)
+                     : "w"(c0), "w"(c1), "w"(c2)
                      : "memory");
   }
 #endif
 }
 
-// Sixteen pixels of one row from eight chroma lanes.
-template <bool kArgb>
-inline void row16(const uint8_t* luma, const chroma8& c, uint8_t*& dst) {
-  const uint8x8x2_t y = vld2_u8(luma);  // even pixels, odd pixels
-  const uint8x16_t above_black = vqsubq_u8(vcombine_u8(y.val[0], y.val[1]), vdupq_n_u8(16));
-  store16<kArgb>(dst, pixels16(luma_part(vget_low_u8(above_black)), luma_part(vget_high_u8(above_black)), c));
+// 16 G pixels of one row from 8 G chroma lanes, and luma and dst moved
+// past them.
+template <int32_t M, int32_t L, int32_t G>
+ONDAVEL_INLINE void row(const uint8_t*& luma, const chroma8 (&c)[G], uint8_t*& dst) {
+  const typename lanes<G>::pair y = luma_above_black<M, G>(luma);
+  luma += 16 * G;
+  store16<L>(dst, pixels16<M>(luma_part<M, 0, G>(y.val[0]), luma_part<M, 0, G>(y.val[1]), c[0]));
+  if constexpr (G == 2)
+    store16<L>(dst, pixels16<M>(luma_part<M, 1, G>(y.val[0]), luma_part<M, 1, G>(y.val[1]), c[1]));
 }
 
-#if defined(__aarch64__)
-
-// Full 128-bit vectors: sixteen chroma lanes, thirty-two pixels per row.
-struct chroma16 {
-  chroma8 low, high;
-};
-
-inline chroma16 chroma_parts16(uint8x16_t v, uint8x16_t u) {
-  const uint8x16_t v_quarter = vshrq_n_u8(v, 2);
-  const uint8x16_t v_eighth_up = vshrq_n_u8(vhaddq_u8(v, vdupq_n_u8(kCeilAdd)), 2);
-  const uint8x16_t u_quarter = vshrq_n_u8(u, 2);
-  const uint8x16_t u_signed = veorq_u8(u, vdupq_n_u8(0x80));
-  const uint16x8_t red_offset = vdupq_n_u16(uint16_t(kRedOffset));
-  const uint16x8_t green_offset = vdupq_n_u16(uint16_t(kGreenOffset));
-  const uint16x8_t blue_offset = vdupq_n_u16(uint16_t(kBlueSmallOffset));
-  const uint8x16_t red_v = vdupq_n_u8(sb::kRedV), green_v = vdupq_n_u8(sb::kGreenV);
-  const uint8x16_t green_u = vdupq_n_u8(sb::kGreenU), two = vdupq_n_u8(2);
-  const uint8x8_t v_low = vget_low_u8(v), u_low = vget_low_u8(u);
-  chroma16 c;
-  c.low.red = as_signed(vmlal_u8(vaddw_u8(red_offset, vget_low_u8(v_quarter)), v_low, vget_low_u8(red_v)));
-  c.high.red = as_signed(vmlal_high_u8(vaddw_high_u8(red_offset, v_quarter), v, red_v));
-  const uint16x8_t green_low = vmlal_u8(vaddw_u8(green_offset, vget_low_u8(v_eighth_up)), v_low, vget_low_u8(green_v));
-  const uint16x8_t green_high = vmlal_high_u8(vaddw_high_u8(green_offset, v_eighth_up), v, green_v);
-  c.low.green = as_signed(vmlal_u8(green_low, u_low, vget_low_u8(green_u)));
-  c.high.green = as_signed(vmlal_high_u8(green_high, u, green_u));
-  c.low.blue_small = as_signed(vmlal_u8(vaddw_u8(blue_offset, vget_low_u8(u_quarter)), u_low, vget_low_u8(two)));
-  c.high.blue_small = as_signed(vmlal_high_u8(vaddw_high_u8(blue_offset, u_quarter), u, two));
-  c.low.blue_large = as_signed(vshll_n_u8(vget_low_u8(u_signed), 8));
-  c.high.blue_large = as_signed(vshll_high_n_u8(u_signed, 8));
-  return c;
+// 16 G pixels of both rows, and every pointer moved past them.
+template <int32_t M, int32_t L, int32_t C, int32_t G>
+ONDAVEL_INLINE void step(const uint8_t*& luma0, const uint8_t*& luma1, const uint8_t*& u, const uint8_t*& v,
+                         uint8_t*& dst0, uint8_t*& dst1) {
+  const samples<G> s = load_chroma<C, G>(u, v);
+  const fractions<M, G> f = fractions_of<M>(s);
+  chroma8 c[G];
+  c[0] = chroma_group<M, 0>(s, f);
+  if constexpr (G == 2) c[1] = chroma_group<M, 1>(s, f);
+  row<M, L>(luma0, c, dst0);
+  row<M, L>(luma1, c, dst1);
 }
 
-inline int16x8_t luma_part_high(uint8x16_t above_black) {
-  return vaddq_s16(as_signed(vmull_high_u8(above_black, vdupq_n_u8(sb::kLumaGain8))), vdupq_n_s16(kLumaBias));
-}
-
-// Thirty-two pixels of one row from sixteen chroma lanes.
-template <bool kArgb>
-inline void row32(const uint8_t* luma, const chroma16& c, uint8_t*& dst) {
-  const uint8x16x2_t y = vld2q_u8(luma);  // even pixels, odd pixels
-  const uint8x16_t even = vqsubq_u8(y.val[0], vdupq_n_u8(16));
-  const uint8x16_t odd = vqsubq_u8(y.val[1], vdupq_n_u8(16));
-  store16<kArgb>(dst, pixels16(luma_part(vget_low_u8(even)), luma_part(vget_low_u8(odd)), c.low));
-  store16<kArgb>(dst, pixels16(luma_part_high(even), luma_part_high(odd), c.high));
-}
-
-#endif
-
-template <bool kArgb>
-void convert_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* /*u*/, const uint8_t* chroma, uint8_t* dst0,
+template <int32_t M, int32_t L, int32_t C>
+void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels) {
 #if defined(__aarch64__)
-  for (; pixels >= 32; pixels -= 32) {
-    const uint8x16x2_t vu = vld2q_u8(chroma);
-    const chroma16 c = chroma_parts16(vu.val[0], vu.val[1]);
-    row32<kArgb>(luma0, c, dst0);
-    row32<kArgb>(luma1, c, dst1);
-    luma0 += 32;
-    luma1 += 32;
-    chroma += 32;
-  }
+  for (; pixels >= 32; pixels -= 32) step<M, L, C, 2>(luma0, luma1, u, v, dst0, dst1);
 #endif
-  for (; pixels > 0; pixels -= 16) {
-    const uint8x8x2_t vu = vld2_u8(chroma);
-    const chroma8 c = chroma_parts(vu.val[0], vu.val[1]);
-    row16<kArgb>(luma0, c, dst0);
-    row16<kArgb>(luma1, c, dst1);
-    luma0 += 16;
-    luma1 += 16;
-    chroma += 16;
-  }
+  for (; pixels > 0; pixels -= 16) step<M, L, C, 1>(luma0, luma1, u, v, dst0, dst1);
+}
+
+template <int32_t M, int32_t L>
+constexpr void fill_modes(kernel& k) {
+  k.rows[M][L][kChromaPlanar] = row_pair<M, L, kChromaPlanar>;
+  k.rows[M][L][kChromaVu] = row_pair<M, L, kChromaVu>;
+  k.rows[M][L][kChromaUv] = row_pair<M, L, kChromaUv>;
+}
+
+template <int32_t M>
+constexpr void fill_layouts(kernel& k) {
+  fill_modes<M, kBgra>(k);
+  fill_modes<M, kRgba>(k);
+  fill_modes<M, kRgb>(k);
+  fill_modes<M, kBgr>(k);
 }
 
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
-  k.rows[kBt601Video][kBgra][kChromaVu] = convert_pair<true>;
-  k.rows[kBt601Video][kBgr][kChromaVu] = convert_pair<false>;
+  fill_layouts<kBt601Video>(k);
+  fill_layouts<kBt601Full>(k);
+  fill_layouts<kBt709Video>(k);
   return k;
 }
 

@@ -56,5 +56,16 @@ static_assert(kLumaGain8 * 239 + kWindowBias + ((kBlueUSmall * 127) >> 2) <= INT
 static_assert(kRedV * 128 + 32 <= INT16_MAX && kGreenV * 128 + kGreenU * 128 + 16 <= INT16_MAX, "chroma parts");
 }  // namespace checks
 
+// Every matrix in the same form: with g = luma_gain / 8 and rounding a
+// multiple of 8, floor((gain L + T + rounding) / 8) = g L + floor(T / 8) +
+// rounding / 8, so a kernel sums S = g L + chroma_eighths(T) in whatever
+// window it keeps, and each channel is clamp(floor(S / 128), 0, 255).
+constexpr int32_t floor_div(int32_t x, int32_t d) { return x >= 0 ? x / d : -((-x + d - 1) / d); }
+constexpr int32_t luma_gain8(const colour_matrix& m) { return m.luma_gain / 8; }
+constexpr int32_t chroma_eighths(const colour_matrix& m, int32_t t) { return floor_div(t, 8) + m.rounding / 8; }
+constexpr bool in_eighths(const colour_matrix& m) { return m.luma_gain % 8 == 0 && m.rounding % 8 == 0; }
+static_assert(in_eighths(kBt601VideoMatrix) && in_eighths(kBt601FullMatrix) && in_eighths(kBt709VideoMatrix),
+              "gains and roundings divide by 8");
+
 }  // namespace sixteen_bit
 }  // namespace ondavel
