@@ -1,0 +1,170 @@
+// The x86 kernels' row pair, in the 16-bit window of sixteen_bit_form.h with
+// the constants of x86_form.h, for every matrix, byte order and chroma
+// arrangement.
+//
+// Luma is split into even and odd columns by two pmaddubsw, so each 16-bit
+// lane lines up with the lane of its column pair's V, U pair without any
+// spreading; the even/odd order is undone by the byte shuffles that
+// interleave the channels. The chroma terms of a step are formed once for
+// both rows. RGBA and RGB are BGRA and BGR with the R and B channels
+// swapped before the stores.
+//
+// Included inside a kernel file's anonymous namespace, after the file's
+// vector type `vec`, kColumns (columns per step) and the one-line wrappers
+// of its instruction set that this body calls; every operation here works
+// within 128-bit lanes, so the only lane-crossing steps are the wrappers'
+// loads and stores, which may place the columns in lanes as suits the
+// pixel size (load<kBytes>, store_quarters, store_thirds). Nothing here is
+// shared between files as code.
+
+using namespace x86_form;
+
+// The per-pair terms, added to the luma product they give S' of each
+// channel (blue in two steps: the small part without saturation, 256 u
+// with it).
+struct chroma_terms {
+  vec red, green, blue_small, blue_large;
+};
+
+// lanes: each 16-bit lane the V, U pair of a column pair, V in the low byte
+// when kVLow, else in the high byte.
+template <int32_t Matrix, bool kVLow>
+ONDAVEL_INLINE chroma_terms chroma_of(vec lanes) {
+  constexpr matrix_form F = kForms[Matrix];
+  const vec signed_bytes = xor_(lanes, splat8(-128));  // v and u
+  const vec high_byte = splat16(-256);
+  const vec v_high = kVLow ? shl16<8>(lanes) : and_(lanes, high_byte);                   // V << 8, unsigned
+  const vec u_high = kVLow ? and_(signed_bytes, high_byte) : shl16<8>(signed_bytes);  // u << 8
+  // pmaddubsw constants: the V factor at V's byte.
+  constexpr int32_t kWhole = kVLow ? F.green_v | F.green_u << 8 : F.green_u | F.green_v << 8;
+  constexpr int32_t kRest = kVLow ? F.rest_v | F.rest_u << 8 : F.rest_u | F.rest_v << 8;
+  const vec red = add16(mulhi16u(v_high, splat16(int16_t(F.red_multiplier))), splat16(int16_t(F.red_add)));
+  vec green;
+  if (F.green_by_multiplies) {
+    const vec v_signed_high = xor_(v_high, splat16(-0x8000));  // v << 8
+    green = add16(sub16(mulhi16(v_signed_high, splat16(int16_t(F.green_v_multiplier))),
+                        mulhi16(u_high, splat16(int16_t(F.green_u_multiplier)))),
+                  splat16(int16_t(F.bias)));
+  } else {
+    const vec rest = maddubs(splat16(int16_t(kRest)), signed_bytes);
+    green = sub16(sra16<3>(sub16(splat16(int16_t(8 * F.bias)), rest)), maddubs(splat16(int16_t(kWhole)), signed_bytes));
+  }
+  const vec blue_small = add16(mulhi16(u_high, splat16(int16_t(F.blue_multiplier))), splat16(int16_t(F.bias)));
+  return {red, green, blue_small, u_high};
+}
+
+// The chroma lanes of columns col .. col + kColumns - 1, placed as the luma
+// of kBytes pixels.
+template <int32_t Mode, int32_t kBytes>
+ONDAVEL_INLINE vec chroma_lanes(const uint8_t* u, const uint8_t* v, int32_t col) {
+  if (Mode == kChromaPlanar) return load_planar<kBytes>(u + col / 2, v + col / 2);
+  return load<kBytes>(Mode == kChromaVu ? v + col : u + col);
+}
+
+struct channels {
+  vec b, g, r;  // signed bytes, the channel minus 128: per 128-bit lane even columns, then odd ones
+};
+
+template <int32_t Matrix, int32_t kBytes>
+ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
+  constexpr matrix_form F = kForms[Matrix];
+  const vec y = load<kBytes>(luma);
+  // max(Y - black, 0) - 128 as signed bytes.
+  const vec l = F.black == 0 ? xor_(y, splat8(-128)) : subs8(xor_(y, splat8(-128)), splat8(int8_t(F.black)));
+  const vec even = maddubs(splat16(int16_t(F.luma_gain8)), l);
+  const vec odd = maddubs(splat16(int16_t(F.luma_gain8 << 8)), l);
+  channels out;
+  out.r = packs16(scaled(adds16(even, c.red)), scaled(adds16(odd, c.red)));
+  out.g = packs16(scaled(adds16(even, c.green)), scaled(adds16(odd, c.green)));
+  out.b = packs16(scaled(adds16(add16(even, c.blue_small), c.blue_large)),
+                  scaled(adds16(add16(odd, c.blue_small), c.blue_large)));
+  return out;
+}
+
+constexpr char Z = -128;  // pshufb: zero
+
+// Within each lane: the channels in column order, B with G and R with a
+// zero alpha as 16-bit pairs, then the pairs interleaved into pixels.
+ONDAVEL_INLINE void store_four(const channels& p, uint8_t* dst) {
+  const vec columns = lanes16(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+  const vec b = shuffle8(p.b, columns), g = shuffle8(p.g, columns);
+  const vec bg_low = unpacklo8(b, g), bg_high = unpackhi8(b, g);
+  const vec r_low = shuffle8(p.r, lanes16(0, Z, 8, Z, 1, Z, 9, Z, 2, Z, 10, Z, 3, Z, 11, Z));
+  const vec r_high = shuffle8(p.r, lanes16(4, Z, 12, Z, 5, Z, 13, Z, 6, Z, 14, Z, 7, Z, 15, Z));
+  // + 128 on B, G, R; alpha 0 becomes 255.
+  const vec flip = splat32(int32_t(0xFF808080u));
+  const vec q0 = xor_(unpacklo16(bg_low, r_low), flip), q1 = xor_(unpackhi16(bg_low, r_low), flip);
+  const vec q2 = xor_(unpacklo16(bg_high, r_high), flip), q3 = xor_(unpackhi16(bg_high, r_high), flip);
+  store_quarters(dst, q0, q1, q2, q3);
+}
+
+// Each 16 bytes of a lane's output: one pshufb of each channel, or-ed.
+ONDAVEL_INLINE vec rgb24_run(const channels& p, vec from_b, vec from_g, vec from_r) {
+  const vec bgr = or_(or_(shuffle8(p.b, from_b), shuffle8(p.g, from_g)), shuffle8(p.r, from_r));
+  return xor_(bgr, splat8(-128));
+}
+
+// Column c sits at byte c / 2 + 8 (c & 1) of each channel's lane.
+ONDAVEL_INLINE void store_three(const channels& p, uint8_t* dst) {
+  const vec a = rgb24_run(p, lanes16(0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z, 10),
+                          lanes16(Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z),
+                          lanes16(Z, Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z));
+  const vec b = rgb24_run(p, lanes16(Z, Z, 3, Z, Z, 11, Z, Z, 4, Z, Z, 12, Z, Z, 5, Z),
+                          lanes16(10, Z, Z, 3, Z, Z, 11, Z, Z, 4, Z, Z, 12, Z, Z, 5),
+                          lanes16(Z, 10, Z, Z, 3, Z, Z, 11, Z, Z, 4, Z, Z, 12, Z, Z));
+  const vec c = rgb24_run(p, lanes16(Z, 13, Z, Z, 6, Z, Z, 14, Z, Z, 7, Z, Z, 15, Z, Z),
+                          lanes16(Z, Z, 13, Z, Z, 6, Z, Z, 14, Z, Z, 7, Z, Z, 15, Z),
+                          lanes16(5, Z, Z, 13, Z, Z, 6, Z, Z, 14, Z, Z, 7, Z, Z, 15));
+  store_thirds(dst, a, b, c);
+}
+
+template <const byte_order& Order>
+ONDAVEL_INLINE void store(channels p, uint8_t* dst) {
+  constexpr bool kSwap = Order.red == 0;  // R first
+  static_assert(Order.green == 1 && Order.red + Order.blue == 2 && Order.alpha == (Order.bytes == 4 ? 3 : -1),
+                "B, G, R (or R, G, B), then alpha when the pixel has 4 bytes");
+  if (kSwap) {
+    const vec r = p.r;
+    p.r = p.b, p.b = r;
+  }
+  if (Order.bytes == 4) {
+    store_four(p, dst);
+  } else {
+    store_three(p, dst);
+  }
+}
+
+template <int32_t Matrix, int32_t Layout, int32_t Mode>
+void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
+              uint8_t* dst1, int32_t pixels) {
+  constexpr const byte_order& Order = order_of(layout_id(Layout));
+  for (int32_t col = 0; col < pixels; col += kColumns) {
+    const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(chroma_lanes<Mode, Order.bytes>(u, v, col));
+    store<Order>(convert<Matrix, Order.bytes>(luma0 + col, c), dst0 + Order.bytes * col);
+    store<Order>(convert<Matrix, Order.bytes>(luma1 + col, c), dst1 + Order.bytes * col);
+  }
+}
+
+template <int32_t Matrix, int32_t Layout>
+constexpr void fill_modes(row_pair_table& rows) {
+  rows[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar>;
+  rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu>;
+  rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv>;
+}
+
+template <int32_t Matrix>
+constexpr void fill_layouts(row_pair_table& rows) {
+  fill_modes<Matrix, kBgra>(rows);
+  fill_modes<Matrix, kRgba>(rows);
+  fill_modes<Matrix, kRgb>(rows);
+  fill_modes<Matrix, kBgr>(rows);
+}
+
+// A kernel with a row function for every matrix, layout and arrangement.
+constexpr kernel make_kernel(const char* name, uint32_t needs) {
+  kernel k = {name, needs, kColumns, {}};
+  fill_layouts<kBt601Video>(k.rows);
+  fill_layouts<kBt601Full>(k.rows);
+  fill_layouts<kBt709Video>(k.rows);
+  return k;
+}
