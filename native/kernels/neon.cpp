@@ -179,7 +179,7 @@ constexpr part part_of(int32_t m, int32_t c) {
 }
 
 // The fraction bytes of each part, for all lanes of a step.
-template <int32_t M, int32_t G>
+template <int32_t G>
 struct fractions {
   typename lanes<G>::bytes of[3];
   typename lanes<G>::bytes u_signed;  // u, for blue's second part
@@ -192,8 +192,8 @@ ONDAVEL_INLINE typename lanes<G>::bytes fraction_of(const samples<G>& s) {
 }
 
 template <int32_t M, int32_t G>
-ONDAVEL_INLINE fractions<M, G> fractions_of(const samples<G>& s) {
-  fractions<M, G> f;
+ONDAVEL_INLINE fractions<G> fractions_of(const samples<G>& s) {
+  fractions<G> f;
   f.of[kRed] = fraction_of<M, kRed, G>(s);
   f.of[kGreen] = fraction_of<M, kGreen, G>(s);
   f.of[kBlue] = fraction_of<M, kBlue, G>(s);
@@ -225,7 +225,7 @@ ONDAVEL_INLINE uint16x8_t multiply_add(uint16x8_t acc, const samples<G>& s) {
 
 // One part of group I: offset, fraction, multiples of V and U.
 template <int32_t M, int32_t C, int32_t VLane, int32_t ULane, int32_t I, int32_t G>
-ONDAVEL_INLINE int16x8_t chroma_part(const samples<G>& s, const fractions<M, G>& f) {
+ONDAVEL_INLINE int16x8_t chroma_part(const samples<G>& s, const fractions<G>& f) {
   constexpr part p = part_of(M, C);
   uint16x8_t acc = vdupq_n_u16(uint16_t(p.offset));
   if constexpr (p.kind != neon_form::kNoFraction)
@@ -244,7 +244,7 @@ struct chroma8 {
 };
 
 template <int32_t M, int32_t I, int32_t G>
-ONDAVEL_INLINE chroma8 chroma_group(const samples<G>& s, const fractions<M, G>& f) {
+ONDAVEL_INLINE chroma8 chroma_group(const samples<G>& s, const fractions<G>& f) {
   chroma8 c;
   c.red = chroma_part<M, kRed, 0, -1, I>(s, f);
   c.green = chroma_part<M, kGreen, 1, 2, I>(s, f);
@@ -362,7 +362,7 @@ template <int32_t M, int32_t L, int32_t C, int32_t G>
 ONDAVEL_INLINE void step(const uint8_t*& luma0, const uint8_t*& luma1, const uint8_t*& u, const uint8_t*& v,
                          uint8_t*& dst0, uint8_t*& dst1) {
   const samples<G> s = load_chroma<C, G>(u, v);
-  const fractions<M, G> f = fractions_of<M>(s);
+  const fractions<G> f = fractions_of<M>(s);
   chroma8 c[G];
   c[0] = chroma_group<M, 0>(s, f);
   if constexpr (G == 2) c[1] = chroma_group<M, 1>(s, f);
