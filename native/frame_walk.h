@@ -104,18 +104,23 @@ void place_tile(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_
       // Byte by byte: a word copy of unknown alignment is a memcpy call on
       // ARMv5, and there is no libc.
 #pragma GCC unroll 4
-      for (int32_t b = 0; b < Bytes; ++b) to[b] = tile[j * Bytes + b];
+      for (int32_t b = 0; b < Bytes; ++b) to[b] = tile[4 * j + b];
     }
   }
 }
 
+// The 4-byte layout whose first three bytes are a 3-byte one's.
+constexpr layout_id tile_layout(layout_id l) { return l == kRgb ? kRgba : l == kBgr ? kBgra : l; }
+
 // A turned frame through the upright walk: bands of kTileRows source rows,
-// kTileCols columns at a time, converted by the kernel into a buffer on the
-// stack and placed from there. Tiles start at even rows and columns, so each
-// is a frame of its own with its own chroma.
-template <const colour_matrix& M, const byte_order& Order, int32_t Mode>
+// kTileCols columns at a time, converted by the kernel (rows, for the tile's
+// 4-byte layout) into a buffer on the stack and placed from there. Tiles
+// start at even rows and columns, so each is a frame of its own with its own
+// chroma.
+template <const colour_matrix& M, const byte_order& TileOrder, int32_t Mode>
 void walk_tiles(const yuv_planes& s, const placement& p, row_pair_kernel rows, int32_t block, tile_placer place) {
-  constexpr ptrdiff_t kTileStride = ptrdiff_t{kTileCols} * Order.bytes;
+  static_assert(TileOrder.bytes == 4, "tiles hold 4-byte pixels");
+  constexpr ptrdiff_t kTileStride = ptrdiff_t{kTileCols} * 4;
   uint8_t tile[kTileRows * kTileStride];
   for (int32_t row0 = 0; row0 < s.height; row0 += kTileRows) {
     const int32_t band = s.height - row0 < kTileRows ? s.height - row0 : kTileRows;
@@ -124,7 +129,7 @@ void walk_tiles(const yuv_planes& s, const placement& p, row_pair_kernel rows, i
       const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride + (col0 >> 1) * s.uv_pixel_stride;
       const yuv_planes part = {s.y + row0 * s.y_row_stride + col0, s.u + chroma, s.v + chroma, s.y_row_stride,
                                s.uv_row_stride, s.uv_pixel_stride, cols, band};
-      walk_frame<M, Order, kUpright, Mode>(part, {tile, kTileStride, Order.bytes}, rows, block);
+      walk_frame<M, TileOrder, kUpright, Mode>(part, {tile, kTileStride, 4}, rows, block);
       place(tile, kTileStride, band, cols, p.origin + row0 * p.row_step + col0 * p.col_step, p.row_step, p.col_step);
     }
   }
@@ -158,13 +163,14 @@ constexpr tile_walker kTileWalkers[kKernelChromaModes] = {
     &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 1>,
     &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 2>};
 
-inline tile_walker tile_walker_for(int32_t matrix, int32_t layout, int32_t mode) {
+// Indexed by the tile's layout: BGRA or RGBA.
+inline tile_walker tile_walker_for(int32_t matrix, layout_id tile, int32_t mode) {
 #define ONDAVEL_LAYOUTS(m) \
-  { kTileWalkers<m, 0>, kTileWalkers<m, 1>, kTileWalkers<m, 2>, kTileWalkers<m, 3> }
-  static constexpr const tile_walker* kWalkers[kMatrixCount][kLayoutCount] = {ONDAVEL_LAYOUTS(0), ONDAVEL_LAYOUTS(1),
-                                                                              ONDAVEL_LAYOUTS(2)};
+  { kTileWalkers<m, kBgra>, kTileWalkers<m, kRgba> }
+  static constexpr const tile_walker* kWalkers[kMatrixCount][2] = {ONDAVEL_LAYOUTS(0), ONDAVEL_LAYOUTS(1),
+                                                                   ONDAVEL_LAYOUTS(2)};
 #undef ONDAVEL_LAYOUTS
-  return kWalkers[matrix][layout][mode];
+  return kWalkers[matrix][tile == kRgba][mode];
 }
 
 inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, int32_t mode) {
@@ -193,14 +199,17 @@ inline void convert_with(const kernel& k, const yuv_planes& s, const conversion&
   if (bytes == 4 && ((reinterpret_cast<uintptr_t>(t.pixels) | uintptr_t(t.row_stride)) & 3) != 0) upright = false;
 #endif
   const chroma_mode mode = chroma_mode_of(s);
-  const row_pair_kernel rows = mode < kKernelChromaModes ? k.rows[c.matrix][c.layout][mode] : nullptr;
+  // Turned frames go through tiles of the 4-byte layout of their channel
+  // order.
+  const layout_id converted = upright ? c.layout : tile_layout(c.layout);
+  const row_pair_kernel rows = mode < kKernelChromaModes ? k.rows[c.matrix][converted][mode] : nullptr;
   if (upright || rows == nullptr) {
-    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, upright ? rows : nullptr, k.block);
+    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, k.block);
     return;
   }
   tile_placer placer = k.place[bytes == 4];
   if (placer == nullptr) placer = bytes == 4 ? &place_tile<4> : &place_tile<3>;
-  tile_walker_for(c.matrix, c.layout, mode)(s, p, rows, k.block, placer);
+  tile_walker_for(c.matrix, converted, mode)(s, p, rows, k.block, placer);
 }
 
 inline void convert(const yuv_planes& s, const conversion& c, const rgb_target& t) {

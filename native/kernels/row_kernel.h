@@ -38,9 +38,11 @@ typedef void (*row_pair_kernel)(const uint8_t* luma0, const uint8_t* luma1, cons
 typedef row_pair_kernel row_pair_table[3][4][kKernelChromaModes];
 
 // Turned frames are converted a tile at a time into a small buffer and then
-// placed: tile pixel (i, j), `bytes` bytes at tile + i * tile_stride + j *
-// bytes, goes to origin + i * row_step + j * col_step. rows is even except
-// at the frame's end; cols is at most kTileCols.
+// placed. The tile holds 4-byte pixels in the output's channel order (BGRA
+// for BGR, RGBA for RGB): tile pixel (i, j) sits at tile + i * tile_stride +
+// 4 j, and its first 4 or 3 bytes (the placer's size) go to origin + i *
+// row_step + j * col_step. rows is even except at the frame's end; cols is
+// at most kTileCols.
 typedef void (*tile_placer)(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
                             ptrdiff_t row_step, ptrdiff_t col_step);
 constexpr int32_t kTileRows = 16;
