@@ -207,12 +207,28 @@ constexpr bool green_exact(const colour_matrix& m, const matrix_form& f) {
   return true;
 }
 
-// For every sum x of two int16 operands: the high byte of the unsigned
-// saturating shift of sat16(x) is clamp(floor(x / 128), 0, 255), and that
-// of the signed one, plus 128, is the same for x + 16384.
+// Each byte step takes what its name says.
+constexpr int32_t ceil_div(int32_t x, int32_t d) { return -sb::floor_div(-x, d); }
+constexpr bool fractions_as_named() {
+  for (int32_t w = 0; w < 256; ++w) {
+    if (fraction_of(kEighthUp, w, 0) != ceil_div(w, 8) + 31 || fraction_of(kThreeEighths, w, 0) != 3 * w / 8 ||
+        fraction_of(kThreeEighthsUp, w, 0) != ceil_div(3 * w, 8))
+      return false;
+    // rhadd depends on the sum alone, so these pairs cover every sum.
+    if (fraction_of(kQuarterSumUp, w, 0) != ceil_div(w, 4) ||
+        fraction_of(kQuarterSumUp, 255, w) != ceil_div(255 + w, 4))
+      return false;
+  }
+  return true;
+}
+static_assert(fractions_as_named(), "the byte steps");
+
+// For every sum or difference x of two int16 operands: the high byte of the
+// unsigned saturating shift of sat16(x) is clamp(floor(x / 128), 0, 255),
+// and that of the signed one, plus 128, is the same for x + 16384.
 constexpr int32_t clamp(int32_t x, int32_t low, int32_t high) { return x < low ? low : x > high ? high : x; }
 constexpr bool windows_right() {
-  for (int32_t x = 2 * INT16_MIN; x <= 2 * INT16_MAX; ++x) {
+  for (int32_t x = 2 * INT16_MIN; x <= INT16_MAX - INT16_MIN; ++x) {
     const int32_t sum = clamp(x, INT16_MIN, INT16_MAX);
     if (clamp(2 * sum, 0, UINT16_MAX) >> 8 != clamp(sb::floor_div(x, 128), 0, 255)) return false;
     if (sb::floor_div(clamp(2 * sum, INT16_MIN, INT16_MAX), 256) + 128 !=
