@@ -20,8 +20,8 @@
 using namespace x86_form;
 
 // The per-pair terms, added to the luma product they give S' of each
-// channel (blue in two steps: the small part without saturation, 256 u
-// with it).
+// channel (blue in one, or in two steps: the small part without
+// saturation, 256 u with it).
 struct chroma_terms {
   vec red, green, blue_small, blue_large;
 };
@@ -49,7 +49,12 @@ ONDAVEL_INLINE chroma_terms chroma_of(vec lanes) {
     const vec rest = maddubs(splat16(int16_t(kRest)), signed_bytes);
     green = sub16(sra16<3>(sub16(splat16(int16_t(8 * F.bias)), rest)), maddubs(splat16(int16_t(kWhole)), signed_bytes));
   }
-  const vec blue_small = add16(mulhi16(u_high, splat16(int16_t(F.blue_multiplier))), splat16(int16_t(F.bias)));
+  if (F.blue_whole) {
+    const vec u_unsigned_high = kVLow ? and_(lanes, high_byte) : shl16<8>(lanes);  // U << 8
+    const vec blue = add16(mulhi16u(u_unsigned_high, splat16(int16_t(F.blue_multiplier))), splat16(int16_t(F.blue_add)));
+    return {red, green, blue, blue};
+  }
+  const vec blue_small = add16(mulhi16(u_high, splat16(int16_t(F.blue_multiplier))), splat16(int16_t(F.blue_add)));
   return {red, green, blue_small, u_high};
 }
 
@@ -76,8 +81,12 @@ ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
   channels out;
   out.r = packs16(scaled(adds16(even, c.red)), scaled(adds16(odd, c.red)));
   out.g = packs16(scaled(adds16(even, c.green)), scaled(adds16(odd, c.green)));
-  out.b = packs16(scaled(adds16(add16(even, c.blue_small), c.blue_large)),
-                  scaled(adds16(add16(odd, c.blue_small), c.blue_large)));
+  if (F.blue_whole) {
+    out.b = packs16(scaled(adds16(even, c.blue_small)), scaled(adds16(odd, c.blue_small)));
+  } else {
+    out.b = packs16(scaled(adds16(add16(even, c.blue_small), c.blue_large)),
+                    scaled(adds16(add16(odd, c.blue_small), c.blue_large)));
+  }
   return out;
 }
 
@@ -100,12 +109,13 @@ ONDAVEL_INLINE void store_four(const channels& p, uint8_t* dst) {
 
 // Each 16 bytes of a lane's output: one pshufb of each channel, or-ed.
 ONDAVEL_INLINE vec rgb24_run(const channels& p, vec from_b, vec from_g, vec from_r) {
-  const vec bgr = or_(or_(shuffle8(p.b, from_b), shuffle8(p.g, from_g)), shuffle8(p.r, from_r));
-  return xor_(bgr, splat8(-128));
+  return or_(or_(shuffle8(p.b, from_b), shuffle8(p.g, from_g)), shuffle8(p.r, from_r));
 }
 
 // Column c sits at byte c / 2 + 8 (c & 1) of each channel's lane.
-ONDAVEL_INLINE void store_three(const channels& p, uint8_t* dst) {
+ONDAVEL_INLINE void store_three(channels p, uint8_t* dst) {
+  // + 128 on each channel first: pshufb's zeros are then the only other bytes.
+  p.b = xor_(p.b, splat8(-128)), p.g = xor_(p.g, splat8(-128)), p.r = xor_(p.r, splat8(-128));
   const vec a = rgb24_run(p, lanes16(0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z, 10),
                           lanes16(Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z),
                           lanes16(Z, Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z));

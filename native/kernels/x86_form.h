@@ -47,7 +47,9 @@ static_assert(kLumaHigh + kLumaBiasFix + kBlueSmall * 127 / 8 <= INT16_MAX &&
 //          ((8 bias - (rest_v v + rest_u u)) >> 3) - (green_v v + green_u u),
 //          both sums one pmaddubsw each: the coefficients' whole eighths and
 //          what is left of them, so the floor of the pair is taken once
-//   blue:  mulhi(u << 8, blue_multiplier) + bias without saturation, then
+//   blue:  when floor(k u / 8) fits 16 bits (BT.601 full), one term as red:
+//          mulhi_epu16(U << 8, blue_multiplier) + blue_add; otherwise
+//          mulhi(u << 8, blue_multiplier) + blue_add without saturation, then
 //          u << 8 with it: floor(k u / 8) = 256 u + floor((k - 2048) u / 8)
 // bias moves P into the window and carries the rounding: floor((T + 512) / 8)
 // = floor(T / 8) + 64.
@@ -58,12 +60,14 @@ struct matrix_form {
   bool green_by_multiplies;
   int32_t green_v_multiplier, green_u_multiplier;
   int32_t green_v, green_u, rest_v, rest_u;  // unsigned bytes
-  int32_t blue_multiplier;
+  bool blue_whole;
+  int32_t blue_multiplier, blue_add;
 };
 
 constexpr matrix_form form_of(const colour_matrix& m) {
   const int32_t gain8 = m.luma_gain / 8;
   const int32_t bias = gain8 * 128 + sb::kWindowBias + m.rounding / 8;
+  const bool whole_blue = m.u_to_blue * 128 / 8 <= INT16_MAX;
   return {gain8,
           m.black,
           bias,
@@ -76,7 +80,9 @@ constexpr matrix_form form_of(const colour_matrix& m) {
           m.u_to_green / 8,
           m.v_to_green % 8,
           m.u_to_green % 8,
-          (m.u_to_blue - 8 * sb::kBlueU) * kEighth};
+          whole_blue,
+          (whole_blue ? m.u_to_blue : m.u_to_blue - 8 * sb::kBlueU) * kEighth,
+          whole_blue ? bias - m.u_to_blue * 128 / 8 : bias};
 }
 
 inline constexpr matrix_form kForms[kMatrixCount] = {form_of(kBt601VideoMatrix), form_of(kBt601FullMatrix),
@@ -99,7 +105,8 @@ constexpr int32_t wanted(const colour_matrix& m, int32_t t) {
 
 constexpr bool lanes_hold(const colour_matrix& m, const matrix_form& f) {
   if (m.luma_gain % 8 != 0 || m.rounding % 8 != 0 || f.luma_gain8 > 255 || f.black < 0 || f.black > 127) return false;
-  if (f.red_multiplier > UINT16_MAX || !fits16(f.blue_multiplier)) return false;
+  if (f.red_multiplier > UINT16_MAX || (f.blue_whole ? f.blue_multiplier > UINT16_MAX : !fits16(f.blue_multiplier)))
+    return false;
   if (!fits16(f.green_v_multiplier) || !fits16(f.green_u_multiplier)) return false;
   if (f.green_v > 255 || f.green_u > 255 || f.rest_v > 7 || f.rest_u > 7) return false;
   return fits16(f.bias) && fits16(luma_high(f)) && fits16(luma_low(f));
@@ -111,7 +118,12 @@ constexpr bool single_terms_exact(const colour_matrix& m, const matrix_form& f) 
   for (int32_t c = -128; c < 128; ++c) {
     const int32_t red = mulhi_unsigned((c + 128) << 8, f.red_multiplier) + f.red_add;
     if (!fits16(red) || red != wanted(m, m.v_to_red * c)) return false;
-    const int32_t blue_small = mulhi(c * 256, f.blue_multiplier) + f.bias;
+    if (f.blue_whole) {
+      const int32_t blue = mulhi_unsigned((c + 128) << 8, f.blue_multiplier) + f.blue_add;
+      if (!fits16(blue) || blue != wanted(m, m.u_to_blue * c)) return false;
+      continue;
+    }
+    const int32_t blue_small = mulhi(c * 256, f.blue_multiplier) + f.blue_add;
     if (blue_small + 256 * c != wanted(m, m.u_to_blue * c)) return false;
     if (!fits16(luma_high(f) + blue_small) || !fits16(luma_low(f) + blue_small)) return false;
   }
@@ -159,7 +171,8 @@ ONDAVEL_X86_FORM_CHECKS(kBt601VideoMatrix, kForms[kBt601Video]);
 ONDAVEL_X86_FORM_CHECKS(kBt601FullMatrix, kForms[kBt601Full]);
 ONDAVEL_X86_FORM_CHECKS(kBt709VideoMatrix, kForms[kBt709Video]);
 #undef ONDAVEL_X86_FORM_CHECKS
-static_assert(kForms[kBt601Video].bias == kLumaBiasFix, "BT.601 video keeps its constants");
+static_assert(kForms[kBt601Video].bias == kLumaBiasFix && !kForms[kBt601Video].blue_whole && kForms[kBt601Full].blue_whole,
+              "BT.601 video keeps its constants; full range has one blue term");
 
 }  // namespace checks
 
