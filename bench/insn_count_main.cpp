@@ -3,11 +3,13 @@
 //   library    the entry point of libondavel.so: LumivexDrawer's through the
 //              fake JNIEnv for a TYPE (2 ARGB, 1 24-bit), YuvConverter's on
 //              direct buffers for a JOB of jobs.h (e.g. i420-bt709v-bgra,
-//              its frame rearranged from the NV21 one)
+//              its frame rearranged from the NV21 one), turned by a
+//              suffix of kTurns (nv21-bt601v-bgra-r90, -m mirrored)
 //   yardstick  the straightforward rendering (TYPE only)
-//   libyuv     libyuv's NV21ToARGB / NV21ToRGB24, or the JOB's function,
-//              from libyuv.so.0, loaded at run time so that every build of
-//              this program links without it
+//   libyuv     libyuv's NV21ToARGB / NV21ToRGB24, or the JOB's function
+//              (turned: its passes, jobs.h's call_libyuv_turned), from
+//              libyuv.so.0, loaded at run time so that every build of this
+//              program links without it
 // Each run first converts a 2x2 frame the same way, so one-time work (the
 // kernel choice, libyuv's CPU probe) lands in both runs of a pair. With
 // "empty" the run does everything but the conversion (the library is still
@@ -79,20 +81,32 @@ void convert(conversion what, int32_t type, const std::vector<uint8_t>& frame, i
 }
 
 // A job of jobs.h on frame (already in the job's arrangement).
-void convert_job(conversion what, const bench::job& j, const std::vector<uint8_t>& frame, int32_t width,
-                 int32_t height, bool empty, std::vector<uint8_t>* out) {
+void convert_job(conversion what, const bench::job& j, const bench::turn& t, const std::vector<uint8_t>& frame,
+                 int32_t width, int32_t height, bool empty, std::vector<uint8_t>* out) {
   const ondavel::yuv_planes planes = bench::planes_of(j.format, frame.data(), width, height);
   if (what == conversion::libyuv) {
-    void* fn = load_libyuv(j.libyuv);
-    if (!empty) bench::call_libyuv(j, fn, planes, out->data());
+    if (t.rotation == 0 && !t.mirror) {
+      void* fn = load_libyuv(j.libyuv);
+      if (!empty) bench::call_libyuv(j, fn, planes, out->data());
+      return;
+    }
+    const bool packed = bench::bytes_per_pixel(j) == 3;
+    const bench::libyuv_turned passes = {
+        load_libyuv(packed ? j.libyuv_to_argb : j.libyuv),
+        reinterpret_cast<bench::libyuv_rotate>(load_libyuv("ARGBRotate")),
+        reinterpret_cast<bench::libyuv_mirror>(load_libyuv("ARGBMirror")),
+        packed ? reinterpret_cast<bench::libyuv_pack>(load_libyuv(j.libyuv_from_argb)) : nullptr};
+    // Allocated in both runs, so only the passes differ.
+    std::vector<uint8_t> argb(size_t(width) * height * 4), turned(packed ? argb.size() : 0);
+    if (!empty) bench::call_libyuv_turned(j, passes, planes, t, argb.data(), turned.data(), out->data());
     return;
   }
   direct_jni::env env;
-  bench::entry_call call(j, planes, out->data(), out->size());
+  bench::entry_call call(j, planes, out->data(), out->size(), t);
   call.run(env, empty ? 2 : width, empty ? 2 : height);
 }
 
-int job_main(conversion what, const bench::job& j, const char* path, int32_t width, int32_t height, bool empty) {
+int job_main(conversion what, const bench::job& j, const bench::turn& t, const char* path, int32_t width, int32_t height, bool empty) {
   if (what == conversion::yardstick || width % 2 != 0 || height % 2 != 0 || width < 2 || height < 2) {
     std::fprintf(stderr, "a job runs on the library or libyuv, on even sizes\n");
     return 2;
@@ -107,8 +121,8 @@ int job_main(conversion what, const bench::job& j, const char* path, int32_t wid
   corner[4] = j.format == bench::source::nv21 ? p.v[0] : p.u[0];
   corner[5] = j.format == bench::source::nv21 ? p.u[0] : p.v[0];
   std::vector<uint8_t> warm_up_out(4 * bench::bytes_per_pixel(j));
-  convert_job(what, j, corner, 2, 2, false, &warm_up_out);
-  convert_job(what, j, frame, width, height, empty, &out);
+  convert_job(what, j, t, corner, 2, 2, false, &warm_up_out);
+  convert_job(what, j, t, frame, width, height, empty, &out);
 
   uint32_t sum = 0;
   for (uint8_t byte : out) sum += byte;
@@ -129,8 +143,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s library|yardstick|libyuv TYPE|JOB FRAME.nv21|random WIDTH HEIGHT [empty]\n", argv[0]);
     return 2;
   }
-  if (const bench::job* j = bench::find_job(argv[2])) {
-    return job_main(what, *j, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), empty);
+  bench::turn t;
+  if (const bench::job* j = bench::find_turned_job(argv[2], &t)) {
+    return job_main(what, *j, t, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), empty);
   }
   const int32_t type = std::atoi(argv[2]);
   const int32_t width = std::atoi(argv[4]);

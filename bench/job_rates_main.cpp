@@ -1,17 +1,11 @@
 // Host Mpx/s of every job in jobs.h against libyuv's function for it, timed
-// in one process: in each round every contender converts the frame for a
-// block of at least 20 ms, in a rotating order, and each one's best block
-// counts. Rates taken in separate processes one after the other drift on a
-// shared machine (two libyuv functions running the same code came out 1.3x
-// apart); interleaving exposes every contender to the same conditions.
+// interleaved in one process (interleaved_timing.h: two libyuv functions
+// running the same code came out 1.3x apart in separate processes).
 // Contenders: ondavel::convert (the kernel this CPU selects), the JNI entry
 // point YuvConverter.convert on direct buffers, each kernel the CPU runs, and
 // libyuv. Before timing, every one of ours must give the same bytes.
 //
 // Usage: job_rates FRAME_DIR WIDTH HEIGHT [ROUNDS]
-#include <libyuv/convert_argb.h>
-#include <libyuv/convert_from.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,44 +17,10 @@
 #include "direct_jni.h"
 #include "frame_file.h"
 #include "frame_walk.h"
+#include "interleaved_timing.h"
 #include "jobs.h"
+#include "libyuv_linked.h"
 #include "runnable_kernels.h"
-
-namespace {
-
-void* libyuv_function(const char* name) {
-  const std::string n = name;
-  if (n == "NV21ToARGB") return reinterpret_cast<void*>(&libyuv::NV21ToARGB);
-  if (n == "NV21ToRGB24") return reinterpret_cast<void*>(&libyuv::NV21ToRGB24);
-  if (n == "I420ToARGB") return reinterpret_cast<void*>(&libyuv::I420ToARGB);
-  if (n == "NV12ToABGR") return reinterpret_cast<void*>(&libyuv::NV12ToABGR);
-  if (n == "I420ToRAW") return reinterpret_cast<void*>(&libyuv::I420ToRAW);
-  if (n == "J420ToARGB") return reinterpret_cast<void*>(&libyuv::J420ToARGB);
-  if (n == "H420ToARGB") return reinterpret_cast<void*>(&libyuv::H420ToARGB);
-  std::fprintf(stderr, "no libyuv function %s\n", name);
-  std::exit(2);
-}
-
-struct contender {
-  std::string name;
-  std::function<void()> convert;
-  double best_seconds = 1e30;  // per frame
-};
-
-void time_block(contender& c) {
-  using clock = std::chrono::steady_clock;
-  const clock::time_point start = clock::now();
-  int64_t frames = 0;
-  std::chrono::duration<double> elapsed{};
-  do {
-    c.convert();
-    ++frames;
-    elapsed = clock::now() - start;
-  } while (elapsed.count() < 0.02);
-  c.best_seconds = std::min(c.best_seconds, elapsed.count() / double(frames));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -115,9 +75,7 @@ int main(int argc, char** argv) {
     int max_diff = 0;
     for (size_t i = 0; i < out_bytes; ++i) max_diff = std::max(max_diff, std::abs(outs[0][i] - outs[1][i]));
 
-    for (int round = 0; round < rounds; ++round) {
-      for (size_t i = 0; i < all.size(); ++i) time_block(all[(i + round) % all.size()]);
-    }
+    time_interleaved(all, rounds);
     const double pixels = double(width) * height, bar = pixels / all[0].best_seconds / 1e6;
     std::printf("%-26s %8.0f", j.label, bar);
     for (size_t i = 1; i < all.size(); ++i) {

@@ -25,19 +25,23 @@ struct job {
   ondavel::layout_id layout;
   const char* frame;   // host frame file: FRAME_DIR/<frame>-WxH.<format>
   const char* libyuv;  // the libyuv function for the same job
+  // For a 3-byte layout, libyuv's turned job goes through ARGB: its
+  // conversion to ARGB and its packer from ARGB to this layout.
+  const char* libyuv_to_argb = nullptr;
+  const char* libyuv_from_argb = nullptr;
 };
 
 inline constexpr job kJobs[] = {
     {"nv21-bt601v-bgra", "NV21 BT601_VIDEO -> BGRA", source::nv21, ondavel::kBt601Video, ondavel::kBgra, "photo",
      "NV21ToARGB"},
     {"nv21-bt601v-bgr", "NV21 BT601_VIDEO -> BGR", source::nv21, ondavel::kBt601Video, ondavel::kBgr, "photo",
-     "NV21ToRGB24"},
+     "NV21ToRGB24", "NV21ToARGB", "ARGBToRGB24"},
     {"i420-bt601v-bgra", "I420 BT601_VIDEO -> BGRA", source::i420, ondavel::kBt601Video, ondavel::kBgra, "photo",
      "I420ToARGB"},
     {"nv12-bt601v-rgba", "NV12 BT601_VIDEO -> RGBA", source::nv12, ondavel::kBt601Video, ondavel::kRgba, "photo",
      "NV12ToABGR"},
     {"i420-bt601v-rgb", "I420 BT601_VIDEO -> RGB", source::i420, ondavel::kBt601Video, ondavel::kRgb, "photo",
-     "I420ToRAW"},
+     "I420ToRAW", "I420ToARGB", "ARGBToRAW"},
     {"i420-bt601f-bgra", "I420 BT601_FULL -> BGRA", source::i420, ondavel::kBt601Full, ondavel::kBgra, "photo-full",
      "J420ToARGB"},
     {"i420-bt709v-bgra", "I420 BT709_VIDEO -> BGRA", source::i420, ondavel::kBt709Video, ondavel::kBgra, "photo-709",
@@ -48,6 +52,44 @@ inline const job* find_job(const char* key) {
   for (const job& j : kJobs)
     if (std::strcmp(j.key, key) == 0) return &j;
   return nullptr;
+}
+
+// How the output is turned: clockwise by rotation, then mirrored left to
+// right, as YuvConverter.convert takes them.
+struct turn {
+  int32_t rotation = 0;
+  bool mirror = false;
+};
+
+// The turns the turned tables time and count, with their key suffixes.
+struct named_turn {
+  const char* suffix;  // appended to a job key
+  const char* label;
+  turn t;
+};
+inline constexpr named_turn kTurns[] = {
+    {"", "0", {0, false}},         {"-r90", "90", {90, false}},   {"-r180", "180", {180, false}},
+    {"-r270", "270", {270, false}}, {"-m", "mirror", {0, true}},
+};
+
+// A job key with an optional turn suffix (nv21-bt601v-bgra-r90, -m for the
+// mirror alone); null if there is no such job or turn.
+inline const job* find_turned_job(const char* key, turn* t) {
+  for (const job& j : kJobs) {
+    const size_t n = std::strlen(j.key);
+    if (std::strncmp(j.key, key, n) != 0) continue;
+    for (const named_turn& nt : kTurns) {
+      if (std::strcmp(key + n, nt.suffix) == 0) {
+        *t = nt.t;
+        return &j;
+      }
+    }
+  }
+  return nullptr;
+}
+
+inline int32_t out_width(const turn& t, int32_t width, int32_t height) {
+  return t.rotation == 90 || t.rotation == 270 ? height : width;
 }
 
 inline const char* extension(source s) { return s == source::nv21 ? "nv21" : s == source::nv12 ? "nv12" : "i420"; }
@@ -85,8 +127,7 @@ inline int32_t bytes_per_pixel(const job& j) { return ondavel::order_of(j.layout
 using libyuv_biplanar = int (*)(const uint8_t*, int, const uint8_t*, int, uint8_t*, int, int, int);
 using libyuv_planar = int (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, uint8_t*, int, int, int);
 
-inline void call_libyuv(const job& j, void* fn, const ondavel::yuv_planes& p, uint8_t* dst) {
-  const int stride = p.width * bytes_per_pixel(j);
+inline void call_libyuv(const job& j, void* fn, const ondavel::yuv_planes& p, uint8_t* dst, int stride) {
   if (j.format == source::i420) {
     reinterpret_cast<libyuv_planar>(fn)(p.y, int(p.y_row_stride), p.u, int(p.uv_row_stride), p.v,
                                         int(p.uv_row_stride), dst, stride, p.width, p.height);
@@ -96,21 +137,55 @@ inline void call_libyuv(const job& j, void* fn, const ondavel::yuv_planes& p, ui
   }
 }
 
+inline void call_libyuv(const job& j, void* fn, const ondavel::yuv_planes& p, uint8_t* dst) {
+  call_libyuv(j, fn, p, dst, p.width * bytes_per_pixel(j));
+}
+
+// libyuv has no turned conversion: a turned job is its conversion into a
+// 4-byte buffer, then ARGBRotate (or ARGBMirror) into the destination, or
+// for a 3-byte layout into a second buffer packed by ARGBToRGB24/ARGBToRAW.
+using libyuv_rotate = int (*)(const uint8_t*, int, uint8_t*, int, int, int, int /* RotationMode */);
+using libyuv_mirror = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
+using libyuv_pack = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
+
+struct libyuv_turned {
+  void* to_argb;  // the job's function, or its ARGB one for a 3-byte layout
+  libyuv_rotate rotate;
+  libyuv_mirror mirror;
+  libyuv_pack pack;  // null for a 4-byte layout
+};
+
+// Each a w * h * 4 buffer; turned only by kTurns' turns.
+inline void call_libyuv_turned(const job& j, const libyuv_turned& f, const ondavel::yuv_planes& p, const turn& t,
+                               uint8_t* argb, uint8_t* turned, uint8_t* dst) {
+  const int w = p.width, h = p.height, turned_w = out_width(t, w, h);
+  call_libyuv(j, f.to_argb, p, argb, w * 4);
+  uint8_t* to = f.pack != nullptr ? turned : dst;
+  if (t.mirror) {
+    f.mirror(argb, w * 4, to, turned_w * 4, w, h);
+  } else {
+    f.rotate(argb, w * 4, to, turned_w * 4, w, h, t.rotation);
+  }
+  if (f.pack != nullptr) f.pack(turned, turned_w * 4, dst, turned_w * 3, turned_w, out_width(t, h, w));
+}
+
 // Direct buffers over a frame's planes and a destination, for the entry point.
 struct entry_call {
   direct_jni::buffer y, u, v, dst;
   ondavel::yuv_planes planes;
   int32_t layout;
   int32_t matrix;
+  turn how;
 
-  entry_call(const job& j, const ondavel::yuv_planes& p, uint8_t* out, size_t out_bytes)
+  entry_call(const job& j, const ondavel::yuv_planes& p, uint8_t* out, size_t out_bytes, turn t = {})
       : y{const_cast<uint8_t*>(p.y), jlong{p.height} * p.y_row_stride},
         u{const_cast<uint8_t*>(p.u), chroma_bytes(p)},
         v{const_cast<uint8_t*>(p.v), chroma_bytes(p)},
         dst{out, jlong(out_bytes)},
         planes(p),
         layout(j.layout),
-        matrix(j.matrix) {}
+        matrix(j.matrix),
+        how(t) {}
 
   static jlong chroma_bytes(const ondavel::yuv_planes& p) {
     return jlong{(p.height + 1) / 2 - 1} * p.uv_row_stride + jlong{(p.width + 1) / 2 - 1} * p.uv_pixel_stride + 1;
@@ -120,8 +195,8 @@ struct entry_call {
     Java_qx_vorlane_tessamir_YuvConverter_convert(
         env.jni(), nullptr, direct_jni::as_jobject(&y), jint(planes.y_row_stride), direct_jni::as_jobject(&u),
         direct_jni::as_jobject(&v), jint(planes.uv_row_stride), planes.uv_pixel_stride, width, height, matrix,
-        direct_jni::as_jobject(&dst), width * ondavel::order_of(ondavel::layout_id(layout)).bytes, layout, 0,
-        JNI_FALSE);
+        direct_jni::as_jobject(&dst), out_width(how, width, height) * ondavel::order_of(ondavel::layout_id(layout)).bytes,
+        layout, how.rotation, how.mirror ? JNI_TRUE : JNI_FALSE);
   }
 };
 
