@@ -85,9 +85,10 @@ ONDAVEL_INLINE vec unpacklo8(vec a, vec b) { return _mm256_unpacklo_epi8(a, b); 
 ONDAVEL_INLINE vec unpackhi8(vec a, vec b) { return _mm256_unpackhi_epi8(a, b); }
 ONDAVEL_INLINE vec unpacklo16(vec a, vec b) { return _mm256_unpacklo_epi16(a, b); }
 ONDAVEL_INLINE vec unpackhi16(vec a, vec b) { return _mm256_unpackhi_epi16(a, b); }
-// S' >> 7, as the high half of S' * 512: on AMD cores shifts share the
-// shuffles' pipes, and the multipliers have room.
-ONDAVEL_INLINE vec scaled(vec s) { return _mm256_mulhi_epi16(s, _mm256_set1_epi16(512)); }
+// S' >> 7. A shift, not the high half of S' * 512: on the Zen 4 host the
+// multiply measured 5 to 8% slower (in this body and in the earlier one),
+// and the shift needs no register for its constant.
+ONDAVEL_INLINE vec scaled(vec s) { return _mm256_srai_epi16(s, 7); }
 
 #include "x86_body.h"
 

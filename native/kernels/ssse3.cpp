@@ -69,8 +69,8 @@ ONDAVEL_INLINE vec unpacklo8(vec a, vec b) { return _mm_unpacklo_epi8(a, b); }
 ONDAVEL_INLINE vec unpackhi8(vec a, vec b) { return _mm_unpackhi_epi8(a, b); }
 ONDAVEL_INLINE vec unpacklo16(vec a, vec b) { return _mm_unpacklo_epi16(a, b); }
 ONDAVEL_INLINE vec unpackhi16(vec a, vec b) { return _mm_unpackhi_epi16(a, b); }
-// S' >> 7. A shift, where the AVX2 kernel multiplies: it needs no register
-// for a constant, and i686 has only eight.
+// S' >> 7: a shift needs no register for a constant, and i686 has only
+// eight.
 ONDAVEL_INLINE vec scaled(vec s) { return _mm_srai_epi16(s, 7); }
 
 #include "x86_body.h"

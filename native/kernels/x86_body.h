@@ -109,13 +109,12 @@ ONDAVEL_INLINE void store_four(const channels& p, uint8_t* dst) {
 
 // Each 16 bytes of a lane's output: one pshufb of each channel, or-ed.
 ONDAVEL_INLINE vec rgb24_run(const channels& p, vec from_b, vec from_g, vec from_r) {
-  return or_(or_(shuffle8(p.b, from_b), shuffle8(p.g, from_g)), shuffle8(p.r, from_r));
+  const vec bgr = or_(or_(shuffle8(p.b, from_b), shuffle8(p.g, from_g)), shuffle8(p.r, from_r));
+  return xor_(bgr, splat8(-128));
 }
 
 // Column c sits at byte c / 2 + 8 (c & 1) of each channel's lane.
-ONDAVEL_INLINE void store_three(channels p, uint8_t* dst) {
-  // + 128 on each channel first: pshufb's zeros are then the only other bytes.
-  p.b = xor_(p.b, splat8(-128)), p.g = xor_(p.g, splat8(-128)), p.r = xor_(p.r, splat8(-128));
+ONDAVEL_INLINE void store_three(const channels& p, uint8_t* dst) {
   const vec a = rgb24_run(p, lanes16(0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z, 10),
                           lanes16(Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z),
                           lanes16(Z, Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z));
