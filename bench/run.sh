@@ -24,7 +24,7 @@ build() {
 mkdir -p "$(dirname "${prefix}x")"
 # Side by side: on a fresh clone the builds take longer than the tables.
 pids=()
-build bench host_bench job_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
+build bench host_bench job_rates turn_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
 for preset in armeabi armeabi-v7a arm64-v8a; do
   build $preset insn_count &
@@ -114,3 +114,24 @@ for job in "photo-full bt601f pc bt601 BT601_FULL" "photo-709 bt709v tv bt709 BT
   $colour_check compare $frames/$frame-1920x1080.i420 1920 1080 $matrix "$colours/$frame.rgb" \
     "$name against ffmpeg" || echo "  (more than 1 apart somewhere)"
 done
+
+echo
+echo "== 10. x86_64 host ($cpu_model), natively: Mpx/s of turned and mirrored jobs on the photo, 1920x1080," \
+  "through ondavel::convert (the kernel this CPU selects), at rotation 0, 90, 180, 270 (clockwise) and the" \
+  "mirror alone; ratio to the same job at 0 and to libyuv's passes for the same job: its conversion into a" \
+  "4-byte buffer, then ARGBRotate or ARGBMirror into the destination; libyuv has no 3-byte rotate, so for BGR" \
+  "and RGB a third pass, ARGBToRGB24 / ARGBToRAW (at 0, libyuv's one function). All of a job's contenders" \
+  "in one process, each the best of 11 interleaved blocks of at least 20 ms. Targets: BGRA and RGBA at 90" \
+  "and 270 at least 0.75 x their rate at 0, at 180 and mirrored 0.9 x, turned at least 1.5 x libyuv's" \
+  "passes; BGR and RGB at 90 and 270 at least 0.6 x. Every turned output of ours was first checked equal to" \
+  "our upright output turned pixel by pixel; last column as in table 7"
+$bench_dir/bench/turn_rates $frames 1920 1080
+
+echo
+echo "== 11. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions per pixel of turned and" \
+  "mirrored NV21 jobs, 640x480 (the photo), YuvConverter's entry point in libondavel.so against libyuv" \
+  "NEON's passes (Debian arm64 libyuv): NV21ToARGB then ARGBRotate or ARGBMirror, for BGR then" \
+  "ARGBToRGB24 (upright, its one function). Targets: BGRA at 90 and 270 at most 1.3 x its count at 0 and" \
+  "0.6 x libyuv's passes; BGR at 90 and 270 at least 0.6 x as fast as at 0 (count at 0 / count turned)"
+bench/turn_counts.sh qemu-aarch64 cortex-a72 $arm64_root 640x480 ${prefix}arm64-v8a/bench/insn_count \
+  $frames/photo-640x480.nv21
