@@ -101,10 +101,14 @@ void place_tile(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_
   for (int32_t i = 0; i < rows; ++i, tile += tile_stride, origin += row_step) {
     uint8_t* to = origin;
     for (int32_t j = 0; j < cols; ++j, to += col_step) {
+#if defined(__arm__) && __ARM_ARCH < 6
       // Byte by byte: a word copy of unknown alignment is a memcpy call on
       // ARMv5, and there is no libc.
 #pragma GCC unroll 4
       for (int32_t b = 0; b < Bytes; ++b) to[b] = tile[4 * j + b];
+#else
+      __builtin_memcpy(to, tile + 4 * j, Bytes);
+#endif
     }
   }
 }
