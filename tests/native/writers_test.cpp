@@ -63,7 +63,7 @@ TEST(Writers, EachLayoutStoresItsByteOrder) {
     rgb_cb_ctx ctx = {d.bytes(), 3, 2, ondavel::kUpright, 1, 1, 13, 99};  // a padded row of 13 bytes
     c.writer(1, 2, 3, &ctx);
     expect_only(d, 13 + bytes, c.bytes);
-    Destination e(8);
+    Destination e(12);
     // As a 90-degree turn lays pixels: source rows one pixel apart leftwards,
     // source columns one output row apart.
     rgb_cb_ctx turned = {e.bytes() + 20, 3, 2, ondavel::kTurned, 1, 2, -bytes, 7};
