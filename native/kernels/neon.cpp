@@ -19,6 +19,7 @@
 #include "../cpu_features.h"
 #include "../yuv_to_rgb.h"
 #include "neon_form.h"
+#include "neon_place.h"
 #include "row_kernel.h"
 
 namespace ondavel {
@@ -396,6 +397,8 @@ constexpr void fill_layouts(kernel& k) {
 
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
+  k.place[0] = neon_place::place<3>;
+  k.place[1] = neon_place::place<4>;
   fill_layouts<kBt601Video>(k);
   fill_layouts<kBt601Full>(k);
   fill_layouts<kBt709Video>(k);
