@@ -61,7 +61,7 @@ test: test-deps
 # The performance tables, each against its yardstick in the same run:
 # bench/run.sh builds what they need, makes the frames and prints them.
 BENCH_PACKAGES := $(TEST_PACKAGES) g++-aarch64-linux-gnu g++-arm-linux-gnueabi g++-i686-linux-gnu qemu-user \
-  libbenchmark-dev libyuv-dev ffmpeg
+  libbenchmark-dev libyuv-dev ffmpeg llvm-22
 bench:
 	$(call install_missing,$(BENCH_PACKAGES))
 	bench/run.sh

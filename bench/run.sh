@@ -135,3 +135,20 @@ echo "== 11. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions
   "0.6 x libyuv's passes; BGR at 90 and 270 at least 0.6 x as fast as at 0 (count at 0 / count turned)"
 bench/turn_counts.sh qemu-aarch64 cortex-a72 $arm64_root 640x480 ${prefix}arm64-v8a/bench/insn_count \
   $frames/photo-640x480.nv21
+
+echo
+echo "== 12. modelled, not measured: llvm-mca-22 (LLVM's scheduling models, -iterations=1000) cycles per pixel" \
+  "of each kernel's hot loop as disassembled from libondavel.so (arm64-v8a, armeabi-v7a, x86_64 builds), beside" \
+  "libyuv's row function for the job from the same Debian packages as tables 2 and 7 (arm64 guest root, host" \
+  "libyuv AVX2; its 24-bit AVX2 rows convert through a buffer, so both loops are added); (ratio) = libyuv's" \
+  "cycles per pixel / ours, ours the fastest kernel the CPU runs; '-' where the CPU lacks the kernel's" \
+  "instructions. Then every stack access inside the kernels' innermost loops, x86 (i686) included"
+mca_pids=()
+for preset in arm64-v8a armeabi-v7a x86_64 x86; do
+  build $preset ondavel &
+  mca_pids+=($!)
+done
+for pid in "${mca_pids[@]}"; do wait "$pid"; done
+python3 bench/mca_loops.py --arm64 ${prefix}arm64-v8a/libondavel.so --v7 ${prefix}armeabi-v7a/libondavel.so \
+  --x86_64 ${prefix}x86_64/libondavel.so --x86 ${prefix}x86/libondavel.so \
+  --libyuv-arm64 $arm64_root/usr/lib/aarch64-linux-gnu/libyuv.so.0 --libyuv-x86_64 "$(realpath /usr/lib/x86_64-linux-gnu/libyuv.so.0)"
