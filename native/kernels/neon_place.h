@@ -25,6 +25,14 @@ namespace ondavel {
 namespace {
 namespace neon_place {
 
+// Runs n blocks of asm, two a turn (n > 0): an odd one first.
+#define ONDAVEL_TWICE_A64(block)                                                                          \
+  "tbz %w[n], #0, 2f\n\t" block "2:\n\tlsr %w[n], %w[n], #1\n\tcbz %w[n], 3f\n1:\n\t" block block \
+  "subs %w[n], %w[n], #1\n\tb.ne 1b\n3:\n\t"
+#define ONDAVEL_TWICE_V7(block)                                                                                \
+  "tst %[n], #1\n\tbeq 2f\n\t" block "2:\n\tlsrs %[n], %[n], #1\n\tbeq 3f\n1:\n\t" block block "subs %[n], %[n], #1\n\t" \
+  "bne 1b\n3:\n\t"
+
 // Pixel by pixel, byte by byte.
 template <int32_t Bytes>
 void each_pixel(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
@@ -79,7 +87,7 @@ static_assert(kReversed4.at[0] == 12 && kReversed4.at[15] == 3 && kReversed3.at[
 inline void turn8_4byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, int32_t n) {
   const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_A64(
       "ldp q16, q20, [%[r0]], #32\n\t"
       "ldp q17, q21, [%[r1]], #32\n\t"
       "ldp q18, q22, [%[r2]], #32\n\t"
@@ -91,9 +99,7 @@ inline void turn8_4byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
       "st4 {v20.s - v23.s}[0], [%[o]], %[cs]\n\t"
       "st4 {v20.s - v23.s}[1], [%[o]], %[cs]\n\t"
       "st4 {v20.s - v23.s}[2], [%[o]], %[cs]\n\t"
-      "st4 {v20.s - v23.s}[3], [%[o]], %[cs]\n\t"
-      "subs %w[n], %w[n], #1\n\t"
-      "b.ne 1b"
+      "st4 {v20.s - v23.s}[3], [%[o]], %[cs]\n\t")
       : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [o] "+r"(o), [n] "+r"(n)
       : [cs] "r"(cs)
       : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "cc", "memory");
@@ -104,7 +110,7 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
   const uint8x16_t w0 = vld1q_u8(kPackedWords.at), w1 = vld1q_u8(kPackedWords.at + 16),
                    w2 = vld1q_u8(kPackedWords.at + 32);
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_A64(
       "ldp q16, q20, [%[r0]], #32\n\t"
       "ldp q17, q21, [%[r1]], #32\n\t"
       "ldp q18, q22, [%[r2]], #32\n\t"
@@ -122,9 +128,7 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
       "st3 {v27.s - v29.s}[0], [%[o]], %[cs]\n\t"
       "st3 {v27.s - v29.s}[1], [%[o]], %[cs]\n\t"
       "st3 {v27.s - v29.s}[2], [%[o]], %[cs]\n\t"
-      "st3 {v27.s - v29.s}[3], [%[o]], %[cs]\n\t"
-      "subs %w[n], %w[n], #1\n\t"
-      "b.ne 1b"
+      "st3 {v27.s - v29.s}[3], [%[o]], %[cs]\n\t")
       : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [o] "+r"(o), [n] "+r"(n)
       : [cs] "r"(cs), [w0] "w"(w0), [w1] "w"(w1), [w2] "w"(w2)
       : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "cc",
@@ -138,15 +142,13 @@ inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
   const uint8x16_t rev = vld1q_u8(kReversed4.at);
   const ptrdiff_t back = -64;
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_A64(
       "ld1 {v16.16b - v19.16b}, [%[t]], #64\n\t"
       "tbl v23.16b, {v16.16b}, %[rev].16b\n\t"
       "tbl v22.16b, {v17.16b}, %[rev].16b\n\t"
       "tbl v21.16b, {v18.16b}, %[rev].16b\n\t"
       "tbl v20.16b, {v19.16b}, %[rev].16b\n\t"
-      "st1 {v20.16b - v23.16b}, [%[o]], %[back]\n\t"
-      "subs %w[n], %w[n], #1\n\t"
-      "b.ne 1b"
+      "st1 {v20.16b - v23.16b}, [%[o]], %[back]\n\t")
       : [t] "+r"(t), [o] "+r"(o), [n] "+r"(n)
       : [rev] "w"(rev), [back] "r"(back)
       : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "cc", "memory");
@@ -157,14 +159,12 @@ inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
   const uint8x16_t i0 = vld1q_u8(kReversed3.at), i1 = vld1q_u8(kReversed3.at + 16), i2 = vld1q_u8(kReversed3.at + 32);
   const ptrdiff_t back = -48;
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_A64(
       "ld1 {v16.16b - v19.16b}, [%[t]], #64\n\t"
       "tbl v20.16b, {v16.16b - v19.16b}, %[i0].16b\n\t"
       "tbl v21.16b, {v16.16b - v19.16b}, %[i1].16b\n\t"
       "tbl v22.16b, {v16.16b - v19.16b}, %[i2].16b\n\t"
-      "st1 {v20.16b - v22.16b}, [%[o]], %[back]\n\t"
-      "subs %w[n], %w[n], #1\n\t"
-      "b.ne 1b"
+      "st1 {v20.16b - v22.16b}, [%[o]], %[back]\n\t")
       : [t] "+r"(t), [o] "+r"(o), [n] "+r"(n)
       : [i0] "w"(i0), [i1] "w"(i1), [i2] "w"(i2), [back] "r"(back)
       : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "cc", "memory");
@@ -188,7 +188,7 @@ static_assert(kPackedHalves.at[3] == 16 && kPackedHalves.at[8 + 2] == 16 && kPac
 inline void turn8_4byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, int32_t n) {
   const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_V7(
       "vld1.32 {d16-d17}, [%[r0]]!\n\t"
       "vld1.32 {d18-d19}, [%[r1]]!\n\t"
       "vld1.32 {d20-d21}, [%[r2]]!\n\t"
@@ -204,9 +204,7 @@ inline void turn8_4byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
       "vst4.32 {d24[0], d26[0], d28[0], d30[0]}, [%[o]], %[cs]\n\t"
       "vst4.32 {d24[1], d26[1], d28[1], d30[1]}, [%[o]], %[cs]\n\t"
       "vst4.32 {d25[0], d27[0], d29[0], d31[0]}, [%[o]], %[cs]\n\t"
-      "vst4.32 {d25[1], d27[1], d29[1], d31[1]}, [%[o]], %[cs]\n\t"
-      "subs %[n], %[n], #1\n\t"
-      "bne 1b"
+      "vst4.32 {d25[1], d27[1], d29[1], d31[1]}, [%[o]], %[cs]\n\t")
       : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [o] "+r"(o), [n] "+r"(n)
       : [cs] "r"(cs)
       : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30",
@@ -232,7 +230,7 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
   const uint8x8_t w0 = vld1_u8(kPackedHalves.at), w1 = vld1_u8(kPackedHalves.at + 8),
                   w2 = vld1_u8(kPackedHalves.at + 16);
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_V7(
       "vld1.32 {d16-d17}, [%[r0]]!\n\t"
       "vld1.32 {d18-d19}, [%[r1]]!\n\t"
       "vld1.32 {d20-d21}, [%[r2]]!\n\t"
@@ -242,9 +240,7 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
       "vld1.32 {d28-d29}, [%[r2]]!\n\t"
       "vld1.32 {d30-d31}, [%[r3]]!\n\t"
       ONDAVEL_V7_PACK4("d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23")
-      ONDAVEL_V7_PACK4("d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31")
-      "subs %[n], %[n], #1\n\t"
-      "bne 1b"
+      ONDAVEL_V7_PACK4("d24", "d25", "d26", "d27", "d28", "d29", "d30", "d31"))
       : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [o] "+r"(o), [n] "+r"(n)
       : [cs] "r"(cs), [w0] "w"(w0), [w1] "w"(w1), [w2] "w"(w2)
       : "d0", "d1", "d2", "d3", "d4", "d5", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25",
@@ -258,7 +254,7 @@ inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
   o -= 7 * 4;
   const int32_t back = -32;
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_V7(
       "vld1.32 {d16-d19}, [%[t]]!\n\t"
       "vld1.32 {d24-d27}, [%[t]]!\n\t"
       "vrev64.32 d23, d16\n\t"
@@ -270,9 +266,7 @@ inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
       "vrev64.32 d29, d26\n\t"
       "vrev64.32 d28, d27\n\t"
       "vst1.32 {d20-d23}, [%[o]], %[back]\n\t"
-      "vst1.32 {d28-d31}, [%[o]], %[back]\n\t"
-      "subs %[n], %[n], #1\n\t"
-      "bne 1b"
+      "vst1.32 {d28-d31}, [%[o]], %[back]\n\t")
       : [t] "+r"(t), [o] "+r"(o), [n] "+r"(n)
       : [back] "r"(back)
       : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26", "d27", "d28", "d29", "d30",
@@ -284,7 +278,7 @@ inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
   o -= 7 * 3;
   const int32_t back = -24;
   __asm__ volatile(
-      "1:\n\t"
+      ONDAVEL_TWICE_V7(
       "vld4.8 {d16-d19}, [%[t]]!\n\t"
       "vld4.8 {d24-d27}, [%[t]]!\n\t"
       "vrev64.8 d20, d16\n\t"
@@ -294,9 +288,7 @@ inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
       "vrev64.8 d29, d25\n\t"
       "vrev64.8 d30, d26\n\t"
       "vst3.8 {d20-d22}, [%[o]], %[back]\n\t"
-      "vst3.8 {d28-d30}, [%[o]], %[back]\n\t"
-      "subs %[n], %[n], #1\n\t"
-      "bne 1b"
+      "vst3.8 {d28-d30}, [%[o]], %[back]\n\t")
       : [t] "+r"(t), [o] "+r"(o), [n] "+r"(n)
       : [back] "r"(back)
       : "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d24", "d25", "d26", "d27", "d28", "d29", "d30", "cc",
@@ -349,5 +341,8 @@ void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t col
 }
 
 }  // namespace neon_place
+
+#undef ONDAVEL_TWICE_A64
+#undef ONDAVEL_TWICE_V7
 }  // namespace
 }  // namespace ondavel

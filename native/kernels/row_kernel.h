@@ -46,7 +46,7 @@ typedef row_pair_kernel row_pair_table[3][4][kKernelChromaModes];
 typedef void (*tile_placer)(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
                             ptrdiff_t row_step, ptrdiff_t col_step);
 constexpr int32_t kTileRows = 16;
-constexpr int32_t kTileCols = 128;
+constexpr int32_t kTileCols = 256;
 
 struct kernel {
   const char* name;
