@@ -220,4 +220,49 @@ TEST(Kernels, CpuSelectsTheExpectedKernel) {
   EXPECT_EQ(std::string(ondavel::chosen_kernel().name), want);
 }
 
+// The NEON kernel places its own tiles in both pixel sizes, and each turn
+// and mirror that is not a plain vertical flip reaches that placer, not the
+// walk's pixel at a time.
+struct placer_spy {
+  static inline ondavel::tile_placer real[2];
+  static inline int calls[2];
+  template <int Four>
+  static void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
+                    ptrdiff_t row_step, ptrdiff_t col_step) {
+    ++calls[Four];
+    real[Four](tile, tile_stride, rows, cols, origin, row_step, col_step);
+  }
+};
+
+TEST(Kernels, VectorKernelsPlaceEveryTurnedFrameThemselves) {
+#if !defined(__aarch64__) && !defined(__arm__)
+  GTEST_SKIP() << "the vector kernels here bring no placers";
+#endif
+  frames::byte_source next{7};
+  frames::guarded_frame f(34, 20, ondavel::kChromaVu, 0, 0);
+  f.fill(next);
+  const ondavel::yuv_planes s = f.planes();
+  for (const kernel* k : runnable_kernels()) {
+    if (std::string(k->name) == "scalar") continue;
+    ASSERT_TRUE(k->place[0] != nullptr && k->place[1] != nullptr) << k->name;
+    kernel spied = *k;
+    placer_spy::real[0] = k->place[0], placer_spy::real[1] = k->place[1];
+    spied.place[0] = &placer_spy::place<0>, spied.place[1] = &placer_spy::place<1>;
+    for (layout_id l : {ondavel::kBgra, ondavel::kRgb}) {
+      const bool four = ondavel::order_of(l).bytes == 4;
+      for (int rotation : {0, 90, 180, 270}) {
+        for (bool mirror : {false, true}) {
+          if ((rotation == 0 && !mirror) || (rotation == 180 && mirror)) continue;
+          const ptrdiff_t row_stride = ptrdiff_t(frames::output_width(s, rotation)) * ondavel::order_of(l).bytes;
+          std::vector<uint8_t> dst(frames::output_bytes(s, l, rotation, row_stride));
+          placer_spy::calls[0] = placer_spy::calls[1] = 0;
+          ondavel::convert_with(spied, s, {ondavel::kBt601Video, l}, {dst.data(), row_stride, rotation, mirror});
+          EXPECT_TRUE(placer_spy::calls[four] > 0 && placer_spy::calls[!four] == 0)
+              << k->name << " layout " << l << " rotation " << rotation << (mirror ? " mirrored" : "");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
