@@ -313,11 +313,165 @@ constexpr void fill_matrix(kernel& k) {
   fill_layout<Matrix, kBgr>(k);
 }
 
+// Tile placers: 16 x 16 blocks of pixels transposed, or 16 pixels of a row
+// reversed by one vpermd; 3-byte pixels are compacted by one vpermb as they
+// are stored. Masked loads and stores take the blocks at the tile's and
+// the frame's edges, so no pixel goes alone.
+
+// Lanes first .. first + count - 1 of 16.
+ONDAVEL_INLINE __mmask16 lanes(int32_t first, int32_t count) {
+  return __mmask16(((uint32_t{1} << count) - 1) << first);
+}
+// The bytes of those lanes, four bytes a lane, or three when packed.
+template <int32_t kBytes>
+ONDAVEL_INLINE __mmask64 lane_bytes(int32_t first, int32_t count) {
+  return ((count * kBytes == 64 ? ~uint64_t{0} : (uint64_t{1} << (count * kBytes)) - 1)) << (first * kBytes);
+}
+
+// vpermb indices: the first three bytes of each pixel, in order or from the
+// last pixel back.
+struct packing {
+  alignas(64) uint8_t forward[kBlock], backward[kBlock];
+};
+constexpr packing packing_of() {
+  packing p{};
+  for (int32_t i = 0; i < 48; ++i) {
+    p.forward[i] = uint8_t(4 * (i / 3) + i % 3);
+    p.backward[i] = uint8_t(4 * (15 - i / 3) + i % 3);
+  }
+  return p;
+}
+constexpr packing kPacking = packing_of();
+
+template <int32_t kBytes>
+ONDAVEL_INLINE void store_lanes(uint8_t* to, __m512i x, int32_t first, int32_t count, const uint8_t* pack) {
+  if (kBytes == 4) {
+    if (count == 16) _mm512_storeu_si512(to, x); else
+    _mm512_mask_storeu_epi32(to, lanes(first, count), x);
+  } else {
+    _mm512_mask_storeu_epi8(to, lane_bytes<3>(first, count), _mm512_permutex2var_epi8(x, _mm512_load_si512(pack), x));
+  }
+}
+
+// Two-source permutes throughout: GCC 12's unpack and vshufi32x4
+// intrinsics read an undefined register it then warns about.
+ONDAVEL_INLINE __m512i dwords(__m512i a, const uint32_t (&index)[16], __m512i b) {
+  return _mm512_permutex2var_epi32(a, _mm512_loadu_si512(index), b);
+}
+ONDAVEL_INLINE __m512i qwords(__m512i a, const uint64_t (&index)[8], __m512i b) {
+  return _mm512_permutex2var_epi64(a, _mm512_loadu_si512(index), b);
+}
+
+// The transpose's indices: per 128-bit lane L the unpacks of dwords and of
+// qwords; then whole lanes: a0 a1 b0 b1, a2 a3 b2 b3, a0 a2 b0 b2, a1 a3 b1 b3.
+struct transposing {
+  alignas(64) uint32_t low32[16], high32[16];
+  alignas(64) uint64_t low64[8], high64[8], lanes_low[8], lanes_high[8], lanes_even[8], lanes_odd[8];
+};
+constexpr transposing transposing_of() {
+  transposing t{};
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t lane = i / 4, at = i % 4;
+    t.low32[i] = 4 * lane + at / 2 + (at & 1) * 16;
+    t.high32[i] = t.low32[i] + 2;
+  }
+  for (uint64_t i = 0; i < 8; ++i) {
+    const uint64_t lane = i / 2, other = (i & 1) * 8, half = i / 4 * 8;
+    t.low64[i] = 2 * lane + other;
+    t.high64[i] = t.low64[i] + 1;
+    t.lanes_low[i] = i % 4 + half;
+    t.lanes_high[i] = t.lanes_low[i] + 4;
+    t.lanes_even[i] = half + (i % 4 / 2) * 4 + i % 2;
+    t.lanes_odd[i] = t.lanes_even[i] + 2;
+  }
+  return t;
+}
+constexpr transposing kTransposing = transposing_of();
+
+// r[k]: 16 pixels of a row; out[c]: pixel c of each row, in the rows' order.
+ONDAVEL_INLINE void transposed16(const __m512i r[16], __m512i out[16]) {
+  const transposing& x = kTransposing;
+  __m512i t[16], u[16];
+  for (int32_t k = 0; k < 16; k += 2)
+    t[k] = dwords(r[k], x.low32, r[k + 1]), t[k + 1] = dwords(r[k], x.high32, r[k + 1]);
+  // u[4 g + c], 128-bit lane L: rows 4 g .. 4 g + 3 of column 4 L + c.
+  for (int32_t k = 0; k < 16; k += 4) {
+    u[k] = qwords(t[k], x.low64, t[k + 2]), u[k + 1] = qwords(t[k], x.high64, t[k + 2]);
+    u[k + 2] = qwords(t[k + 1], x.low64, t[k + 3]), u[k + 3] = qwords(t[k + 1], x.high64, t[k + 3]);
+  }
+  for (int32_t c = 0; c < 4; ++c) {
+    const __m512i ab_low = qwords(u[c], x.lanes_low, u[4 + c]), ab_high = qwords(u[c], x.lanes_high, u[4 + c]);
+    const __m512i cd_low = qwords(u[8 + c], x.lanes_low, u[12 + c]), cd_high = qwords(u[8 + c], x.lanes_high, u[12 + c]);
+    out[c] = qwords(ab_low, x.lanes_even, cd_low), out[4 + c] = qwords(ab_low, x.lanes_odd, cd_low);
+    out[8 + c] = qwords(ab_high, x.lanes_even, cd_high), out[12 + c] = qwords(ab_high, x.lanes_odd, cd_high);
+  }
+}
+
+// Each tile column is one run of the output; a block's run is 16 lanes
+// from the lowest address, of which the rows present are stored.
+template <int32_t kBytes>
+void place_transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
+                      ptrdiff_t row_step, ptrdiff_t col_step) {
+  const bool reverse = row_step < 0;
+  for (int32_t i0 = 0; i0 < rows; i0 += 16) {
+    const int32_t n = rows - i0 < 16 ? rows - i0 : 16;
+    const int32_t first = reverse ? 16 - n : 0;
+    for (int32_t j0 = 0; j0 < cols; j0 += 16) {
+      const int32_t m = cols - j0 < 16 ? cols - j0 : 16;
+      const __mmask16 present = lanes(0, m);
+      __m512i r[16], out[16];
+      for (int32_t k = 0; k < 16; ++k) {
+        const int32_t i = reverse ? i0 + 15 - k : i0 + k;
+        r[k] = i >= rows ? _mm512_setzero_si512() : m == 16 ? _mm512_loadu_si512(tile + i * tile_stride + 4 * j0) : _mm512_maskz_loadu_epi32(present, tile + i * tile_stride + 4 * j0);
+      }
+      transposed16(r, out);
+      uint8_t* to = origin + j0 * col_step + (reverse ? i0 + 15 : i0) * row_step;
+      for (int32_t c = 0; c < m; ++c, to += col_step) store_lanes<kBytes>(to, out[c], first, n, kPacking.forward);
+    }
+  }
+}
+
+// Each tile row reversed, 16 pixels a step.
+template <int32_t kBytes>
+void place_reversed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
+                    ptrdiff_t row_step) {
+  const __m512i backwards = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  for (int32_t i = 0; i < rows; ++i) {
+    const uint8_t* from = tile + i * tile_stride;
+    uint8_t* row = origin + i * row_step - kBytes * 15;
+    for (int32_t j0 = 0; j0 < cols; j0 += 16) {
+      const int32_t m = cols - j0 < 16 ? cols - j0 : 16;
+      const __m512i x = m == 16 ? _mm512_loadu_si512(from + 4 * j0) : _mm512_maskz_loadu_epi32(lanes(0, m), from + 4 * j0);
+      if (kBytes == 4) {
+        store_lanes<4>(row - 4 * j0, _mm512_permutex2var_epi32(x, backwards, x), 16 - m, m, nullptr);
+      } else {
+        store_lanes<3>(row - 3 * j0, x, 16 - m, m, kPacking.backward);
+      }
+    }
+  }
+}
+
+template <int32_t kBytes>
+void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
+           ptrdiff_t row_step, ptrdiff_t col_step) {
+  if (row_step == kBytes || row_step == -kBytes) {
+    place_transposed<kBytes>(tile, tile_stride, rows, cols, origin, row_step, col_step);
+  } else if (col_step == -kBytes) {
+    place_reversed<kBytes>(tile, tile_stride, rows, cols, origin, row_step);
+  } else {
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < cols; ++j)
+        __builtin_memcpy(origin + i * row_step + j * col_step, tile + i * tile_stride + 4 * j, kBytes);
+  }
+}
+
 constexpr kernel make_kernel() {
   kernel k = {"avx512", kCpuAvx512, kBlock, {}};
   fill_matrix<kBt601Video>(k);
   fill_matrix<kBt601Full>(k);
   fill_matrix<kBt709Video>(k);
+  k.place[0] = &place<3>;
+  k.place[1] = &place<4>;
   return k;
 }
 
