@@ -203,6 +203,11 @@ inline void convert_with(const kernel& k, const yuv_planes& s, const conversion&
   if (bytes == 4 && ((reinterpret_cast<uintptr_t>(t.pixels) | uintptr_t(t.row_stride)) & 3) != 0) upright = false;
 #endif
   const chroma_mode mode = chroma_mode_of(s);
+  const row_pair_kernel reversed = mode < kKernelChromaModes ? k.reversed[c.matrix][c.layout][mode] : nullptr;
+  if (p.col_step == -bytes && reversed != nullptr) {
+    walker_for(c.matrix, c.layout, kTurned, mode)(s, p, reversed, k.block);
+    return;
+  }
   // Turned frames go through tiles of the 4-byte layout of their channel
   // order.
   const layout_id converted = upright ? c.layout : tile_layout(c.layout);

@@ -7,6 +7,9 @@
 // lane lines up with its column pair's chroma. Each channel packs to bytes
 // within 128-bit lanes; the byte permutes of VBMI then put them in pixel
 // order at one or two instructions per 64 output bytes.
+// GCC 12's AVX-512 intrinsics start many results from an undefined
+// register, which it then reports as maybe uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #include <stdint.h>
 
@@ -216,7 +219,9 @@ struct placing {
   uint64_t r[3];      // three bytes: R's
 };
 
-constexpr placing placing_of(const byte_order& o) {
+// reversed: the 64 pixels from the last column back, for rows laid right
+// to left.
+constexpr placing placing_of(const byte_order& o, bool reversed) {
   placing p{};
   for (int32_t i = 0; i < kBlock; ++i) {
     p.pair[i / 32][2 * (i % 32)] = uint8_t(packed_byte(i));
@@ -224,7 +229,7 @@ constexpr placing placing_of(const byte_order& o) {
   }
   for (int32_t j = 0; j < o.bytes; ++j) {
     for (int32_t t = 0; t < kBlock; ++t) {
-      const int32_t at = j * kBlock + t, c = at / o.bytes, offset = at % o.bytes;
+      const int32_t at = j * kBlock + t, c = reversed ? kBlock - 1 - at / o.bytes : at / o.bytes, offset = at % o.bytes;
       const uint64_t bit = uint64_t{1} << t;
       if (o.bytes == 4) {
         const int32_t in_pair = 2 * (c % 32);
@@ -244,20 +249,22 @@ constexpr placing placing_of(const byte_order& o) {
   return p;
 }
 
-template <int32_t Layout>
+template <int32_t Layout, bool kReversed>
 struct placing_for {
-  static constexpr placing value = placing_of(order_of(layout_id(Layout)));
+  static constexpr placing value = placing_of(order_of(layout_id(Layout)), kReversed);
 };
 
-template <int32_t Layout>
+// dst: where the block's lowest-addressed pixel goes.
+template <int32_t Layout, bool kReversed>
 ONDAVEL_INLINE void store(const channels& ch, uint8_t* dst) {
   constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
-  const placing& p = placing_for<Layout>::value;
+  const placing& p = placing_for<Layout, kReversed>::value;
   if (kBytes == 4) {
     const __m512i pairs[2] = {_mm512_permutex2var_epi8(ch.b, _mm512_load_si512(p.pair[0]), ch.g),
                               _mm512_permutex2var_epi8(ch.b, _mm512_load_si512(p.pair[1]), ch.g)};
     for (int32_t j = 0; j < 4; ++j)
-      _mm512_storeu_si512(dst + j * kBlock, _mm512_mask2_permutex2var_epi8(pairs[j / 2], _mm512_load_si512(p.out[j]),
+      _mm512_storeu_si512(dst + j * kBlock, _mm512_mask2_permutex2var_epi8(pairs[kReversed ? 1 - j / 2 : j / 2],
+                                                                           _mm512_load_si512(p.out[j]),
                                                                            p.channels, ch.r));
   } else {
     for (int32_t j = 0; j < 3; ++j) {
@@ -278,7 +285,8 @@ constexpr pairing pairing_of() {
 }
 constexpr pairing kPairing = pairing_of();
 
-template <int32_t Matrix, int32_t Layout, int32_t Mode>
+// kReversed: column col goes kBytes * col below dst0 and dst1, not above.
+template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed = false>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels) {
   constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
@@ -293,8 +301,9 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
       pairs = _mm512_loadu_si512((Mode == kChromaVu ? v : u) + col);
     }
     const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(pairs);
-    store<Layout>(convert<Matrix>(luma0 + col, c), dst0 + kBytes * col);
-    store<Layout>(convert<Matrix>(luma1 + col, c), dst1 + kBytes * col);
+    const ptrdiff_t at = kReversed ? -kBytes * ptrdiff_t{col + kBlock - 1} : kBytes * ptrdiff_t{col};
+    store<Layout, kReversed>(convert<Matrix>(luma0 + col, c), dst0 + at);
+    store<Layout, kReversed>(convert<Matrix>(luma1 + col, c), dst1 + at);
   }
 }
 
@@ -303,6 +312,9 @@ constexpr void fill_layout(kernel& k) {
   k.rows[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar>;
   k.rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu>;
   k.rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv>;
+  k.reversed[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar, true>;
+  k.reversed[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu, true>;
+  k.reversed[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv, true>;
 }
 
 template <int32_t Matrix>
@@ -353,8 +365,6 @@ ONDAVEL_INLINE void store_lanes(uint8_t* to, __m512i x, int32_t first, int32_t c
   }
 }
 
-// Two-source permutes throughout: GCC 12's unpack and vshufi32x4
-// intrinsics read an undefined register it then warns about.
 ONDAVEL_INLINE __m512i dwords(__m512i a, const uint32_t (&index)[16], __m512i b) {
   return _mm512_permutex2var_epi32(a, _mm512_loadu_si512(index), b);
 }
@@ -407,6 +417,36 @@ ONDAVEL_INLINE void transposed16(const __m512i r[16], __m512i out[16]) {
   }
 }
 
+// A full block: each register gathers, by 128-bit broadcasts and blends,
+// four pixels of rows k, 4 + k, 8 + k, 12 + k, one row to a lane, so only
+// 4 x 4 transposes within lanes are left.
+ONDAVEL_INLINE __m128i load4(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ONDAVEL_INLINE __m512i rows_in_lanes(const uint8_t* row, ptrdiff_t four_rows) {
+  const __m512i low = _mm512_mask_broadcast_i32x4(_mm512_broadcast_i32x4(load4(row)), 0x00F0, load4(row + four_rows));
+  const __m512i high =
+      _mm512_mask_broadcast_i32x4(_mm512_broadcast_i32x4(load4(row + 2 * four_rows)), 0xF000, load4(row + 3 * four_rows));
+  return _mm512_mask_blend_epi32(0xFF00, low, high);
+}
+ONDAVEL_INLINE void transposed16_full(const uint8_t* from, ptrdiff_t step, __m512i out[16]) {
+  for (int32_t group = 0; group < 4; ++group) {
+    __m512i r[4];
+    for (int32_t k = 0; k < 4; ++k) r[k] = rows_in_lanes(from + k * step + 16 * group, 4 * step);
+    const __m512i ab_low = _mm512_maskz_unpacklo_epi32(0xFFFF, r[0], r[1]), ab_high = _mm512_maskz_unpackhi_epi32(0xFFFF, r[0], r[1]);
+    const __m512i cd_low = _mm512_maskz_unpacklo_epi32(0xFFFF, r[2], r[3]), cd_high = _mm512_maskz_unpackhi_epi32(0xFFFF, r[2], r[3]);
+    out[4 * group] = _mm512_maskz_unpacklo_epi64(0xFF, ab_low, cd_low);
+    out[4 * group + 1] = _mm512_maskz_unpackhi_epi64(0xFF, ab_low, cd_low);
+    out[4 * group + 2] = _mm512_maskz_unpacklo_epi64(0xFF, ab_high, cd_high);
+    out[4 * group + 3] = _mm512_maskz_unpackhi_epi64(0xFF, ab_high, cd_high);
+  }
+}
+
+// 16 pixels' first three bytes: 32 and 16 bytes, no masked store.
+ONDAVEL_INLINE void store48(uint8_t* to, __m512i x) {
+  const __m512i packed = _mm512_permutex2var_epi8(x, _mm512_load_si512(kPacking.forward), x);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_castsi512_si256(packed));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), _mm512_extracti32x4_epi32(packed, 2));
+}
+
 // Each tile column is one run of the output; a block's run is 16 lanes
 // from the lowest address, of which the rows present are stored.
 template <int32_t kBytes>
@@ -418,14 +458,26 @@ void place_transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, 
     const int32_t first = reverse ? 16 - n : 0;
     for (int32_t j0 = 0; j0 < cols; j0 += 16) {
       const int32_t m = cols - j0 < 16 ? cols - j0 : 16;
-      const __mmask16 present = lanes(0, m);
+      uint8_t* to = origin + j0 * col_step + (reverse ? i0 + 15 : i0) * row_step;
       __m512i r[16], out[16];
+      if (n == 16 && m == 16) {
+        transposed16_full(tile + (reverse ? i0 + 15 : i0) * tile_stride + 4 * j0, reverse ? -tile_stride : tile_stride,
+                          out);
+        for (int32_t c = 0; c < 16; ++c, to += col_step) {
+          if (kBytes == 4) {
+            _mm512_storeu_si512(to, out[c]);
+          } else {
+            store48(to, out[c]);
+          }
+        }
+        continue;
+      }
+      const __mmask16 present = lanes(0, m);
       for (int32_t k = 0; k < 16; ++k) {
         const int32_t i = reverse ? i0 + 15 - k : i0 + k;
         r[k] = i >= rows ? _mm512_setzero_si512() : m == 16 ? _mm512_loadu_si512(tile + i * tile_stride + 4 * j0) : _mm512_maskz_loadu_epi32(present, tile + i * tile_stride + 4 * j0);
       }
       transposed16(r, out);
-      uint8_t* to = origin + j0 * col_step + (reverse ? i0 + 15 : i0) * row_step;
       for (int32_t c = 0; c < m; ++c, to += col_step) store_lanes<kBytes>(to, out[c], first, n, kPacking.forward);
     }
   }

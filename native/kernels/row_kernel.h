@@ -55,6 +55,10 @@ struct kernel {
   row_pair_table rows;
   // [0] for 3-byte pixels, [1] for 4-byte ones; null: the walk's own placer.
   tile_placer place[2] = {};
+  // Optional rows laid right to left (mirrored, or turned 180 degrees):
+  // as rows, but column c goes to dst - c * bytes. They take such frames
+  // without a tile.
+  row_pair_table reversed = {};
 };
 
 // Defined by the kernel files that this target builds.
