@@ -453,6 +453,7 @@ template <int32_t kBytes>
 void place_transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
                       ptrdiff_t row_step, ptrdiff_t col_step) {
   const bool reverse = row_step < 0;
+  const ptrdiff_t ahead = cols * col_step;
   for (int32_t i0 = 0; i0 < rows; i0 += 16) {
     const int32_t n = rows - i0 < 16 ? rows - i0 : 16;
     const int32_t first = reverse ? 16 - n : 0;
@@ -464,6 +465,9 @@ void place_transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, 
         transposed16_full(tile + (reverse ? i0 + 15 : i0) * tile_stride + 4 * j0, reverse ? -tile_stride : tile_stride,
                           out);
         for (int32_t c = 0; c < 16; ++c, to += col_step) {
+          // The next tile's run of this column, one tile's work ahead.
+          __builtin_prefetch(to + ahead, 1, 3);
+          __builtin_prefetch(to + ahead + 16 * kBytes - 1, 1, 3);
           if (kBytes == 4) {
             _mm512_storeu_si512(to, out[c]);
           } else {
