@@ -53,6 +53,16 @@ ONDAVEL_INLINE void store_thirds(uint8_t* dst, vec a, vec b, vec c) {
   _mm256_storeu_si256(out + 1, _mm256_blend_epi32(c, a, 0xF0));
   _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(b, c, 0x31));
 }
+// The same with the lanes' runs swapped: lane 1's columns come first.
+ONDAVEL_INLINE void store_thirds_reversed(uint8_t* dst, vec a, vec b, vec c) {
+  __m256i* out = reinterpret_cast<__m256i*>(dst);
+  _mm256_storeu_si256(out + 0, _mm256_permute2x128_si256(a, b, 0x31));
+  _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(c, a, 0x21));
+  _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(b, c, 0x20));
+}
+ONDAVEL_INLINE vec reversed_pixels(vec x) {
+  return _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
 
 ONDAVEL_INLINE vec splat8(int8_t x) { return _mm256_set1_epi8(x); }
 ONDAVEL_INLINE vec splat16(int16_t x) { return _mm256_set1_epi16(x); }

@@ -41,6 +41,9 @@ ONDAVEL_INLINE void store_thirds(uint8_t* dst, vec a, vec b, vec c) {
   _mm_storeu_si128(out + 1, b);
   _mm_storeu_si128(out + 2, c);
 }
+// One lane is 16 columns, so a reversed run's thirds are in order.
+ONDAVEL_INLINE void store_thirds_reversed(uint8_t* dst, vec a, vec b, vec c) { store_thirds(dst, a, b, c); }
+ONDAVEL_INLINE vec reversed_pixels(vec x) { return _mm_shuffle_epi32(x, 0x1B); }
 
 ONDAVEL_INLINE vec splat8(int8_t x) { return _mm_set1_epi8(x); }
 ONDAVEL_INLINE vec splat16(int16_t x) { return _mm_set1_epi16(x); }

@@ -94,6 +94,8 @@ constexpr char Z = -128;  // pshufb: zero
 
 // Within each lane: the channels in column order, B with G and R with a
 // zero alpha as 16-bit pairs, then the pairs interleaved into pixels.
+// kReversed: the pixels from the last column back, dst the lowest address.
+template <bool kReversed>
 ONDAVEL_INLINE void store_four(const channels& p, uint8_t* dst) {
   const vec columns = lanes16(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
   const vec b = shuffle8(p.b, columns), g = shuffle8(p.g, columns);
@@ -104,7 +106,11 @@ ONDAVEL_INLINE void store_four(const channels& p, uint8_t* dst) {
   const vec flip = splat32(int32_t(0xFF808080u));
   const vec q0 = xor_(unpacklo16(bg_low, r_low), flip), q1 = xor_(unpackhi16(bg_low, r_low), flip);
   const vec q2 = xor_(unpacklo16(bg_high, r_high), flip), q3 = xor_(unpackhi16(bg_high, r_high), flip);
-  store_quarters(dst, q0, q1, q2, q3);
+  if (kReversed) {
+    store_quarters(dst, reversed_pixels(q3), reversed_pixels(q2), reversed_pixels(q1), reversed_pixels(q0));
+  } else {
+    store_quarters(dst, q0, q1, q2, q3);
+  }
 }
 
 // Each 16 bytes of a lane's output: one pshufb of each channel, or-ed.
@@ -113,8 +119,33 @@ ONDAVEL_INLINE vec rgb24_run(const channels& p, vec from_b, vec from_g, vec from
   return xor_(bgr, splat8(-128));
 }
 
+// Byte i of a lane's run (0, 1, 2) from channel (0, 1, 2), pixels from the
+// lane's last column back.
+constexpr char reversed_rgb24_index(int32_t run, int32_t channel, int32_t i) {
+  const int32_t t = 16 * run + i, c = 15 - t / 3;
+  return t % 3 == channel ? char(c / 2 + 8 * (c & 1)) : Z;
+}
+template <int32_t kRun, int32_t kChannel>
+ONDAVEL_INLINE vec reversed_rgb24_indices() {
+#define ONDAVEL_AT(i) reversed_rgb24_index(kRun, kChannel, i)
+  return lanes16(ONDAVEL_AT(0), ONDAVEL_AT(1), ONDAVEL_AT(2), ONDAVEL_AT(3), ONDAVEL_AT(4), ONDAVEL_AT(5), ONDAVEL_AT(6),
+                 ONDAVEL_AT(7), ONDAVEL_AT(8), ONDAVEL_AT(9), ONDAVEL_AT(10), ONDAVEL_AT(11), ONDAVEL_AT(12),
+                 ONDAVEL_AT(13), ONDAVEL_AT(14), ONDAVEL_AT(15));
+#undef ONDAVEL_AT
+}
+template <int32_t kRun>
+ONDAVEL_INLINE vec reversed_rgb24_run(const channels& p) {
+  return rgb24_run(p, reversed_rgb24_indices<kRun, 0>(), reversed_rgb24_indices<kRun, 1>(),
+                   reversed_rgb24_indices<kRun, 2>());
+}
+
 // Column c sits at byte c / 2 + 8 (c & 1) of each channel's lane.
+template <bool kReversed>
 ONDAVEL_INLINE void store_three(const channels& p, uint8_t* dst) {
+  if (kReversed) {
+    store_thirds_reversed(dst, reversed_rgb24_run<0>(p), reversed_rgb24_run<1>(p), reversed_rgb24_run<2>(p));
+    return;
+  }
   const vec a = rgb24_run(p, lanes16(0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z, 10),
                           lanes16(Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z, Z),
                           lanes16(Z, Z, 0, Z, Z, 8, Z, Z, 1, Z, Z, 9, Z, Z, 2, Z));
@@ -127,7 +158,7 @@ ONDAVEL_INLINE void store_three(const channels& p, uint8_t* dst) {
   store_thirds(dst, a, b, c);
 }
 
-template <const byte_order& Order>
+template <const byte_order& Order, bool kReversed>
 ONDAVEL_INLINE void store(channels p, uint8_t* dst) {
   constexpr bool kSwap = Order.red == 0;  // R first
   static_assert(Order.green == 1 && Order.red + Order.blue == 2 && Order.alpha == (Order.bytes == 4 ? 3 : -1),
@@ -137,20 +168,23 @@ ONDAVEL_INLINE void store(channels p, uint8_t* dst) {
     p.r = p.b, p.b = r;
   }
   if (Order.bytes == 4) {
-    store_four(p, dst);
+    store_four<kReversed>(p, dst);
   } else {
-    store_three(p, dst);
+    store_three<kReversed>(p, dst);
   }
 }
 
-template <int32_t Matrix, int32_t Layout, int32_t Mode>
+// kReversed: column col goes Order.bytes * col below dst0 and dst1, not
+// above.
+template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed = false>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels) {
   constexpr const byte_order& Order = order_of(layout_id(Layout));
   for (int32_t col = 0; col < pixels; col += kColumns) {
     const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(chroma_lanes<Mode, Order.bytes>(u, v, col));
-    store<Order>(convert<Matrix, Order.bytes>(luma0 + col, c), dst0 + Order.bytes * col);
-    store<Order>(convert<Matrix, Order.bytes>(luma1 + col, c), dst1 + Order.bytes * col);
+    const ptrdiff_t at = kReversed ? -Order.bytes * ptrdiff_t{col + kColumns - 1} : Order.bytes * ptrdiff_t{col};
+    store<Order, kReversed>(convert<Matrix, Order.bytes>(luma0 + col, c), dst0 + at);
+    store<Order, kReversed>(convert<Matrix, Order.bytes>(luma1 + col, c), dst1 + at);
   }
 }
 
@@ -160,20 +194,31 @@ constexpr void fill_modes(row_pair_table& rows) {
   rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu>;
   rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv>;
 }
+template <int32_t Matrix, int32_t Layout>
+constexpr void fill_reversed_modes(row_pair_table& rows) {
+  rows[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar, true>;
+  rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu, true>;
+  rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv, true>;
+}
 
 template <int32_t Matrix>
-constexpr void fill_layouts(row_pair_table& rows) {
+constexpr void fill_layouts(row_pair_table& rows, row_pair_table& reversed) {
   fill_modes<Matrix, kBgra>(rows);
   fill_modes<Matrix, kRgba>(rows);
   fill_modes<Matrix, kRgb>(rows);
   fill_modes<Matrix, kBgr>(rows);
+  fill_reversed_modes<Matrix, kBgra>(reversed);
+  fill_reversed_modes<Matrix, kRgba>(reversed);
+  fill_reversed_modes<Matrix, kRgb>(reversed);
+  fill_reversed_modes<Matrix, kBgr>(reversed);
 }
 
-// A kernel with a row function for every matrix, layout and arrangement.
+// A kernel with a row function for every matrix, layout and arrangement,
+// in both directions.
 constexpr kernel make_kernel(const char* name, uint32_t needs) {
   kernel k = {name, needs, kColumns, {}};
-  fill_layouts<kBt601Video>(k.rows);
-  fill_layouts<kBt601Full>(k.rows);
-  fill_layouts<kBt709Video>(k.rows);
+  fill_layouts<kBt601Video>(k.rows, k.reversed);
+  fill_layouts<kBt601Full>(k.rows, k.reversed);
+  fill_layouts<kBt709Video>(k.rows, k.reversed);
   return k;
 }
