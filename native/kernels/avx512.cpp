@@ -8,8 +8,11 @@
 // within 128-bit lanes; the byte permutes of VBMI then put them in pixel
 // order at one or two instructions per 64 output bytes.
 // GCC 12's AVX-512 intrinsics start many results from an undefined
-// register, which it then reports as maybe uninitialized.
+// register, which it then reports as maybe uninitialized (clang has no such
+// warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #include <stdint.h>
 
