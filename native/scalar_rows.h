@@ -146,7 +146,7 @@ __attribute__((always_inline)) inline void scalar_blocks(const uint8_t* luma, ch
 // be vectorised, which goes row by row; the range-tested form shares each
 // chroma pair between a 2 x 2 block.
 template <const colour_matrix& M, const byte_order& Order, int32_t Placement, int32_t Mode>
-inline void scalar_rows(const uint8_t* luma0, const uint8_t* luma1, chroma_row<Mode> chroma, rgb_cb_ctx ctx,
+__attribute__((always_inline)) inline void scalar_rows(const uint8_t* luma0, const uint8_t* luma1, chroma_row<Mode> chroma, rgb_cb_ctx ctx,
                         int32_t first_col) {
   if constexpr (Placement == kUpright && std::is_same_v<pixels_for<M, Order>, range_tested_pixels<M>>) {
     if (luma1 != luma0) {
