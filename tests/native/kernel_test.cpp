@@ -91,6 +91,50 @@ TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
   }
 }
 
+// The same 256 frames of every (Y, U, V), turned a quarter and mirrored:
+// the turned paths (tiles and placers, or reversed rows) keep every byte.
+TEST(Kernels, TurnedFramesGiveThePlainFormulaForEverySample) {
+  constexpr int kSide = 256, kHalf = kSide / 2;
+  const std::vector<const kernel*> kernels = runnable_kernels();
+  std::vector<uint8_t> y(kSide * kSide), vu(kHalf * kSide), out(kSide * kSide * 4), want(kSide * kSide * 4);
+  for (int u = 0; u < 256; ++u) {
+    for (int block = 0; block < kHalf * kHalf; ++block) {
+      const int chroma_row = block / kHalf, chroma_col = block % kHalf;
+      vu[chroma_row * kSide + 2 * chroma_col] = uint8_t(block >> 6);
+      vu[chroma_row * kSide + 2 * chroma_col + 1] = uint8_t(u);
+      for (int i = 0; i < 4; ++i)
+        y[(2 * chroma_row + i / 2) * kSide + 2 * chroma_col + i % 2] = uint8_t((block & 63) * 4 + i);
+    }
+    const ondavel::yuv_planes s = {y.data(), vu.data() + 1, vu.data(), kSide, kSide, 2, kSide, kSide};
+    for (matrix_id m : kMatrices) {
+      for (layout_id l : {ondavel::kBgra, ondavel::kRgb}) {
+        const ondavel::byte_order& order = ondavel::order_of(l);
+        for (int turn : {90, -1}) {  // a quarter turn; -1: the mirror alone
+          const int rotation = turn < 0 ? 0 : turn;
+          const bool mirror = turn < 0;
+          for (int row = 0; row < kSide; ++row) {
+            for (int col = 0; col < kSide; ++col) {
+              const int block = (row / 2) * kHalf + col / 2;
+              const ondavel::rgb_triple p = ondavel::yuv_to_rgb(ondavel::matrix_of(m), y[row * kSide + col], u, block >> 6);
+              // 90: source (row, col) lands at (col, side - 1 - row); mirrored: (row, side - 1 - col).
+              const int r = mirror ? row : col, c = mirror ? kSide - 1 - col : kSide - 1 - row;
+              uint8_t* px = &want[(size_t(r) * kSide + c) * order.bytes];
+              px[order.red] = uint8_t(p.r), px[order.green] = uint8_t(p.g), px[order.blue] = uint8_t(p.b);
+              if (order.alpha >= 0) px[order.alpha] = 0xFF;
+            }
+          }
+          const size_t size = size_t(kSide) * kSide * order.bytes;
+          for (const kernel* k : kernels) {
+            ondavel::convert_with(*k, s, {m, l}, {out.data(), kSide * order.bytes, rotation, mirror});
+            ASSERT_EQ(std::memcmp(out.data(), want.data(), size), 0)
+                << k->name << " matrix " << m << " layout " << l << (mirror ? " mirrored" : " turned 90") << " U " << u;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every arrangement of the planes, every matrix and layout, frames of every
 // width from 1 to past two of the widest blocks (kernels may step several
 // blocks at a time and finish with one) and heights 1, 2, 3 and 6, padded
@@ -235,9 +279,6 @@ struct placer_spy {
 };
 
 TEST(Kernels, VectorKernelsPlaceEveryTurnedFrameThemselves) {
-#if !defined(__aarch64__) && !defined(__arm__)
-  GTEST_SKIP() << "the vector kernels here bring no placers";
-#endif
   frames::byte_source next{7};
   frames::guarded_frame f(34, 20, ondavel::kChromaVu, 0, 0);
   f.fill(next);
@@ -257,6 +298,13 @@ TEST(Kernels, VectorKernelsPlaceEveryTurnedFrameThemselves) {
           std::vector<uint8_t> dst(frames::output_bytes(s, l, rotation, row_stride));
           placer_spy::calls[0] = placer_spy::calls[1] = 0;
           ondavel::convert_with(spied, s, {ondavel::kBt601Video, l}, {dst.data(), row_stride, rotation, mirror});
+          // Kernels that store reversed rows themselves take 180 degrees and
+          // the mirror alone without a tile.
+          const bool reversed = (rotation == 180 && !mirror) || (rotation == 0 && mirror);
+          if (reversed && k->reversed[ondavel::kBt601Video][l][ondavel::kChromaVu] != nullptr) {
+            EXPECT_TRUE(placer_spy::calls[0] == 0 && placer_spy::calls[1] == 0) << k->name << " layout " << l;
+            continue;
+          }
           EXPECT_TRUE(placer_spy::calls[four] > 0 && placer_spy::calls[!four] == 0)
               << k->name << " layout " << l << " rotation " << rotation << (mirror ? " mirrored" : "");
         }
