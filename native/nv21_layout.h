@@ -18,15 +18,6 @@ constexpr int32_t kTypeArgb = 2;
 
 constexpr bool is_argb(int32_t type) { return type == kTypeArgb; }
 
-constexpr int64_t luma_offset(int32_t width, int32_t row, int32_t col) {
-  return int64_t{row} * width + col;
-}
-
-// Offset of the V of (row, col); its U is the byte after it.
-constexpr int64_t chroma_offset(int32_t width, int32_t height, int32_t row, int32_t col) {
-  return int64_t{width} * height + int64_t{row >> 1} * width + (col & ~1);
-}
-
 // Sizes are computed in 64 bits: width x height may pass 2^31. Non-positive
 // sizes convert nothing and need nothing.
 constexpr bool has_pixels(int32_t width, int32_t height) { return width > 0 && height > 0; }
@@ -75,7 +66,6 @@ static_assert(frame_bytes_needed(3, 3) == 9 + 6 + 1, "odd sizes: two chroma rows
 static_assert(frame_bytes_needed(0, 480) == 0 && frame_bytes_needed(640, -1) == 0, "empty frames");
 static_assert(output_ints_needed(2, 2, kTypeRgb24) == 3 && output_ints_needed(2, 2, kTypeArgb) == 4, "");
 static_assert(frame_bytes_needed(INT32_MAX, INT32_MAX) > uint64_t(INT32_MAX) * INT32_MAX, "no overflow");
-static_assert(chroma_offset(3, 3, 2, 2) + 1 == frame_bytes_needed(3, 3) - 1, "last U is the last byte");
 }  // namespace checks
 
 }  // namespace ondavel

@@ -58,7 +58,6 @@ struct rgb_triple {
 constexpr int32_t luma_term(const colour_matrix& m, int32_t y) {
   return y >= m.black ? m.luma_gain * (y - m.black) : 0;
 }
-constexpr int32_t luma_term(int32_t y) { return luma_term(kBt601VideoMatrix, y); }
 
 // Clamp before the shift; without a rounding term the fraction is truncated.
 constexpr int32_t channel_from_sum(int32_t sum) {
