@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "jni_entry_points.h"
+
 namespace direct_jni {
 
 // Every destination is writable. (jni.h's C++ CallBooleanMethod goes
@@ -61,6 +63,3 @@ class env {
 
 }  // namespace direct_jni
 
-extern "C" void Java_qx_vorlane_tessamir_YuvConverter_convert(JNIEnv*, jclass, jobject, jint, jobject, jobject, jint,
-                                                             jint, jint, jint, jint, jobject, jint, jint, jint,
-                                                             jboolean);

@@ -4,9 +4,8 @@
 #include <jni.h>
 #include <time.h>
 
-extern "C" void Java_qx_vorlane_tessamir_YuvConverter_convert(JNIEnv*, jclass, jobject, jint, jobject, jobject, jint,
-                                                             jint, jint, jint, jint, jobject, jint, jint, jint,
-                                                             jboolean);
+#include "jni_entry_points.h"
+
 
 namespace {
 double now_ns() {

@@ -15,21 +15,24 @@ enum layout_id : int32_t {
   kRgb = 2,   // 3 bytes a pixel, R first
   kBgr = 3,   // 3 bytes a pixel, B first: LumivexDrawer's 24-bit output
 };
-constexpr int32_t kLayoutCount = 4;
 
 struct byte_order {
   int32_t bytes;  // per pixel, 3 or 4
   int32_t red, green, blue;  // offsets within the pixel
   int32_t alpha;  // offset of the 255 byte, or -1
+  const char* name;  // YuvConverter's constant
 };
 
-inline constexpr byte_order kBgraOrder = {4, 2, 1, 0, 3};
-inline constexpr byte_order kRgbaOrder = {4, 0, 1, 2, 3};
-inline constexpr byte_order kRgbOrder = {3, 0, 1, 2, -1};
-inline constexpr byte_order kBgrOrder = {3, 2, 1, 0, -1};
+inline constexpr byte_order kBgraOrder = {4, 2, 1, 0, 3, "BGRA"};
+inline constexpr byte_order kRgbaOrder = {4, 0, 1, 2, 3, "RGBA"};
+inline constexpr byte_order kRgbOrder = {3, 0, 1, 2, -1, "RGB"};
+inline constexpr byte_order kBgrOrder = {3, 2, 1, 0, -1, "BGR"};
 
-constexpr const byte_order& order_of(layout_id l) {
-  return l == kRgba ? kRgbaOrder : l == kRgb ? kRgbOrder : l == kBgr ? kBgrOrder : kBgraOrder;
-}
+// Every layout, in layout_id order.
+inline constexpr const byte_order* kOrders[] = {&kBgraOrder, &kRgbaOrder, &kRgbOrder, &kBgrOrder};
+constexpr int32_t kLayoutCount = int32_t(sizeof kOrders / sizeof kOrders[0]);
+static_assert(kLayoutCount == kBgr + 1, "one record per layout_id");
+
+constexpr const byte_order& order_of(layout_id l) { return *kOrders[l]; }
 
 }  // namespace ondavel

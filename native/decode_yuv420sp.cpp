@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "nv21_layout.h"
+#include "jni_entry_points.h"
 #include "jni_errors.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))
@@ -46,7 +47,7 @@ bool arguments_fit(JNIEnv* env, jintArray rgb, jbyteArray yuv420sp, jint width, 
 }  // namespace
 
 extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP(
-    JNIEnv* env, jobject /*thiz*/, jintArray rgb, jbyteArray yuv420sp, jint width, jint height, jint type) {
+    JNIEnv* env, jclass /*cls*/, jintArray rgb, jbyteArray yuv420sp, jint width, jint height, jint type) {
   if (!arguments_fit(env, rgb, yuv420sp, width, height, type)) return;
 
   // Whether the VM copied is irrelevant: mode 0 copies back either way.

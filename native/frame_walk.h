@@ -8,40 +8,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "frame.h"
 #include "kernel_choice.h"
+#include "kernels/tile_placing.h"
 #include "rgb_writers.h"
 #include "scalar_rows.h"
 #include "yuv_to_rgb.h"
 
 namespace ondavel {
-
-// A YUV 4:2:0 frame: the Y of (row, col) is y[row * y_row_stride + col];
-// its U and V are u[i] and v[i], i = (row >> 1) * uv_row_stride +
-// (col >> 1) * uv_pixel_stride.
-struct yuv_planes {
-  const uint8_t* y;
-  const uint8_t* u;
-  const uint8_t* v;
-  ptrdiff_t y_row_stride;
-  ptrdiff_t uv_row_stride;
-  int32_t uv_pixel_stride;  // 1 or 2
-  int32_t width, height;    // both at least 1
-};
-
-// Where the pixels go: output row r starts at pixels + r * row_stride. The
-// frame is turned clockwise by rotation (0, 90, 180, 270), then mirrored left
-// to right if asked.
-struct rgb_target {
-  uint8_t* pixels;
-  ptrdiff_t row_stride;
-  int32_t rotation;
-  bool mirror;
-};
-
-struct conversion {
-  matrix_id matrix;
-  layout_id layout;
-};
 
 // Where source pixel (row, col) lands: origin + row * row_step + col *
 // col_step bytes, for every rotation and mirror.
@@ -90,25 +64,6 @@ void walk_frame(const yuv_planes& s, const placement& p, row_pair_kernel rows, i
       ctx.dst = dst0;
       scalar_rows<M, Order, Placement, Mode>(luma0, luma1, chroma_row<Mode>::of(s.u + chroma, s.v + chroma), ctx,
                                              vector_cols);
-    }
-  }
-}
-
-// The walk's own placer: one pixel at a time.
-template <int32_t Bytes>
-void place_tile(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-                ptrdiff_t row_step, ptrdiff_t col_step) {
-  for (int32_t i = 0; i < rows; ++i, tile += tile_stride, origin += row_step) {
-    uint8_t* to = origin;
-    for (int32_t j = 0; j < cols; ++j, to += col_step) {
-#if defined(__arm__) && __ARM_ARCH < 6
-      // Byte by byte: a word copy of unknown alignment is a memcpy call on
-      // ARMv5, and there is no libc.
-#pragma GCC unroll 4
-      for (int32_t b = 0; b < Bytes; ++b) to[b] = tile[4 * j + b];
-#else
-      __builtin_memcpy(to, tile + 4 * j, Bytes);
-#endif
     }
   }
 }
@@ -216,8 +171,8 @@ inline void convert_with(const kernel& k, const yuv_planes& s, const conversion&
     walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, k.block);
     return;
   }
-  tile_placer placer = k.place[bytes == 4];
-  if (placer == nullptr) placer = bytes == 4 ? &place_tile<4> : &place_tile<3>;
+  tile_placer placer = k.placers[bytes == 4];
+  if (placer == nullptr) placer = bytes == 4 ? &place_tile<no_blocks, 4> : &place_tile<no_blocks, 3>;
   tile_walker_for(c.matrix, converted, mode)(s, p, rows, k.block, placer);
 }
 

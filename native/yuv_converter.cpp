@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "frame_walk.h"
+#include "jni_entry_points.h"
 #include "jni_errors.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))

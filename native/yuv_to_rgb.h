@@ -17,7 +17,6 @@ enum matrix_id : int32_t {
   kBt601Full = 1,   // JFIF full range, rounded: camera frames
   kBt709Video = 2,  // HD video range, rounded
 };
-constexpr int32_t kMatrixCount = 3;
 
 // One matrix's equations times 1024: with L = luma_gain * max(Y - black, 0),
 // v = V - 128 and u = U - 128,
@@ -29,19 +28,24 @@ struct colour_matrix {
   int32_t black;
   int32_t v_to_red, v_to_green, u_to_green, u_to_blue;
   int32_t rounding;  // 0 truncates, 512 rounds to nearest
+  const char* name;  // YuvConverter's constant
 };
 
 // BT.601 video range: 1.164, 1.596, 0.813, 0.391, 2.018.
-inline constexpr colour_matrix kBt601VideoMatrix = {1192, 16, 1634, 833, 400, 2066, 0};
+inline constexpr colour_matrix kBt601VideoMatrix = {1192, 16, 1634, 833, 400, 2066, 0, "BT601_VIDEO"};
 // BT.601 full range (JFIF): 1, 1.402, 0.714, 0.344, 1.772.
-inline constexpr colour_matrix kBt601FullMatrix = {1024, 0, 1436, 731, 352, 1815, 512};
+inline constexpr colour_matrix kBt601FullMatrix = {1024, 0, 1436, 731, 352, 1815, 512, "BT601_FULL"};
 // BT.709 video range: 1.164, 1.793, 0.533, 0.213, 2.112. Luma below 16
 // counts as 16, as in BT.601 video.
-inline constexpr colour_matrix kBt709VideoMatrix = {1192, 16, 1836, 546, 218, 2163, 512};
+inline constexpr colour_matrix kBt709VideoMatrix = {1192, 16, 1836, 546, 218, 2163, 512, "BT709_VIDEO"};
 
-constexpr const colour_matrix& matrix_of(matrix_id m) {
-  return m == kBt601Full ? kBt601FullMatrix : m == kBt709Video ? kBt709VideoMatrix : kBt601VideoMatrix;
-}
+// Every matrix, in matrix_id order. The kernels' tables and their proofs
+// are sized and filled from this list.
+inline constexpr const colour_matrix* kMatrices[] = {&kBt601VideoMatrix, &kBt601FullMatrix, &kBt709VideoMatrix};
+constexpr int32_t kMatrixCount = int32_t(sizeof kMatrices / sizeof kMatrices[0]);
+static_assert(kMatrixCount == kBt709Video + 1, "one record per matrix_id");
+
+constexpr const colour_matrix& matrix_of(matrix_id m) { return *kMatrices[m]; }
 
 // LumivexDrawer's names for BT.601 video's coefficients.
 constexpr int32_t kLumaGain = kBt601VideoMatrix.luma_gain;

@@ -529,8 +529,8 @@ constexpr kernel make_kernel() {
   fill_matrix<kBt601Video>(k);
   fill_matrix<kBt601Full>(k);
   fill_matrix<kBt709Video>(k);
-  k.place[0] = &place<3>;
-  k.place[1] = &place<4>;
+  k.placers[0] = &place<3>;
+  k.placers[1] = &place<4>;
   return k;
 }
 

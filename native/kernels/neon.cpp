@@ -397,8 +397,8 @@ constexpr void fill_layouts(kernel& k) {
 
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
-  k.place[0] = neon_place::place<3>;
-  k.place[1] = neon_place::place<4>;
+  k.placers[0] = neon_place::place<3>;
+  k.placers[1] = neon_place::place<4>;
   fill_layouts<kBt601Video>(k);
   fill_layouts<kBt601Full>(k);
   fill_layouts<kBt709Video>(k);

@@ -13,16 +13,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace ondavel {
+#include <utility>
 
-// How a chroma row holds its samples.
-enum chroma_mode : int32_t {
-  kChromaPlanar = 0,  // U and V in rows of their own, one byte a sample (I420, YV12)
-  kChromaVu = 1,      // one row of V, U pairs: u == v + 1 (NV21)
-  kChromaUv = 2,      // one row of U, V pairs: v == u + 1 (NV12)
-  kChromaSpread = 3,  // U and V apart, each every other byte: the scalar walk only
-};
-constexpr int32_t kKernelChromaModes = 3;
+#include "../frame.h"
+
+namespace ondavel {
 
 // Converts columns 0 .. pixels - 1 (a multiple of the kernel's block) of two
 // pixel rows: luma0/luma1 are the rows' Y, u and v their shared chroma row's
@@ -35,7 +30,27 @@ typedef void (*row_pair_kernel)(const uint8_t* luma0, const uint8_t* luma1, cons
 
 // Indexed [matrix_id][layout_id][chroma_mode]; null where the kernel has
 // no row function, which the walk then does with the scalar writers.
-typedef row_pair_kernel row_pair_table[3][4][kKernelChromaModes];
+typedef row_pair_kernel row_pair_table[kMatrixCount][kLayoutCount][kKernelChromaModes];
+
+// Every (matrix, layout, chroma mode), one index each, so a table is filled
+// from the enumerations: a new matrix or layout gets its row functions, and
+// its proofs, from the same list.
+constexpr int32_t kRowFunctionCount = kMatrixCount * kLayoutCount * kKernelChromaModes;
+constexpr int32_t matrix_at(size_t i) { return int32_t(i) / (kLayoutCount * kKernelChromaModes); }
+constexpr int32_t layout_at(size_t i) { return int32_t(i) / kKernelChromaModes % kLayoutCount; }
+constexpr int32_t mode_at(size_t i) { return int32_t(i) % kKernelChromaModes; }
+
+// Fills t with Rows<matrix, layout, mode>::function for every index. Rows
+// is a kernel's own class template (in its anonymous namespace), so each
+// kernel file gets its own instantiations.
+template <template <int32_t, int32_t, int32_t> class Rows, size_t... I>
+constexpr void fill_row_table(row_pair_table& t, std::index_sequence<I...>) {
+  ((t[matrix_at(I)][layout_at(I)][mode_at(I)] = Rows<matrix_at(I), layout_at(I), mode_at(I)>::function), ...);
+}
+template <template <int32_t, int32_t, int32_t> class Rows>
+constexpr void fill_row_table(row_pair_table& t) {
+  fill_row_table<Rows>(t, std::make_index_sequence<kRowFunctionCount>());
+}
 
 // Turned frames are converted a tile at a time into a small buffer and then
 // placed. The tile holds 4-byte pixels in the output's channel order (BGRA
@@ -54,7 +69,7 @@ struct kernel {
   int32_t block;   // columns per step: a power of two
   row_pair_table rows;
   // [0] for 3-byte pixels, [1] for 4-byte ones; null: the walk's own placer.
-  tile_placer place[2] = {};
+  tile_placer placers[2] = {};
   // Optional rows laid right to left (mirrored, or turned 180 degrees):
   // as rows, but column c goes to dst - c * bytes. They take such frames
   // without a tile.

@@ -184,8 +184,8 @@ void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t col
 }
 
 constexpr kernel with_placers(kernel k) {
-  k.place[0] = &place<3>;
-  k.place[1] = &place<4>;
+  k.placers[0] = &place<3>;
+  k.placers[1] = &place<4>;
   return k;
 }
 

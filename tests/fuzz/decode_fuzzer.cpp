@@ -12,6 +12,7 @@
 #include "../native/frame_support.h"
 #include "../native/runnable_kernels.h"
 #include "frame_walk.h"
+#include "jni_entry_points.h"
 #include "kernel_choice.h"
 #include "nv21_layout.h"
 
@@ -36,9 +37,6 @@ void fuzz_convert(const uint8_t* data, size_t size);
 
 }  // namespace
 
-extern "C" void Java_qx_vorlane_tessamir_YuvConverter_convert(JNIEnv*, jclass, jobject, jint, jobject, jobject, jint,
-                                                              jint, jint, jint, jint, jobject, jint, jint, jint,
-                                                              jboolean);
 
 // The first byte picks the entry point.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,11 +12,9 @@
 #include "decode_call.h"
 #include "fake_jni.h"
 #include "frame_support.h"
+#include "jni_entry_points.h"
 #include "nv21_layout.h"
 
-extern "C" void Java_qx_vorlane_tessamir_YuvConverter_convert(JNIEnv*, jclass, jobject, jint, jobject, jobject, jint,
-                                                              jint, jint, jint, jint, jobject, jint, jint, jint,
-                                                              jboolean);
 
 namespace {
 

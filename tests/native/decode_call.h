@@ -4,9 +4,8 @@
 #include <jni.h>
 
 #include "fake_jni.h"
+#include "jni_entry_points.h"
 
-extern "C" void Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP(JNIEnv*, jobject, jintArray, jbyteArray, jint,
-                                                                     jint, jint);
 
 inline void decode(fake::Env& env, fake::Array* rgb, fake::Array* yuv, jint width, jint height, jint type) {
   Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP(env.jni(), nullptr, fake::as_int_array(rgb),

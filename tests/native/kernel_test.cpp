@@ -285,10 +285,10 @@ TEST(Kernels, VectorKernelsPlaceEveryTurnedFrameThemselves) {
   const ondavel::yuv_planes s = f.planes();
   for (const kernel* k : runnable_kernels()) {
     if (std::string(k->name) == "scalar") continue;
-    ASSERT_TRUE(k->place[0] != nullptr && k->place[1] != nullptr) << k->name;
+    ASSERT_TRUE(k->placers[0] != nullptr && k->placers[1] != nullptr) << k->name;
     kernel spied = *k;
-    placer_spy::real[0] = k->place[0], placer_spy::real[1] = k->place[1];
-    spied.place[0] = &placer_spy::place<0>, spied.place[1] = &placer_spy::place<1>;
+    placer_spy::real[0] = k->placers[0], placer_spy::real[1] = k->placers[1];
+    spied.placers[0] = &placer_spy::place<0>, spied.placers[1] = &placer_spy::place<1>;
     for (layout_id l : {ondavel::kBgra, ondavel::kRgb}) {
       const bool four = ondavel::order_of(l).bytes == 4;
       for (int rotation : {0, 90, 180, 270}) {
