@@ -31,6 +31,8 @@ public final class Nv21ToPng {
     static final String USAGE = String.join("\n",
             "usage: Nv21ToPng [OPTIONS] [IN WIDTH HEIGHT] [OUT.png]",
             "  IN                an NV21 frame (or --format); without it, the built-in scene of --size",
+            "  OUT.png           the PNG to write, never IN (default: IN's name with .png, or sample.png)",
+            "  -h, --help        print this text",
             "  --rgb24           LumivexDrawer's 24-bit output, unpacked (plain NV21 only)",
             "  --size WxH        the built-in scene's size (default 1280x720)",
             "  --save-nv21 FILE  also write the built-in scene as NV21",
@@ -43,6 +45,7 @@ public final class Nv21ToPng {
             "  --mirror          then flip left to right",
             "Prints the time of the first call (cold) and the median of " + WARM_CALLS + " more (warm).");
     static final int BAD_INPUT = 2;
+    static final String SEE_HELP = "; see --help";
     static final String[] FORMATS = {"i420", "nv12", "nv21"};
     static final String[] MATRICES = {"bt601-video", "bt601-full", "bt709"};  // YuvConverter's codes 0, 1, 2
 
@@ -106,14 +109,16 @@ public final class Nv21ToPng {
                     break;
                 case "-h":
                 case "--help":
-                    throw new UsageException(USAGE);
+                    out.println(USAGE);
+                    return;
                 default:
-                    if (args[i].startsWith("--")) throw new UsageException("unknown option " + args[i] + "\n" + USAGE);
+                    if (isOption(args[i])) throw new UsageException("unknown option " + args[i] + SEE_HELP);
                     positional.add(args[i]);
             }
         }
         if (positional.size() != 0 && positional.size() != 1 && positional.size() != 3 && positional.size() != 4) {
-            throw new UsageException(USAGE);
+            throw new UsageException("wants [IN WIDTH HEIGHT] [OUT.png], got " + positional.size() + " arguments"
+                    + SEE_HELP);
         }
         boolean converter = format != null || matrix >= 0 || rotation >= 0 || mirror;
         if (converter && rgb24) {
@@ -132,16 +137,23 @@ public final class Nv21ToPng {
             Path input = Paths.get(positional.get(0));
             width = parseDimension("WIDTH", positional.get(1));
             height = parseDimension("HEIGHT", positional.get(2));
+            output = positional.size() == 4 ? pngPath(positional.get(3)) : pngBeside(input);
+            if (Files.exists(input) && sameFile(input, output)) {
+                throw new UsageException("OUT " + output + " is IN; name another PNG to write");
+            }
             frame = converter ? readFile(input, width, height, format == null ? "nv21" : format)
                     : readFrame(input, width, height);
-            output = positional.size() == 4 ? Paths.get(positional.get(3)) : pngBeside(input);
             source = input.toString();
         } else {
+            // A lone argument is OUT; pngPath refuses a frame's name there rather than overwrite the frame.
+            output = positional.size() == 1 ? pngPath(positional.get(0)) : Paths.get("sample.png");
             width = sceneSize[0];
             height = sceneSize[1];
             frame = SampleScene.nv21(width, height);
-            output = Paths.get(positional.size() == 1 ? positional.get(0) : "sample.png");
             source = "the built-in scene";
+        }
+        if (saveNv21 != null && sameFile(saveNv21, output)) {
+            throw new UsageException("--save-nv21 and OUT both name " + output + "; give two names");
         }
 
         loadLibrary();
@@ -258,8 +270,32 @@ public final class Nv21ToPng {
     }
 
     private static String optionValue(String[] args, int i, String option) throws UsageException {
-        if (i >= args.length) throw new UsageException(option + " needs a value\n" + USAGE);
+        if (i >= args.length) throw new UsageException(option + " needs a value" + SEE_HELP);
         return args[i];
+    }
+
+    /** "-x" and "--xyz" are options; "-" alone and "-3" are values, left for their own checks. */
+    private static boolean isOption(String arg) {
+        return arg.startsWith("--") || arg.length() > 1 && arg.charAt(0) == '-' && !Character.isDigit(arg.charAt(1));
+    }
+
+    /** OUT as given, if it names a PNG: a frame named there by mistake is never overwritten. */
+    private static Path pngPath(String name) throws UsageException {
+        if (!name.toLowerCase(Locale.ROOT).endsWith(".png")) {
+            throw new UsageException("OUT must end in .png, got '" + name + "'; a frame to convert comes as "
+                    + "IN WIDTH HEIGHT");
+        }
+        return Paths.get(name);
+    }
+
+    /** Real paths where both exist (links, "./", "a/../"), else the normalized absolute paths. */
+    private static boolean sameFile(Path a, Path b) throws UsageException {
+        try {
+            if (Files.exists(a) && Files.exists(b)) return Files.isSameFile(a, b);
+        } catch (IOException e) {
+            throw new UsageException("cannot compare " + a + " with " + b + ": " + e.getMessage());
+        }
+        return a.toAbsolutePath().normalize().equals(b.toAbsolutePath().normalize());
     }
 
     private static int[] parseSize(String text) throws UsageException {
@@ -282,6 +318,13 @@ public final class Nv21ToPng {
         long needed = SampleScene.frameBytes(width, height);
         try {
             long size = Files.size(input);
+            if (size != needed && width % 2 == 1) {
+                // ffmpeg pads each chroma row to whole pairs; LumivexDrawer's byte[] does not.
+                long padded = (long) width * height + (width + 1L) * ((height + 1) / 2);
+                throw new UsageException(String.format(Locale.ROOT, "%s holds %d bytes; a %dx%d NV21 frame is %d bytes "
+                        + "as LumivexDrawer takes it, %d with chroma rows of %d bytes as ffmpeg writes it: "
+                        + "read that with --format nv21", input, size, width, height, needed, padded, width + 1));
+            }
             if (size != needed) {
                 throw new UsageException(String.format(Locale.ROOT,
                         "%s holds %d bytes; a %dx%d NV21 frame is %d bytes", input, size, width, height, needed));

@@ -16,8 +16,10 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.HashSet;
 import java.util.List;
 import java.util.regex.Pattern;
+import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
@@ -155,10 +157,28 @@ class Nv21ToPngTest {
     @Test
     void badInputExitsTwoWithOneLineAndWritesNothing() throws IOException {
         Path frame = dir.resolve("frame.nv21");
-        Files.write(frame, new byte[6 * 4 * 3 / 2 - 1]);
+        byte[] frameBytes = new byte[6 * 4 * 3 / 2 - 1];
+        Arrays.fill(frameBytes, (byte) 0x5A);
+        Files.write(frame, frameBytes);
+        // 5x4 as ffmpeg writes NV21: chroma rows of 6 bytes, not LumivexDrawer's 5 and one more at the end.
+        Path padded = dir.resolve("padded.nv21");
+        Files.write(padded, new byte[5 * 4 + 6 * 2]);
+        Path link = dir.resolve("link.png");  // another name of frame.nv21
+        Files.createSymbolicLink(link, frame);
         Path out = dir.resolve("out.png");
         String missing = dir.resolve("missing.nv21").toString();
+        String jpg = dir.resolve("out.jpg").toString();
+        String notPng = "; a frame to convert comes as IN WIDTH HEIGHT";
         String[][] cases = {
+            // A lone frame name would be OUT: refused, so the frame is not overwritten.
+            {"OUT must end in .png, got '" + frame + "'" + notPng, frame.toString()},
+            {"OUT must end in .png, got '" + jpg + "'", "--size", "8x8", jpg},
+            {"OUT must end in .png, got '" + missing + "'", frame.toString(), "6", "4", missing},
+            {"OUT " + link + " is IN", frame.toString(), "6", "4", link.toString()},
+            {"OUT " + link + " is IN", link.toString(), "6", "4"},  // the default OUT beside a .png IN
+            {"--save-nv21 and OUT both name " + out, "--save-nv21", out.toString(), out.toString()},
+            {padded + " holds 32 bytes; a 5x4 NV21 frame is 31 bytes as LumivexDrawer takes it, 32 with chroma rows"
+                + " of 6 bytes as ffmpeg writes it: read that with --format nv21", padded.toString(), "5", "4", out.toString()},
             {"no such file: " + missing, missing, "6", "4", out.toString()},
             {frame + " holds 35 bytes; a 6x4 NV21 frame is 36 bytes", frame.toString(), "6", "4", out.toString()},
             {"WIDTH must be a whole number from 1 to 32768, got 'six'", frame.toString(), "six", "4", out.toString()},
@@ -166,7 +186,8 @@ class Nv21ToPngTest {
             {"height must be a whole number from 1 to 32768, got '-3'", "--size", "8x-3", out.toString()},
             {"cannot write PNG " + dir.resolve("no/such/dir/out.png"), "--size", "8x8",
                 dir.resolve("no/such/dir/out.png").toString()},
-            {"unknown option --fast", "--fast"},
+            {"unknown option --fast; see --help", "--fast"},
+            {"unknown option -v; see --help", "-v", out.toString()},
             {frame + " holds 35 bytes; a 6x4 i420 frame is 36 bytes", "--format", "i420", frame.toString(), "6", "4"},
             {"--format wants i420, nv12 or nv21, got 'yuy2'", "--format", "yuy2", frame.toString(), "6", "4"},
             {"--format describes IN; the built-in scene is NV21", "--format", "nv12", out.toString()},
@@ -174,18 +195,33 @@ class Nv21ToPngTest {
             {"--rotate wants 0, 90, 180 or 270, got '45'", "--rotate", "45"},
             {"--rotate needs a value", "--rotate"},
             {"--rgb24 is LumivexDrawer's output; it does not go with", "--rgb24", "--mirror"},
-            {Nv21ToPng.USAGE, "a", "b"},
+            {"wants [IN WIDTH HEIGHT] [OUT.png], got 2 arguments; see --help", "a", "b"},
         };
         for (String[] c : cases) {
             String[] args = Arrays.copyOfRange(c, 1, c.length);
             Result result = run(args);
             assertEquals(2, result.code, c[0]);
             assertTrue(result.err.startsWith("Nv21ToPng: " + c[0]), result.err);
+            assertEquals(1, result.err.split("\n", -1).length - 1, "one line: " + result.err);
+            assertTrue(result.err.endsWith("\n"), result.err);
             assertTrue(!result.err.contains("\tat "), "no stack trace: " + result.err);
             assertEquals("", result.out);
         }
         try (Stream<Path> left = Files.list(dir)) {
-            assertArrayEquals(new Object[] {frame}, left.toArray(), "only the input remains");
+            assertEquals(new HashSet<>(Arrays.asList(frame, padded, link)), left.collect(Collectors.toSet()),
+                    "only the inputs remain");
+        }
+        assertArrayEquals(frameBytes, Files.readAllBytes(frame), "the frame is intact");
+        assertTrue(Files.isSymbolicLink(link));
+    }
+
+    @Test
+    void helpGoesToStandardOutput() {
+        for (String help : new String[] {"--help", "-h"}) {
+            Result result = run("--size", "8x8", help, "--frob");  // help wins over what follows it
+            assertEquals(0, result.code, result.err);
+            assertEquals(Nv21ToPng.USAGE + System.lineSeparator(), result.out);
+            assertEquals("", result.err);
         }
     }
 
