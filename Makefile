@@ -5,6 +5,8 @@
 SHELL := /bin/bash
 TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
   g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest
+# The demo builds no test, but configuring the host preset still looks for
+# GoogleTest's sources and JUnit's launcher.
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
 ABIS := armeabi armeabi-v7a arm64-v8a x86 x86_64
 PRESETS := host asan $(ABIS)
@@ -44,8 +46,16 @@ DEMO_IN = $(or $(YUV),$(NV21))
 DEMO_OUT = build/demo/$(if $(DEMO_IN),$(basename $(notdir $(DEMO_IN))),sample).png
 DEMO_OPTIONS = $(if $(FORMAT),--format $(FORMAT)) $(if $(MATRIX),--matrix $(MATRIX)) \
   $(if $(ROTATE),--rotate $(ROTATE)) $(if $(filter-out 0,$(MIRROR)),--mirror)
+# A frame without its size: said before anything is installed or built.
+ifneq ($(and $(filter demo,$(MAKECMDGOALS)),$(DEMO_IN)),)
+  ifeq ($(and $(WIDTH),$(HEIGHT)),)
+    $(error $(if $(YUV),YUV,NV21)=$(DEMO_IN) needs WIDTH= and HEIGHT=)
+  endif
+endif
+# Only the library and the tool: the demo needs neither the suites nor the benchmarks.
 demo: demo-deps
-	$(MAKE) host
+	cmake --preset host
+	env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build --preset host --target ondavel ondavel_tools
 	mkdir -p build/demo
 	java -Djava.library.path=build/host \
 	  -cp build/host/java/ondavel.jar:build/host/java/ondavel-tools.jar \
