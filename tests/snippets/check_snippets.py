@@ -74,6 +74,13 @@ def run(cmd, env=None):
     return done.returncode, (done.stdout + done.stderr).strip()
 
 
+def in_markdown(log, path, s):
+    """A compiler's log with path:line read as the markdown file's line."""
+    doc = str(s.doc.relative_to(REPO))
+    log = re.sub(re.escape(str(path)) + r":(\d+)", lambda m: f"{doc}:{s.line + int(m.group(1))}", log)
+    return log.replace(str(path), doc)
+
+
 def java_file_name(lines):
     text = "\n".join(lines)
     m = re.search(r"^public\s+(?:(?:final|abstract)\s+)*(?:class|interface|enum)\s+(\w+)", text, re.M)
@@ -101,7 +108,7 @@ def check_java(snippets, work, classpath):
         code, log = run(["javac", "--release", "8", "-Xlint:all,-options", "-Werror", "-cp", classpath,
                          "-d", str(out), str(path)])
         if code != 0:
-            failed.append((s, log.replace(str(path), f"{s.where()} ({path.name}, line 1 is the fence's next)")))
+            failed.append((s, in_markdown(log, path, s)))
     return failed
 
 
@@ -159,7 +166,7 @@ def check_cpp(snippets, work):
         path.write_text("\n".join(s.lines) + "\n")
         code, log = run(["g++", "-std=c++17", "-fsyntax-only", "-Wall", "-Wextra", "-Werror"] + includes + [str(path)])
         if code != 0:
-            failed.append((s, log.replace(str(path), f"{s.where()} (+1)")))
+            failed.append((s, in_markdown(log, path, s)))
     return failed
 
 
