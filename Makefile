@@ -1,6 +1,7 @@
 # make test: install what is missing, build and test host, asan and every Android ABI.
 # make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG.
 # make bench: the benchmarks, into docs/performance.md.
+# make check-snippets: compile the Java, Kotlin and C++ blocks of README.md and docs/*.md.
 
 SHELL := /bin/bash
 TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
