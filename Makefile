@@ -1,17 +1,18 @@
 # make test: install what is missing, build and test host, asan and every Android ABI.
 # make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG.
-# make bench: the benchmarks.
+# make bench: the benchmarks, into docs/performance.md.
+# make check-snippets: compile the Java, Kotlin and C++ blocks of README.md and docs/*.md.
 
 SHELL := /bin/bash
 TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
-  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest
+  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest kotlin
 # The demo builds no test, but configuring the host preset still looks for
 # GoogleTest's sources and JUnit's launcher.
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
 ABIS := armeabi armeabi-v7a arm64-v8a x86 x86_64
 PRESETS := host asan $(ABIS)
 
-.PHONY: test demo bench test-deps demo-deps $(PRESETS) armv5te $(addprefix ctest-,$(PRESETS)) fuzz
+.PHONY: test demo bench test-deps demo-deps $(PRESETS) armv5te $(addprefix ctest-,$(PRESETS)) fuzz check-snippets
 
 # Installs the Debian packages of $(1) that are not there yet.
 define install_missing
@@ -66,15 +67,30 @@ demo: demo-deps
 test: test-deps
 	$(MAKE) -j -O $(PRESETS)
 	$(MAKE) -j -O -k $(addprefix ctest-,$(PRESETS))
+	$(MAKE) check-snippets
 	$(MAKE) check-aar
+
+# Every java, kotlin and cpp block of README.md and docs/*.md, compiled
+# against tests/snippets/stubs and the host build's ondavel.jar.
+check-snippets: host
+	$(call install_missing,kotlin openjdk-17-jdk-headless g++ python3)
+	python3 tests/snippets/check_snippets.py --jar build/host/java/ondavel.jar
 
 # The performance tables, each against its yardstick in the same run:
 # bench/run.sh builds what they need, makes the frames and prints them.
 BENCH_PACKAGES := $(TEST_PACKAGES) g++-aarch64-linux-gnu g++-arm-linux-gnueabi g++-i686-linux-gnu qemu-user \
   libbenchmark-dev libyuv-dev ffmpeg llvm-22
+# Its console output is run.sh's own; docs/performance.md is written from it
+# once the whole run has passed, with the commit and time it started at.
+BENCH_LOG := build/bench.log
 bench:
 	$(call install_missing,$(BENCH_PACKAGES))
-	bench/run.sh
+	mkdir -p $(dir $(BENCH_LOG))
+	set -o pipefail; \
+	revision=$$(python3 scripts/write-performance.py --print-revision) && \
+	started=$$(date -u '+%Y-%m-%d %H:%M UTC') && \
+	bench/run.sh | tee $(BENCH_LOG) && \
+	python3 scripts/write-performance.py --commit "$$revision" --date "$$started" $(BENCH_LOG) docs/performance.md
 
 # A long fuzzing run: make fuzz FUZZ_SECONDS=3600
 FUZZ_SECONDS ?= 600
