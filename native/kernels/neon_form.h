@@ -260,8 +260,7 @@ constexpr bool every_form_exact() {
   for (int32_t m = 0; m < kMatrixCount; ++m) {
     const colour_matrix& matrix = *kMatrices[m];
     const matrix_form& f = kForms[m];
-    if (!window::in_eighths(matrix) || !luma_and_shape(f) || !single_parts_exact(matrix, f) ||
-        !green_exact(matrix, f))
+    if (!window::in_eighths(matrix) || !luma_and_shape(f) || !single_parts_exact(matrix, f) || !green_exact(matrix, f))
       return false;
   }
   return true;

@@ -125,10 +125,13 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
         "memory");
 }
 
-// 16 pixels of one tile row per step, n steps, the first pixel at o and
-// each next one 4 (or 3) bytes below.
-inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 15 * 4;
+// Pixels one store of a reversed row lays down.
+constexpr int32_t kReversedRun = 16;
+
+// 16 pixels of one tile row per step, n steps, each next pixel 4 (or 3)
+// bytes below; o is the lowest byte of the first store. t and o move past
+// them.
+inline void reverse16_4byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const uint8x16_t rev = vld1q_u8(kReversed4.at);
   const ptrdiff_t back = -64;
   __asm__ volatile(
@@ -144,8 +147,7 @@ inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
       : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "cc", "memory");
 }
 
-inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 15 * 3;
+inline void reverse16_3byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const uint8x16_t i0 = vld1q_u8(kReversed3.at), i1 = vld1q_u8(kReversed3.at + 16), i2 = vld1q_u8(kReversed3.at + 32);
   const ptrdiff_t back = -48;
   __asm__ volatile(
@@ -238,10 +240,11 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
 }
 #undef ONDAVEL_V7_PACK4
 
+constexpr int32_t kReversedRun = 8;  // pixels a store lays down
+
 // 16 pixels as two runs of 8, each d register's two pixels swapped and the
 // registers stored in the opposite order.
-inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 7 * 4;
+inline void reverse16_4byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const int32_t back = -32;
   __asm__ volatile(
       ONDAVEL_TWICE_V7(
@@ -264,8 +267,7 @@ inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
 }
 
 // 3-byte pixels as channel rows of 8, each reversed.
-inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 7 * 3;
+inline void reverse16_3byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const int32_t back = -24;
   __asm__ volatile(
       ONDAVEL_TWICE_V7(
@@ -296,10 +298,9 @@ struct neon_blocks {
   static placed_part transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols,
                                 uint8_t* origin, ptrdiff_t row_step, ptrdiff_t col_step) {
     const int32_t wide = cols & -8;
-    if (wide == 0) return {0, 0};
     const bool up = row_step < 0;
     int32_t i = 0;
-    for (; i + 4 <= rows; i += 4) {
+    for (; i + 4 <= rows && wide > 0; i += 4) {
       const uint8_t* t = tile + i * tile_stride;
       // In the order their pixels lie in an output row, lowest first.
       const uint8_t* const r[4] = {t + (up ? 3 : 0) * tile_stride, t + (up ? 2 : 1) * tile_stride,
@@ -316,9 +317,13 @@ struct neon_blocks {
                               uint8_t* origin, ptrdiff_t row_step) {
     const int32_t wide = cols & -16;
     if (wide == 0) return {0, 0};
-    for (int32_t i = 0; i < rows; ++i) {
-      if constexpr (Bytes == 4) reverse16_4byte(tile + i * tile_stride, origin + i * row_step, wide / 16);
-      else reverse16_3byte(tile + i * tile_stride, origin + i * row_step, wide / 16);
+    // A row's runs move t on by 4 wide bytes and o back by Bytes wide.
+    const ptrdiff_t tile_next = tile_stride - 4 * wide, out_next = row_step + Bytes * wide;
+    const uint8_t* t = tile;
+    uint8_t* o = origin - (kReversedRun - 1) * Bytes;
+    for (int32_t i = 0; i < rows; ++i, t += tile_next, o += out_next) {
+      if constexpr (Bytes == 4) reverse16_4byte(t, o, wide / 16);
+      else reverse16_3byte(t, o, wide / 16);
     }
     return {rows, wide};
   }
