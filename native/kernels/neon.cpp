@@ -17,7 +17,6 @@
 
 #include "../byte_order.h"
 #include "../cpu_features.h"
-#include "../yuv_to_rgb.h"
 #include "neon_form.h"
 #include "neon_place.h"
 #include "row_kernel.h"
