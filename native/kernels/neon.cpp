@@ -17,10 +17,10 @@
 
 #include "../byte_order.h"
 #include "../cpu_features.h"
-#include "../yuv_to_rgb.h"
 #include "neon_form.h"
 #include "neon_place.h"
 #include "row_kernel.h"
+#include "tile_placing.h"
 
 namespace ondavel {
 namespace {
@@ -380,28 +380,16 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
   for (; pixels > 0; pixels -= 16) step<M, L, C, 1>(luma0, luma1, u, v, dst0, dst1);
 }
 
-template <int32_t M, int32_t L>
-constexpr void fill_modes(kernel& k) {
-  k.rows[M][L][kChromaPlanar] = row_pair<M, L, kChromaPlanar>;
-  k.rows[M][L][kChromaVu] = row_pair<M, L, kChromaVu>;
-  k.rows[M][L][kChromaUv] = row_pair<M, L, kChromaUv>;
-}
-
-template <int32_t M>
-constexpr void fill_layouts(kernel& k) {
-  fill_modes<M, kBgra>(k);
-  fill_modes<M, kRgba>(k);
-  fill_modes<M, kRgb>(k);
-  fill_modes<M, kBgr>(k);
-}
+template <int32_t M, int32_t L, int32_t C>
+struct rows_of {
+  static constexpr row_pair_kernel function = row_pair<M, L, C>;
+};
 
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
-  k.placers[0] = neon_place::place<3>;
-  k.placers[1] = neon_place::place<4>;
-  fill_layouts<kBt601Video>(k);
-  fill_layouts<kBt601Full>(k);
-  fill_layouts<kBt709Video>(k);
+  fill_row_table<rows_of>(k.rows);
+  k.placers[0] = place_tile<neon_blocks, 3>;
+  k.placers[1] = place_tile<neon_blocks, 4>;
   return k;
 }
 

@@ -1,7 +1,7 @@
 // The NEON kernel's exact 16-bit form of each matrix: constants and their
 // proofs only (see row_kernel.h), derived from colour_matrix.
 //
-// With L = max(Y - black, 0), g = gain / 8 and S as in sixteen_bit_form.h,
+// With L = max(Y - black, 0), g = gain / 8 and S as in window_form.h,
 // the luma part is P = g L + bias, an exact int16 (one shift when g is 128
 // and black 0). Each channel adds a chroma part to it:
 //   red:   sat16(P + red)   = sat16(S)
@@ -21,12 +21,17 @@
 #include <stdint.h>
 
 #include "../yuv_to_rgb.h"
-#include "sixteen_bit_form.h"
+#include "window_form.h"
 
 namespace ondavel {
 namespace neon_form {
 
-namespace sb = sixteen_bit;
+// S = luma_gain8 L + chroma_eighths(T): the gain and rounding are whole
+// eighths (window::in_eighths), so nothing is lost.
+constexpr int32_t luma_gain8(const colour_matrix& m) { return m.luma_gain / 8; }
+constexpr int32_t chroma_eighths(const colour_matrix& m, int32_t t) {
+  return int32_t(window::floor_div(t, 8)) + m.rounding / 8;
+}
 
 enum fraction_kind : int32_t {
   kNoFraction,
@@ -94,14 +99,14 @@ constexpr part ceil_part(int32_t kv, int32_t ku) {
 
 // What each part must be, from the signed c = sample - 128.
 constexpr int32_t red_wanted(const colour_matrix& m, int32_t bias, int32_t v) {
-  return sb::chroma_eighths(m, m.v_to_red * v) - bias;
+  return chroma_eighths(m, m.v_to_red * v) - bias;
 }
 constexpr int32_t green_wanted(const colour_matrix& m, int32_t bias, int32_t v, int32_t u) {
-  return bias - sb::chroma_eighths(m, -m.v_to_green * v - m.u_to_green * u);
+  return bias - chroma_eighths(m, -m.v_to_green * v - m.u_to_green * u);
 }
-constexpr int32_t kWindow = -16384;  // blue's sum in two parts is S - 16384
+// Blue's sum in two parts is S + kWindowBias.
 constexpr int32_t blue_wanted(const colour_matrix& m, int32_t bias, bool split, int32_t u) {
-  return sb::chroma_eighths(m, m.u_to_blue * u) - bias - (split ? 256 * u - kWindow : 0);
+  return chroma_eighths(m, m.u_to_blue * u) - bias - (split ? 256 * u - window::kWindowBias : 0);
 }
 
 constexpr part with_offset(part p, int32_t wanted_at_128) {
@@ -125,17 +130,17 @@ struct interval {
   int32_t low, high;
 };
 constexpr interval biases(const colour_matrix& m, bool blue_split) {
-  const int32_t p_high = sb::luma_gain8(m) * (255 - m.black);
+  const int32_t p_high = luma_gain8(m) * (255 - m.black);
   interval i = {INT16_MIN, INT16_MAX - p_high};
   // An added part t - bias, t in [t_low, t_high]; green is bias - t.
-  const int32_t red_low = sb::chroma_eighths(m, m.v_to_red * -128), red_high = sb::chroma_eighths(m, m.v_to_red * 127);
+  const int32_t red_low = chroma_eighths(m, m.v_to_red * -128), red_high = chroma_eighths(m, m.v_to_red * 127);
   i.low = max_of(i.low, red_high - INT16_MAX), i.high = min_of(i.high, red_low - INT16_MIN);
-  const int32_t green_low = sb::chroma_eighths(m, -(m.v_to_green + m.u_to_green) * 127);
-  const int32_t green_high = sb::chroma_eighths(m, (m.v_to_green + m.u_to_green) * 128);
+  const int32_t green_low = chroma_eighths(m, -(m.v_to_green + m.u_to_green) * 127);
+  const int32_t green_high = chroma_eighths(m, (m.v_to_green + m.u_to_green) * 128);
   i.low = max_of(i.low, green_high + INT16_MIN), i.high = min_of(i.high, green_low + INT16_MAX);
   if (!blue_split) {
-    const int32_t blue_low = sb::chroma_eighths(m, m.u_to_blue * -128);
-    const int32_t blue_high = sb::chroma_eighths(m, m.u_to_blue * 127);
+    const int32_t blue_low = chroma_eighths(m, m.u_to_blue * -128);
+    const int32_t blue_high = chroma_eighths(m, m.u_to_blue * 127);
     i.low = max_of(i.low, blue_high - INT16_MAX), i.high = min_of(i.high, blue_low - INT16_MIN);
   }
   return i;
@@ -145,14 +150,14 @@ constexpr interval biases(const colour_matrix& m, bool blue_split) {
 // immediate) that will.
 constexpr int32_t bias_in(interval i) {
   if (i.low <= 0 && 0 <= i.high) return 0;
-  return sb::floor_div(i.high, 256) * 256;
+  return int32_t(window::floor_div(i.high, 256)) * 256;
 }
 
 constexpr matrix_form form_of(const colour_matrix& m) {
   const interval single = biases(m, false);
   const bool split = single.low > single.high;
   const int32_t bias = bias_in(biases(m, split));
-  const int32_t g = sb::luma_gain8(m);
+  const int32_t g = luma_gain8(m);
   int32_t shift = -1;
   for (int32_t s = 0; s < 8; ++s)
     if (m.black == 0 && g == 1 << s) shift = s;
@@ -165,12 +170,22 @@ constexpr matrix_form form_of(const colour_matrix& m) {
   return f;
 }
 
-inline constexpr matrix_form kForms[kMatrixCount] = {form_of(kBt601VideoMatrix), form_of(kBt601FullMatrix),
-                                                      form_of(kBt709VideoMatrix)};
+// Every matrix's form, in matrix_id order.
+struct form_list {
+  matrix_form of[kMatrixCount];
+  constexpr const matrix_form& operator[](int32_t m) const { return of[m]; }
+};
+constexpr form_list all_forms() {
+  form_list forms = {};
+  for (int32_t m = 0; m < kMatrixCount; ++m) forms.of[m] = form_of(*kMatrices[m]);
+  return forms;
+}
+inline constexpr form_list kForms = all_forms();
 
 namespace checks {
 
-constexpr bool fits16(int32_t x) { return x >= INT16_MIN && x <= INT16_MAX; }
+using window::fits16;
+
 constexpr bool byte(int32_t x) { return x >= 0 && x <= 255; }
 constexpr bool formed(const part& p) { return p.kind != kUnsupported && byte(p.v_gain) && byte(p.u_gain); }
 
@@ -208,7 +223,7 @@ constexpr bool green_exact(const colour_matrix& m, const matrix_form& f) {
 }
 
 // Each byte step takes what its name says.
-constexpr int32_t ceil_div(int32_t x, int32_t d) { return -sb::floor_div(-x, d); }
+constexpr int32_t ceil_div(int32_t x, int32_t d) { return int32_t(-window::floor_div(-x, d)); }
 constexpr bool fractions_as_named() {
   for (int32_t w = 0; w < 256; ++w) {
     if (fraction_of(kEighthUp, w, 0) != ceil_div(w, 8) + 31 || fraction_of(kThreeEighths, w, 0) != 3 * w / 8 ||
@@ -226,28 +241,31 @@ static_assert(fractions_as_named(), "the byte steps");
 // For every sum or difference x of two int16 operands: the high byte of the
 // unsigned saturating shift of sat16(x) is clamp(floor(x / 128), 0, 255),
 // and that of the signed one, plus 128, is the same for x + 16384.
-constexpr int32_t clamp(int32_t x, int32_t low, int32_t high) { return x < low ? low : x > high ? high : x; }
 constexpr bool windows_right() {
+  using window::clamp, window::floor_div;
   for (int32_t x = 2 * INT16_MIN; x <= INT16_MAX - INT16_MIN; ++x) {
     const int32_t sum = clamp(x, INT16_MIN, INT16_MAX);
-    if (clamp(2 * sum, 0, UINT16_MAX) >> 8 != clamp(sb::floor_div(x, 128), 0, 255)) return false;
-    if (sb::floor_div(clamp(2 * sum, INT16_MIN, INT16_MAX), 256) + 128 !=
-        clamp(sb::floor_div(x - kWindow, 128), 0, 255))
+    if (clamp(2 * sum, 0, UINT16_MAX) >> 8 != clamp(int32_t(floor_div(x, 128)), 0, 255)) return false;
+    if (floor_div(clamp(2 * sum, INT16_MIN, INT16_MAX), 256) + 128 !=
+        clamp(int32_t(floor_div(x - window::kWindowBias, 128)), 0, 255))
       return false;
   }
   return true;
 }
 static_assert(windows_right(), "the saturating shifts give the clamped channel");
 
-static_assert(luma_and_shape(kForms[kBt601Video]) && luma_and_shape(kForms[kBt601Full]) &&
-                  luma_and_shape(kForms[kBt709Video]),
-              "luma parts and multipliers");
-static_assert(single_parts_exact(kBt601VideoMatrix, kForms[kBt601Video]), "BT.601 video red and blue");
-static_assert(single_parts_exact(kBt601FullMatrix, kForms[kBt601Full]), "BT.601 full red and blue");
-static_assert(single_parts_exact(kBt709VideoMatrix, kForms[kBt709Video]), "BT.709 video red and blue");
-static_assert(green_exact(kBt601VideoMatrix, kForms[kBt601Video]), "BT.601 video green");
-static_assert(green_exact(kBt601FullMatrix, kForms[kBt601Full]), "BT.601 full green");
-static_assert(green_exact(kBt709VideoMatrix, kForms[kBt709Video]), "BT.709 video green");
+// Every matrix's form, proven whole: a new matrix builds only once its form
+// holds.
+constexpr bool every_form_exact() {
+  for (int32_t m = 0; m < kMatrixCount; ++m) {
+    const colour_matrix& matrix = *kMatrices[m];
+    const matrix_form& f = kForms[m];
+    if (!window::in_eighths(matrix) || !luma_and_shape(f) || !single_parts_exact(matrix, f) || !green_exact(matrix, f))
+      return false;
+  }
+  return true;
+}
+static_assert(every_form_exact(), "each matrix's form gives its channels exactly");
 // Only the wide blue terms take two parts, and full range needs no bias.
 static_assert(kForms[kBt601Video].blue_split && !kForms[kBt601Full].blue_split && kForms[kBt709Video].blue_split &&
                   kForms[kBt601Full].bias == 0 && kForms[kBt601Full].luma_shift == 7,

@@ -1,6 +1,6 @@
-// The NEON kernel's tile placers (see tile_placer in row_kernel.h), for
-// neon.cpp alone: everything here has internal linkage, so no copy built
-// for NEON can stand in for baseline code.
+// The NEON kernel's blocks for the shared tile placer (place_tile in
+// tile_placing.h), for neon.cpp alone: everything here has internal
+// linkage, so no copy built for NEON can stand in for baseline code.
 //
 // A quarter turn (row_step = +-bytes) moves four tile rows at a time: four
 // loads of their next pixels, and single-lane stores of 4-structures, each
@@ -14,16 +14,17 @@
 // where the row begins.
 //
 // Remainders (fewer than four rows or eight columns at the tile's edges)
-// and other steps go pixel by pixel.
+// and other steps are the shared pixel loop's.
 #pragma once
 
 #include <arm_neon.h>
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tile_placing.h"
+
 namespace ondavel {
 namespace {
-namespace neon_place {
 
 // Runs n blocks of asm, two a turn (n > 0): an odd one first.
 #define ONDAVEL_TWICE_A64(block)                                                                          \
@@ -32,17 +33,6 @@ namespace neon_place {
 #define ONDAVEL_TWICE_V7(block)                                                                                \
   "tst %[n], #1\n\tbeq 2f\n\t" block "2:\n\tlsrs %[n], %[n], #1\n\tbeq 3f\n1:\n\t" block block "subs %[n], %[n], #1\n\t" \
   "bne 1b\n3:\n\t"
-
-// Pixel by pixel, byte by byte.
-template <int32_t Bytes>
-void each_pixel(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-                ptrdiff_t row_step, ptrdiff_t col_step) {
-  for (int32_t i = 0; i < rows; ++i, tile += tile_stride, origin += row_step) {
-    uint8_t* to = origin;
-    for (int32_t j = 0; j < cols; ++j, to += col_step)
-      for (int32_t b = 0; b < Bytes; ++b) to[b] = tile[4 * j + b];
-  }
-}
 
 // The 12 bytes of four 3-byte pixels as three words, [word][byte of the
 // four words]: byte k of pixel p (p of tile row p's four pixels) is output
@@ -135,10 +125,13 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
         "memory");
 }
 
-// 16 pixels of one tile row per step, n steps, the first pixel at o and
-// each next one 4 (or 3) bytes below.
-inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 15 * 4;
+// Pixels one store of a reversed row lays down.
+constexpr int32_t kReversedRun = 16;
+
+// 16 pixels of one tile row per step, n steps, each next pixel 4 (or 3)
+// bytes below; o is the lowest byte of the first store. t and o move past
+// them.
+inline void reverse16_4byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const uint8x16_t rev = vld1q_u8(kReversed4.at);
   const ptrdiff_t back = -64;
   __asm__ volatile(
@@ -154,8 +147,7 @@ inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
       : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "cc", "memory");
 }
 
-inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 15 * 3;
+inline void reverse16_3byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const uint8x16_t i0 = vld1q_u8(kReversed3.at), i1 = vld1q_u8(kReversed3.at + 16), i2 = vld1q_u8(kReversed3.at + 32);
   const ptrdiff_t back = -48;
   __asm__ volatile(
@@ -248,10 +240,11 @@ inline void turn8_3byte(const uint8_t* const (&r)[4], uint8_t* o, ptrdiff_t cs, 
 }
 #undef ONDAVEL_V7_PACK4
 
+constexpr int32_t kReversedRun = 8;  // pixels a store lays down
+
 // 16 pixels as two runs of 8, each d register's two pixels swapped and the
 // registers stored in the opposite order.
-inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 7 * 4;
+inline void reverse16_4byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const int32_t back = -32;
   __asm__ volatile(
       ONDAVEL_TWICE_V7(
@@ -274,8 +267,7 @@ inline void reverse16_4byte(const uint8_t* t, uint8_t* o, int32_t n) {
 }
 
 // 3-byte pixels as channel rows of 8, each reversed.
-inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
-  o -= 7 * 3;
+inline void reverse16_3byte(const uint8_t*& t, uint8_t*& o, int32_t n) {
   const int32_t back = -24;
   __asm__ volatile(
       ONDAVEL_TWICE_V7(
@@ -297,50 +289,45 @@ inline void reverse16_3byte(const uint8_t* t, uint8_t* o, int32_t n) {
 
 #endif
 
-template <int32_t Bytes>
-void turned(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-            ptrdiff_t row_step, ptrdiff_t col_step) {
-  const int32_t wide = cols & -8;
-  const bool up = row_step < 0;
-  int32_t i = 0;
-  for (; i + 4 <= rows && wide > 0; i += 4) {
-    const uint8_t* t = tile + i * tile_stride;
-    // In the order their pixels lie in an output row, lowest first.
-    const uint8_t* const r[4] = {t + (up ? 3 : 0) * tile_stride, t + (up ? 2 : 1) * tile_stride,
-                                 t + (up ? 1 : 2) * tile_stride, t + (up ? 0 : 3) * tile_stride};
-    uint8_t* o = origin + (i + (up ? 3 : 0)) * row_step;
-    if constexpr (Bytes == 4) turn8_4byte(r, o, col_step, wide / 8);
-    else turn8_3byte(r, o, col_step, wide / 8);
+// Quarter turns by four tile rows and eight columns, reversed rows by 16
+// columns; place_tile does the rest pixel by pixel.
+struct neon_blocks {
+  static constexpr bool kTransposes = true, kReverses = true;
+
+  template <int32_t Bytes>
+  static placed_part transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols,
+                                uint8_t* origin, ptrdiff_t row_step, ptrdiff_t col_step) {
+    const int32_t wide = cols & -8;
+    const bool up = row_step < 0;
+    int32_t i = 0;
+    for (; i + 4 <= rows && wide > 0; i += 4) {
+      const uint8_t* t = tile + i * tile_stride;
+      // In the order their pixels lie in an output row, lowest first.
+      const uint8_t* const r[4] = {t + (up ? 3 : 0) * tile_stride, t + (up ? 2 : 1) * tile_stride,
+                                   t + (up ? 1 : 2) * tile_stride, t + (up ? 0 : 3) * tile_stride};
+      uint8_t* o = origin + (i + (up ? 3 : 0)) * row_step;
+      if constexpr (Bytes == 4) turn8_4byte(r, o, col_step, wide / 8);
+      else turn8_3byte(r, o, col_step, wide / 8);
+    }
+    return {i, wide};
   }
-  each_pixel<Bytes>(tile + 4 * wide, tile_stride, i, cols - wide, origin + wide * col_step, row_step, col_step);
-  each_pixel<Bytes>(tile + i * tile_stride, tile_stride, rows - i, cols, origin + i * row_step, row_step, col_step);
-}
 
-template <int32_t Bytes>
-void reversed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-              ptrdiff_t row_step) {
-  const int32_t wide = cols & -16;
-  for (int32_t i = 0; i < rows && wide > 0; ++i) {
-    if constexpr (Bytes == 4) reverse16_4byte(tile + i * tile_stride, origin + i * row_step, wide / 16);
-    else reverse16_3byte(tile + i * tile_stride, origin + i * row_step, wide / 16);
+  template <int32_t Bytes>
+  static placed_part reversed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols,
+                              uint8_t* origin, ptrdiff_t row_step) {
+    const int32_t wide = cols & -16;
+    if (wide == 0) return {0, 0};
+    // A row's runs move t on by 4 wide bytes and o back by Bytes wide.
+    const ptrdiff_t tile_next = tile_stride - 4 * wide, out_next = row_step + Bytes * wide;
+    const uint8_t* t = tile;
+    uint8_t* o = origin - (kReversedRun - 1) * Bytes;
+    for (int32_t i = 0; i < rows; ++i, t += tile_next, o += out_next) {
+      if constexpr (Bytes == 4) reverse16_4byte(t, o, wide / 16);
+      else reverse16_3byte(t, o, wide / 16);
+    }
+    return {rows, wide};
   }
-  each_pixel<Bytes>(tile + 4 * wide, tile_stride, rows, cols - wide, origin - wide * Bytes, row_step, -Bytes);
-}
-
-// The kernel's placer: turned and reversed rows by the vector code, any
-// other step pixel by pixel.
-template <int32_t Bytes>
-void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-           ptrdiff_t row_step, ptrdiff_t col_step) {
-  if (row_step == Bytes || row_step == -Bytes)
-    turned<Bytes>(tile, tile_stride, rows, cols, origin, row_step, col_step);
-  else if (col_step == -Bytes)
-    reversed<Bytes>(tile, tile_stride, rows, cols, origin, row_step);
-  else
-    each_pixel<Bytes>(tile, tile_stride, rows, cols, origin, row_step, col_step);
-}
-
-}  // namespace neon_place
+};
 
 #undef ONDAVEL_TWICE_A64
 #undef ONDAVEL_TWICE_V7
