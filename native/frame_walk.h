@@ -122,9 +122,7 @@ constexpr bool same_shape(walk_shape a, walk_shape b) {
 // layout and chroma arrangement: those the scalar walk converts whole where
 // its speed is measured. It converts whole frames on armeabi, on
 // armeabi-v7a without NEON, and on x86 only on a CPU without SSSE3 (below
-// both Android x86 ABIs). Every other frame shares one walk that reads
-// everything at run time, which also finishes the columns a kernel leaves
-// and converts spread chroma.
+// both Android x86 ABIs).
 constexpr walk_shape kAnyFrame = {kAtRunTime, kAtRunTime, kAtRunTime, kAtRunTime};
 constexpr walk_shape kOwnWalks[] = {
 #if defined(__arm__) || defined(__i386__) || defined(__x86_64__)
@@ -143,9 +141,19 @@ constexpr walk_shape kOwnWalks[] = {
     kAnyFrame,  // ends the list
 };
 
+// The walk a frame takes: its own, or one that reads the rest at run time.
+// The walk that reads everything also finishes the columns a kernel leaves
+// and converts spread chroma.
 constexpr walk_shape walk_shape_for(walk_shape frame) {
   for (const walk_shape& own : kOwnWalks)
     if (same_shape(own, frame)) return own;
+#if defined(__arm__)
+  // Without NEON every frame takes the scalar walk here: the other upright
+  // ones keep the 2 x 2 blocks too, in a walk per layout and arrangement
+  // that reads only the matrix at run time.
+  if (frame.placement == kUpright && frame.mode < kKernelChromaModes)
+    return {kAtRunTime, frame.layout, kUpright, frame.mode};
+#endif
   return kAnyFrame;
 }
 

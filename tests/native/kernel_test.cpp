@@ -34,7 +34,7 @@ const char* mode_name(chroma_mode m) {
 // of the 256 lumas, so together they hold every (Y, U, V) once. V, U pairs
 // go through every layout; the other arrangements, which change only how
 // the samples are loaded, through one layout of each size and every layout
-// that has a scalar walk of its own for them.
+// that a scalar walk is compiled for.
 TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
   constexpr int kSide = 256, kHalf = kSide / 2;
   const std::vector<const kernel*> kernels = runnable_kernels();
@@ -67,9 +67,9 @@ TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
           s = {y.data(), swapped.data(), swapped.data() + 1, kSide, kSide, 2, kSide, kSide};
         }
         for (layout_id l : kLayouts) {
-          // A frame with a scalar walk of its own goes through it in any arrangement.
+          // A scalar walk compiled for the layout takes it in any arrangement.
           const bool own_walk =
-              ondavel::walk_shape_for({m, l, ondavel::kUpright, mode}).matrix != ondavel::kAtRunTime;
+              ondavel::walk_shape_for({m, l, ondavel::kUpright, mode}).layout != ondavel::kAtRunTime;
           if (mode != ondavel::kChromaVu && l != ondavel::kBgra && l != ondavel::kRgb && !own_walk) continue;
           const ondavel::byte_order& order = ondavel::order_of(l);
           for (int i = 0; i < kSide * kSide; ++i) {
