@@ -13,26 +13,22 @@
 
 namespace ondavel {
 
+// The record the scalar form reads a matrix from. A walk made for one matrix
+// builds it at compile time, so its numbers fold into the code; the walks
+// that take their matrix at run time build it once per frame.
 #if defined(__arm__) && defined(__ARM_FEATURE_DSP)
 
 struct coefficients {
   int32_t v_terms;  // low half: V to red; high half: minus V to green
   int32_t u_terms;  // low half: U to blue; high half: minus U to green
   int32_t luma;     // low half: luma gain; high half: a countdown
+  int32_t black, rounding;
 };
 
-// The matrix is in the values, so every matrix shares the one record type.
-template <const colour_matrix& M>
-using coefficients_of = coefficients;
-
-template <const colour_matrix& M>
-inline coefficients coefficients_in_registers() {
-  coefficients k = {
-      static_cast<int32_t>((uint32_t(-M.v_to_green) << 16) | uint32_t(M.v_to_red)),
-      static_cast<int32_t>((uint32_t(-M.u_to_green) << 16) | uint32_t(M.u_to_blue)),
-      M.luma_gain,
-  };
-  return k;
+constexpr coefficients coefficients_of(const colour_matrix& m) {
+  return {static_cast<int32_t>((uint32_t(-m.v_to_green) << 16) | uint32_t(m.v_to_red)),
+          static_cast<int32_t>((uint32_t(-m.u_to_green) << 16) | uint32_t(m.u_to_blue)), m.luma_gain, m.black,
+          m.rounding};
 }
 
 // The operands are signed 16-bit values in the low halves: chroma and luma
@@ -81,43 +77,31 @@ inline bool count_down(coefficients& k) {
 
 #else
 
-// Other targets multiply by the constants themselves; the matrix rides in
-// the record's type.
-template <const colour_matrix& M>
-struct coefficients_of {
+// Other targets multiply by the numbers themselves: constants in a walk made
+// for one matrix, which the compiler turns into shifts and adds.
+struct coefficients {
+  int32_t luma_gain, black;
+  int32_t v_to_red, v_to_green, u_to_green, u_to_blue;
+  int32_t rounding;
   int32_t countdown;
 };
-template <const colour_matrix& M>
-inline coefficients_of<M> coefficients_in_registers() {
-  return {0};
+
+constexpr coefficients coefficients_of(const colour_matrix& m) {
+  return {m.luma_gain, m.black, m.v_to_red, m.v_to_green, m.u_to_green, m.u_to_blue, m.rounding, 0};
 }
 
-template <const colour_matrix& M>
-inline int32_t red_term(const coefficients_of<M>&, int32_t cv) {
-  return M.v_to_red * cv;
+inline int32_t red_term(const coefficients& k, int32_t cv) { return k.v_to_red * cv; }
+inline int32_t blue_term(const coefficients& k, int32_t cu) { return k.u_to_blue * cu; }
+inline int32_t green_term(const coefficients& k, int32_t cu, int32_t cv) {
+  return -k.v_to_green * cv - k.u_to_green * cu;
 }
-template <const colour_matrix& M>
-inline int32_t blue_term(const coefficients_of<M>&, int32_t cu) {
-  return M.u_to_blue * cu;
-}
-template <const colour_matrix& M>
-inline int32_t green_term(const coefficients_of<M>&, int32_t cu, int32_t cv) {
-  return -M.v_to_green * cv - M.u_to_green * cu;
-}
-template <const colour_matrix& M>
-inline int32_t luma_plus(const coefficients_of<M>&, int32_t above_black, int32_t term) {
-  return M.luma_gain * above_black + term;
+inline int32_t luma_plus(const coefficients& k, int32_t above_black, int32_t term) {
+  return k.luma_gain * above_black + term;
 }
 
 constexpr int32_t kMaxCountdown = INT32_MAX;
-template <const colour_matrix& M>
-inline void start_countdown(coefficients_of<M>& k, int32_t steps) {
-  k.countdown = steps;
-}
-template <const colour_matrix& M>
-inline bool count_down(coefficients_of<M>& k) {
-  return --k.countdown > 0;
-}
+inline void start_countdown(coefficients& k, int32_t steps) { k.countdown = steps; }
+inline bool count_down(coefficients& k) { return --k.countdown > 0; }
 
 #endif
 

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <utility>
+
 #include "frame.h"
 #include "kernel_choice.h"
 #include "kernels/tile_placing.h"
@@ -19,12 +21,12 @@ namespace ondavel {
 
 // Where source pixel (row, col) lands: origin + row * row_step + col *
 // col_step bytes, for every rotation and mirror.
-struct placement {
+struct pixel_map {
   uint8_t* origin;
   ptrdiff_t row_step, col_step;
 };
 
-inline placement place(const yuv_planes& s, const rgb_target& t, int32_t bytes) {
+inline pixel_map map_pixels(const yuv_planes& s, const rgb_target& t, int32_t bytes) {
   // The output row r and column c of source (row, col), each an affine
   // function: r = r0 + r_row * row + r_col * col, likewise c.
   const int64_t w = s.width, h = s.height;
@@ -49,10 +51,43 @@ inline placement place(const yuv_planes& s, const rgb_target& t, int32_t bytes) 
           ptrdiff_t(r_col * stride + c_col * bytes)};
 }
 
-template <const colour_matrix& M, const byte_order& Order, int32_t Placement, int32_t Mode>
-void walk_frame(const yuv_planes& s, const placement& p, row_pair_kernel rows, int32_t block) {
+// The coefficients a walk reads: made at compile time for a walk of one
+// matrix, so they fold into its code, or for the call's matrix.
+template <typename Pixels, int32_t Matrix>
+__attribute__((always_inline)) inline typename Pixels::coefficients walk_coefficients(matrix_id called) {
+  if constexpr (Matrix == kAtRunTime) {
+    return Pixels::coefficients_for(matrix_of(called));
+  } else {
+    constexpr typename Pixels::coefficients k = Pixels::coefficients_for(matrix_of(matrix_id(Matrix)));
+    return k;
+  }
+}
+
+template <int32_t Layout, int32_t Placement>
+__attribute__((always_inline)) inline auto walk_writer(layout_id called) {
+  if constexpr (Layout == kAtRunTime) {
+    return run_time_writer{order_of(called)};
+  } else {
+    static_assert(Placement != kAtRunTime, "a fixed writer has a fixed placement");
+    return fixed_writer<&common_rgb_cb<order_of(layout_id(Layout)), Placement>>{};
+  }
+}
+
+// The frame, two rows at a time: the kernel's rows (if any) converts the
+// blocks of columns, the scalar walk the rest. Each template argument fixes
+// a part of the conversion when the walk is compiled, or is kAtRunTime: the
+// walk then reads it from c (the matrix and layout), from p (the placement)
+// or from s (the chroma arrangement).
+template <int32_t Matrix, int32_t Layout, int32_t Placement, int32_t Mode>
+void walk_frame(const yuv_planes& s, const pixel_map& p, row_pair_kernel rows, int32_t block, const conversion& c) {
+  constexpr int32_t kBytes = Layout == kAtRunTime ? kAtRunTime : order_of(layout_id(Layout)).bytes;
+  using pixels = pixels_for<kBytes>;
+  const typename pixels::coefficients k = walk_coefficients<pixels, Matrix>(c.matrix);
+  const auto writer = walk_writer<Layout, Placement>(c.layout);
+  const int32_t placed =
+      Placement != kAtRunTime ? Placement : p.col_step == order_of(c.layout).bytes ? kUpright : kTurned;
   const int32_t vector_cols = rows != nullptr ? s.width & -block : 0;
-  rgb_cb_ctx ctx = {nullptr, s.width, s.height, Placement, 0, 0, p.row_step, p.col_step};
+  rgb_cb_ctx ctx = {nullptr, s.width, s.height, placed, 0, 0, p.row_step, p.col_step};
   for (int32_t row0 = 0; row0 < s.height; row0 += 2) {
     const int32_t row1 = row0 + 1 < s.height ? row0 + 1 : row0;
     const uint8_t* luma0 = s.y + row0 * s.y_row_stride;
@@ -62,23 +97,110 @@ void walk_frame(const yuv_planes& s, const placement& p, row_pair_kernel rows, i
     if (vector_cols > 0) rows(luma0, luma1, s.u + chroma, s.v + chroma, dst0, p.origin + row1 * p.row_step, vector_cols);
     if (vector_cols < s.width) {
       ctx.dst = dst0;
-      scalar_rows<M, Order, Placement, Mode>(luma0, luma1, chroma_row<Mode>::of(s.u + chroma, s.v + chroma), ctx,
-                                             vector_cols);
+      scalar_rows<pixels, kBytes, Placement, Mode>(
+          k, writer, luma0, luma1, chroma_row<Mode>::of(s.u + chroma, s.v + chroma, s.uv_pixel_stride), ctx,
+          vector_cols);
     }
   }
+}
+
+// The conversion comes last: on 32-bit ARM the first four arguments ride in
+// registers, and only the walks that read it at run time load it.
+typedef void (*frame_walker)(const yuv_planes&, const pixel_map&, row_pair_kernel, int32_t, const conversion&);
+
+// What each walk is compiled for: the matrix, layout, placement and chroma
+// arrangement it fixes, each kAtRunTime where it reads that from the call.
+struct walk_shape {
+  int32_t matrix, layout, placement, mode;
+};
+
+constexpr bool same_shape(walk_shape a, walk_shape b) {
+  return a.matrix == b.matrix && a.layout == b.layout && a.placement == b.placement && a.mode == b.mode;
+}
+
+// The frames that keep a walk of their own, compiled for their matrix,
+// layout and chroma arrangement: those the scalar walk converts whole where
+// its speed is measured. It converts whole frames on armeabi, on
+// armeabi-v7a without NEON, and on x86 only on a CPU without SSSE3 (below
+// both Android x86 ABIs).
+constexpr walk_shape kAnyFrame = {kAtRunTime, kAtRunTime, kAtRunTime, kAtRunTime};
+constexpr walk_shape kOwnWalks[] = {
+#if defined(__arm__) || defined(__i386__) || defined(__x86_64__)
+    // LumivexDrawer's: ARGB ints and 24-bit
+    {kBt601Video, kBgra, kUpright, kChromaVu},
+    {kBt601Video, kBgr, kUpright, kChromaVu},
+#endif
+#if defined(__x86_64__)
+    // YuvConverter's common camera and decoder frames
+    {kBt601Video, kBgra, kUpright, kChromaPlanar},
+    {kBt601Video, kRgb, kUpright, kChromaPlanar},
+    {kBt601Video, kRgba, kUpright, kChromaUv},
+    {kBt601Full, kBgra, kUpright, kChromaPlanar},
+    {kBt709Video, kBgra, kUpright, kChromaPlanar},
+#endif
+    kAnyFrame,  // ends the list
+};
+
+// The walk a frame takes: its own, or one that reads the rest at run time.
+// The walk that reads everything also finishes the columns a kernel leaves
+// and converts spread chroma.
+constexpr walk_shape walk_shape_for(walk_shape frame) {
+  for (const walk_shape& own : kOwnWalks)
+    if (same_shape(own, frame)) return own;
+#if defined(__arm__)
+  // Without NEON every frame takes the scalar walk here: the other upright
+  // ones keep the 2 x 2 blocks too, in a walk per layout and arrangement
+  // that reads only the matrix at run time.
+  if (frame.placement == kUpright && frame.mode < kKernelChromaModes)
+    return {kAtRunTime, frame.layout, kUpright, frame.mode};
+#endif
+  return kAnyFrame;
+}
+
+// Every (matrix, layout, placement, chroma mode), one index each, so the
+// table below follows the enumerations.
+constexpr int32_t kPlacementCount = kTurned + 1;
+constexpr int32_t kChromaModeCount = kChromaSpread + 1;
+constexpr int32_t kWalkCount = kMatrixCount * kLayoutCount * kPlacementCount * kChromaModeCount;
+constexpr int32_t walk_matrix_at(size_t i) { return int32_t(i) / (kLayoutCount * kPlacementCount * kChromaModeCount); }
+constexpr int32_t walk_layout_at(size_t i) { return int32_t(i) / (kPlacementCount * kChromaModeCount) % kLayoutCount; }
+constexpr int32_t walk_placement_at(size_t i) { return int32_t(i) / kChromaModeCount % kPlacementCount; }
+constexpr int32_t walk_mode_at(size_t i) { return int32_t(i) % kChromaModeCount; }
+constexpr walk_shape walk_shape_at(size_t i) {
+  return walk_shape_for({walk_matrix_at(i), walk_layout_at(i), walk_placement_at(i), walk_mode_at(i)});
+}
+
+struct walker_table {
+  frame_walker at[kMatrixCount][kLayoutCount][kPlacementCount][kChromaModeCount];
+};
+
+template <size_t... I>
+constexpr walker_table make_walker_table(std::index_sequence<I...>) {
+  walker_table t = {};
+  ((t.at[walk_matrix_at(I)][walk_layout_at(I)][walk_placement_at(I)][walk_mode_at(I)] =
+        &walk_frame<walk_shape_at(I).matrix, walk_shape_at(I).layout, walk_shape_at(I).placement,
+                    walk_shape_at(I).mode>),
+   ...);
+  return t;
+}
+
+inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, int32_t mode) {
+  static constexpr walker_table kWalkers = make_walker_table(std::make_index_sequence<kWalkCount>());
+  return kWalkers.at[matrix][layout][placed][mode];
 }
 
 // The 4-byte layout whose first three bytes are a 3-byte one's.
 constexpr layout_id tile_layout(layout_id l) { return l == kRgb ? kRgba : l == kBgr ? kBgra : l; }
 
 // A turned frame through the upright walk: bands of kTileRows source rows,
-// kTileCols columns at a time, converted by the kernel (rows, for the tile's
-// 4-byte layout) into a buffer on the stack and placed from there. Tiles
-// start at even rows and columns, so each is a frame of its own with its own
-// chroma.
-template <const colour_matrix& M, const byte_order& TileOrder, int32_t Mode>
-void walk_tiles(const yuv_planes& s, const placement& p, row_pair_kernel rows, int32_t block, tile_placer place) {
-  static_assert(TileOrder.bytes == 4, "tiles hold 4-byte pixels");
+// kTileCols columns at a time, converted by walk (the upright walk of the
+// tile's 4-byte layout, in tiled, with the kernel's rows) into a buffer on
+// the stack and placed from there. Tiles start at even rows and columns, so
+// each is a frame of its own with its own chroma. Out of line, so only
+// tiled frames take the buffer's 16 KB of stack.
+__attribute__((noinline)) inline void walk_tiles(const yuv_planes& s, const pixel_map& p, const conversion& tiled,
+                                                 frame_walker walk, row_pair_kernel rows, int32_t block,
+                                                 tile_placer place) {
   constexpr ptrdiff_t kTileStride = ptrdiff_t{kTileCols} * 4;
   uint8_t tile[kTileRows * kTileStride];
   for (int32_t row0 = 0; row0 < s.height; row0 += kTileRows) {
@@ -88,7 +210,7 @@ void walk_tiles(const yuv_planes& s, const placement& p, row_pair_kernel rows, i
       const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride + (col0 >> 1) * s.uv_pixel_stride;
       const yuv_planes part = {s.y + row0 * s.y_row_stride + col0, s.u + chroma, s.v + chroma, s.y_row_stride,
                                s.uv_row_stride, s.uv_pixel_stride, cols, band};
-      walk_frame<M, TileOrder, kUpright, Mode>(part, {tile, kTileStride, 4}, rows, block);
+      walk(part, {tile, kTileStride, 4}, rows, block, tiled);
       place(tile, kTileStride, band, cols, p.origin + row0 * p.row_step + col0 * p.col_step, p.row_step, p.col_step);
     }
   }
@@ -102,53 +224,11 @@ inline chroma_mode chroma_mode_of(const yuv_planes& s) {
   return kChromaSpread;
 }
 
-typedef void (*frame_walker)(const yuv_planes&, const placement&, row_pair_kernel, int32_t);
-
-// Every walk, [matrix][layout][placement][chroma mode], instantiated once.
-template <int32_t Matrix, int32_t Layout, int32_t Placement, int32_t Mode>
-constexpr frame_walker kWalker =
-    &walk_frame<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), Placement, Mode>;
-
-template <int32_t Matrix, int32_t Layout, int32_t Placement>
-constexpr frame_walker kWalkersByMode[4] = {
-    kWalker<Matrix, Layout, Placement, 0>, kWalker<Matrix, Layout, Placement, 1>,
-    kWalker<Matrix, Layout, Placement, 2>, kWalker<Matrix, Layout, Placement, 3>};
-
-typedef void (*tile_walker)(const yuv_planes&, const placement&, row_pair_kernel, int32_t, tile_placer);
-
-template <int32_t Matrix, int32_t Layout>
-constexpr tile_walker kTileWalkers[kKernelChromaModes] = {
-    &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 0>,
-    &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 1>,
-    &walk_tiles<matrix_of(matrix_id(Matrix)), order_of(layout_id(Layout)), 2>};
-
-// Indexed by the tile's layout: BGRA or RGBA.
-inline tile_walker tile_walker_for(int32_t matrix, layout_id tile, int32_t mode) {
-#define ONDAVEL_LAYOUTS(m) \
-  { kTileWalkers<m, kBgra>, kTileWalkers<m, kRgba> }
-  static constexpr const tile_walker* kWalkers[kMatrixCount][2] = {ONDAVEL_LAYOUTS(0), ONDAVEL_LAYOUTS(1),
-                                                                   ONDAVEL_LAYOUTS(2)};
-#undef ONDAVEL_LAYOUTS
-  return kWalkers[matrix][tile == kRgba][mode];
-}
-
-inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, int32_t mode) {
-#define ONDAVEL_WALKERS(m, l) \
-  { kWalkersByMode<m, l, kUpright>, kWalkersByMode<m, l, kTurned> }
-#define ONDAVEL_LAYOUTS(m) \
-  { ONDAVEL_WALKERS(m, 0), ONDAVEL_WALKERS(m, 1), ONDAVEL_WALKERS(m, 2), ONDAVEL_WALKERS(m, 3) }
-  static constexpr const frame_walker* kWalkers[kMatrixCount][kLayoutCount][2] = {
-      ONDAVEL_LAYOUTS(0), ONDAVEL_LAYOUTS(1), ONDAVEL_LAYOUTS(2)};
-#undef ONDAVEL_LAYOUTS
-#undef ONDAVEL_WALKERS
-  return kWalkers[matrix][layout][placed][mode];
-}
-
 // Converts a frame whose arguments are already checked; the kernel k serves
 // the upright frames it has a row function for.
 inline void convert_with(const kernel& k, const yuv_planes& s, const conversion& c, const rgb_target& t) {
   const int32_t bytes = order_of(c.layout).bytes;
-  const placement p = place(s, t, bytes);
+  const pixel_map p = map_pixels(s, t, bytes);
   // Rows laid left to right, in either vertical order, take the kernel's
   // stores directly.
   bool upright = p.col_step == bytes;
@@ -160,7 +240,7 @@ inline void convert_with(const kernel& k, const yuv_planes& s, const conversion&
   const chroma_mode mode = chroma_mode_of(s);
   const row_pair_kernel reversed = mode < kKernelChromaModes ? k.reversed[c.matrix][c.layout][mode] : nullptr;
   if (p.col_step == -bytes && reversed != nullptr) {
-    walker_for(c.matrix, c.layout, kTurned, mode)(s, p, reversed, k.block);
+    walker_for(c.matrix, c.layout, kTurned, mode)(s, p, reversed, k.block, c);
     return;
   }
   // Turned frames go through tiles of the 4-byte layout of their channel
@@ -168,12 +248,12 @@ inline void convert_with(const kernel& k, const yuv_planes& s, const conversion&
   const layout_id converted = upright ? c.layout : tile_layout(c.layout);
   const row_pair_kernel rows = mode < kKernelChromaModes ? k.rows[c.matrix][converted][mode] : nullptr;
   if (upright || rows == nullptr) {
-    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, k.block);
+    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, k.block, c);
     return;
   }
   tile_placer placer = k.placers[bytes == 4];
   if (placer == nullptr) placer = bytes == 4 ? &place_tile<no_blocks, 4> : &place_tile<no_blocks, 3>;
-  tile_walker_for(c.matrix, converted, mode)(s, p, rows, k.block, placer);
+  walk_tiles(s, p, {c.matrix, converted}, walker_for(c.matrix, converted, kUpright, mode), rows, k.block, placer);
 }
 
 inline void convert(const yuv_planes& s, const conversion& c, const rgb_target& t) {

@@ -35,6 +35,9 @@ typedef void (*rgb_cb)(int r, int g, int b, const rgb_cb_ctx* ctx);
 namespace ondavel {
 constexpr int32_t kUpright = 0;
 constexpr int32_t kTurned = 1;
+// A walk's matrix, layout, placement or chroma arrangement that it reads
+// from the call instead of having it fixed when it is compiled.
+constexpr int32_t kAtRunTime = -1;
 }  // namespace ondavel
 
 // Stores the pixel's bytes in Order at its place; touches exactly those
@@ -76,3 +79,29 @@ inline void rgba_cb(int r, int g, int b, const rgb_cb_ctx* ctx) { common_rgb_cb<
 inline void rgb_bytes_cb(int r, int g, int b, const rgb_cb_ctx* ctx) {
   common_rgb_cb<ondavel::kRgbOrder>(r, g, b, ctx);
 }
+
+namespace ondavel {
+
+// The writers as the walk calls them. A fixed one is a writer above,
+// inlined into the walk's stores.
+template <rgb_cb Writer>
+struct fixed_writer {
+  __attribute__((always_inline)) void operator()(int r, int g, int b, const rgb_cb_ctx* ctx) const {
+    Writer(r, g, b, ctx);
+  }
+};
+
+// Any layout, placed by the context's steps: the bytes one at a time. The
+// order is a copy, so the byte stores cannot alias it.
+struct run_time_writer {
+  byte_order order;
+  __attribute__((always_inline)) void operator()(int r, int g, int b, const rgb_cb_ctx* ctx) const {
+    uint8_t* pixel = ctx->dst + ctx->row * ctx->row_step + ctx->col * ctx->col_step;
+    pixel[order.red] = static_cast<uint8_t>(r);
+    pixel[order.green] = static_cast<uint8_t>(g);
+    pixel[order.blue] = static_cast<uint8_t>(b);
+    if (order.alpha >= 0) pixel[order.alpha] = 0xFF;
+  }
+};
+
+}  // namespace ondavel

@@ -1,5 +1,5 @@
 // The scalar walk over part of a row pair: each pixel converted and handed to
-// a writer chosen at compile time, so the writer inlines. Armeabi converts
+// a writer whose type is chosen at compile time, so the writer inlines. Armeabi converts
 // whole frames this way; elsewhere it finishes the columns a vector kernel
 // leaves, and converts the frames no kernel serves.
 #pragma once
@@ -17,7 +17,8 @@
 namespace ondavel {
 
 // One chroma row, addressed by its first pair: V, U pairs start at V, every
-// other layout at U.
+// other layout at U. A walk that reads its chroma arrangement at run time
+// (Mode kAtRunTime) steps by the planes' pixel stride.
 template <int32_t Mode>
 struct chroma_row {
   static constexpr bool kAdjacent = Mode == kChromaVu || Mode == kChromaUv;
@@ -25,10 +26,12 @@ struct chroma_row {
 
   const uint8_t* first;
   ptrdiff_t to_second;  // bytes from a pair's first sample to its other one
+  int32_t pixel_stride;
 
-  static chroma_row of(const uint8_t* u, const uint8_t* v) {
-    return Mode == kChromaVu ? chroma_row{v, u - v} : chroma_row{u, v - u};
+  static chroma_row of(const uint8_t* u, const uint8_t* v, int32_t pixel_stride) {
+    return Mode == kChromaVu ? chroma_row{v, u - v, 2} : chroma_row{u, v - u, pixel_stride};
   }
+  int32_t step() const { return Mode == kAtRunTime ? pixel_stride : kStep; }
   ptrdiff_t second() const { return kAdjacent ? 1 : to_second; }
   int32_t u_at(const uint8_t* pair) const { return Mode == kChromaVu ? pair[1] : pair[0]; }
   int32_t v_at(const uint8_t* pair) const { return Mode == kChromaVu ? pair[0] : pair[second()]; }
@@ -36,26 +39,24 @@ struct chroma_row {
 
 // Columns first_col .. width - 1 of one pixel row, left to right; first_col
 // is even. luma and chroma hold the row's column 0; ctx has the row set.
-template <const colour_matrix& M, const byte_order& Order, int32_t Placement, int32_t Mode>
-__attribute__((always_inline)) inline void scalar_row(const uint8_t* luma, chroma_row<Mode> chroma, rgb_cb_ctx ctx,
+template <typename Pixels, int32_t Mode, typename Writer>
+__attribute__((always_inline)) inline void scalar_row(const typename Pixels::coefficients& k, Writer writer,
+                                                      const uint8_t* luma, chroma_row<Mode> chroma, rgb_cb_ctx ctx,
                                                       int32_t first_col) {
-  using pixels = pixels_for<M, Order>;
-  constexpr rgb_cb kWriter = &common_rgb_cb<Order, Placement>;
-  const auto k = coefficients_in_registers<M>();
   const int32_t width = ctx.width;
   const int32_t paired_width = width & ~1;
-  const uint8_t* pair = chroma.first + (first_col >> 1) * chroma.kStep;
-  for (int32_t col = first_col; col < paired_width; col += 2, pair += chroma.kStep) {
-    const typename pixels::terms c = pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair));
+  const int32_t step = chroma.step();
+  const uint8_t* pair = chroma.first + (first_col >> 1) * step;
+  for (int32_t col = first_col; col < paired_width; col += 2, pair += step) {
+    const typename Pixels::terms c = Pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair));
     ctx.col = col;
-    pixels::template write<kWriter>(k, luma[col], c, &ctx);
+    Pixels::write(k, luma[col], c, &ctx, writer);
     ctx.col = col + 1;
-    pixels::template write<kWriter>(k, luma[col + 1], c, &ctx);
+    Pixels::write(k, luma[col + 1], c, &ctx, writer);
   }
   if (paired_width < width && first_col <= paired_width) {  // odd width: the last column has a pair of its own
     ctx.col = paired_width;
-    pixels::template write<kWriter>(k, luma[paired_width], pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair)),
-                                    &ctx);
+    Pixels::write(k, luma[paired_width], Pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair)), &ctx, writer);
   }
 }
 
@@ -87,13 +88,13 @@ __attribute__((always_inline)) inline int32_t load_then_advance(const uint8_t*& 
 // the upper luma row, the chroma row and the upper destination row; the
 // lower rows are reached by their strides. upper holds the upper row's
 // destination as row 0.
-template <const colour_matrix& M, const byte_order& Order, int32_t Mode>
-__attribute__((always_inline)) inline void scalar_blocks(const uint8_t* luma, chroma_row<Mode> chroma,
+template <int32_t Bytes, int32_t Mode, typename Writer>
+__attribute__((always_inline)) inline void scalar_blocks(range_tested_pixels::coefficients k, Writer writer,
+                                                         const uint8_t* luma, chroma_row<Mode> chroma,
                                                          rgb_cb_ctx upper, ptrdiff_t luma_step, int32_t first_col) {
-  using pixels = pixels_for<M, Order>;
-  constexpr rgb_cb kWriter = &common_rgb_cb<Order, kUpright>;
-  constexpr int32_t kBytes = Order.bytes;
-  auto k = coefficients_in_registers<M>();
+  static_assert(Bytes != kAtRunTime && Mode != kAtRunTime, "the blocks' steps are constants");
+  using pixels = range_tested_pixels;
+  constexpr int32_t kBytes = Bytes;
   const int32_t width = upper.width;
   upper.dst += ptrdiff_t{kBytes} * first_col;
   luma += first_col;
@@ -124,9 +125,9 @@ __attribute__((always_inline)) inline void scalar_blocks(const uint8_t* luma, ch
       for (int32_t col = 0; col < 2; ++col) {
         // The lower pixel first: the upper one's load moves the pointer on.
         lower.col = col;
-        pixels::template write<kWriter>(k, luma[luma_step], c, &lower);
+        pixels::write(k, luma[luma_step], c, &lower, writer);
         upper.col = col;
-        pixels::template write<kWriter>(k, load_then_advance<1>(luma), c, &upper);
+        pixels::write(k, load_then_advance<1>(luma), c, &upper, writer);
       }
       upper.dst += 2 * kBytes;
     } while (count_down(k));
@@ -134,9 +135,9 @@ __attribute__((always_inline)) inline void scalar_blocks(const uint8_t* luma, ch
   if (paired_width < width) {  // odd width: the last column has a pair of its own
     const typename pixels::terms c = pixels::terms_of(k, chroma.u_at(pair), chroma.v_at(pair));
     upper.col = 0;
-    pixels::template write<kWriter>(k, luma[0], c, &upper);
+    pixels::write(k, luma[0], c, &upper, writer);
     upper.row = 1;
-    pixels::template write<kWriter>(k, luma[luma_step], c, &upper);
+    pixels::write(k, luma[luma_step], c, &upper, writer);
   }
 }
 
@@ -144,21 +145,23 @@ __attribute__((always_inline)) inline void scalar_blocks(const uint8_t* luma, ch
 // luma1 == luma0 on the last row of an odd height. ctx holds the upper row
 // as its row 0 (dst, row_step, col_step, width). The split form is there to
 // be vectorised, which goes row by row; the range-tested form shares each
-// chroma pair between a 2 x 2 block.
-template <const colour_matrix& M, const byte_order& Order, int32_t Placement, int32_t Mode>
-__attribute__((always_inline)) inline void scalar_rows(const uint8_t* luma0, const uint8_t* luma1, chroma_row<Mode> chroma, rgb_cb_ctx ctx,
-                        int32_t first_col) {
-  if constexpr (Placement == kUpright && std::is_same_v<pixels_for<M, Order>, range_tested_pixels<M>>) {
+// chroma pair between a 2 x 2 block where the walk's steps are constants.
+template <typename Pixels, int32_t Bytes, int32_t Placement, int32_t Mode, typename Writer>
+__attribute__((always_inline)) inline void scalar_rows(const typename Pixels::coefficients& k, Writer writer,
+                                                       const uint8_t* luma0, const uint8_t* luma1,
+                                                       chroma_row<Mode> chroma, rgb_cb_ctx ctx, int32_t first_col) {
+  if constexpr (Placement == kUpright && Bytes != kAtRunTime && Mode != kAtRunTime &&
+                std::is_same_v<Pixels, range_tested_pixels>) {
     if (luma1 != luma0) {
-      scalar_blocks<M, Order, Mode>(luma0, chroma, ctx, luma1 - luma0, first_col);
+      scalar_blocks<Bytes, Mode>(k, writer, luma0, chroma, ctx, luma1 - luma0, first_col);
       return;
     }
   }
   ctx.row = 0;
-  scalar_row<M, Order, Placement, Mode>(luma0, chroma, ctx, first_col);
+  scalar_row<Pixels>(k, writer, luma0, chroma, ctx, first_col);
   if (luma1 != luma0) {
     ctx.row = 1;
-    scalar_row<M, Order, Placement, Mode>(luma1, chroma, ctx, first_col);
+    scalar_row<Pixels>(k, writer, luma1, chroma, ctx, first_col);
   }
 }
 

@@ -33,7 +33,8 @@ const char* mode_name(chroma_mode m) {
 // 256 frames of 256 x 256, one per U: each 2 x 2 block holds one V and four
 // of the 256 lumas, so together they hold every (Y, U, V) once. V, U pairs
 // go through every layout; the other arrangements, which change only how
-// the samples are loaded, through one layout of each size.
+// the samples are loaded, through one layout of each size and every layout
+// that a scalar walk is compiled for.
 TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
   constexpr int kSide = 256, kHalf = kSide / 2;
   const std::vector<const kernel*> kernels = runnable_kernels();
@@ -66,7 +67,10 @@ TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
           s = {y.data(), swapped.data(), swapped.data() + 1, kSide, kSide, 2, kSide, kSide};
         }
         for (layout_id l : kLayouts) {
-          if (mode != ondavel::kChromaVu && l != ondavel::kBgra && l != ondavel::kRgb) continue;
+          // A scalar walk compiled for the layout takes it in any arrangement.
+          const bool own_walk =
+              ondavel::walk_shape_for({m, l, ondavel::kUpright, mode}).layout != ondavel::kAtRunTime;
+          if (mode != ondavel::kChromaVu && l != ondavel::kBgra && l != ondavel::kRgb && !own_walk) continue;
           const ondavel::byte_order& order = ondavel::order_of(l);
           for (int i = 0; i < kSide * kSide; ++i) {
             uint8_t* px = &want[size_t(i) * order.bytes];
