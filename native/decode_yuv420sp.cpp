@@ -3,9 +3,10 @@
 #include <jni.h>
 #include <stdint.h>
 
-#include "nv21_layout.h"
 #include "jni_entry_points.h"
 #include "jni_errors.h"
+#include "nv21_frame.h"
+#include "nv21_rules.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))
 

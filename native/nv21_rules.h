@@ -1,5 +1,6 @@
-// Where an NV21 frame keeps its samples, and how big the arrays of a call
-// must be.
+// LumivexDrawer.decodeYUV420SP's rules: which type codes mean which output,
+// and how long each array must be for a width x height frame. Sizes are
+// computed in 64 bits: width x height may pass 2^31.
 //
 // NV21: a width x height luma plane, then one chroma row per two pixel rows,
 // each width bytes of interleaved pairs, V (Cr) before U (Cb). One pair serves
@@ -8,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "frame_walk.h"
+#include "byte_order.h"
 
 namespace ondavel {
 
@@ -18,8 +19,10 @@ constexpr int32_t kTypeArgb = 2;
 
 constexpr bool is_argb(int32_t type) { return type == kTypeArgb; }
 
-// Sizes are computed in 64 bits: width x height may pass 2^31. Non-positive
-// sizes convert nothing and need nothing.
+// ARGB ints are BGRA bytes on a little-endian CPU; 24-bit pixels are B, G, R.
+constexpr layout_id output_layout(int32_t type) { return is_argb(type) ? kBgra : kBgr; }
+
+// Non-positive sizes convert nothing and need nothing.
 constexpr bool has_pixels(int32_t width, int32_t height) { return width > 0 && height > 0; }
 
 // An odd width puts the last column's U one byte past the chroma row.
@@ -30,7 +33,7 @@ constexpr uint64_t frame_bytes_needed(int32_t width, int32_t height) {
 }
 
 constexpr uint64_t output_bytes(int32_t width, int32_t height, int32_t type) {
-  return has_pixels(width, height) ? uint64_t(width) * uint64_t(height) * (is_argb(type) ? 4 : 3) : 0;
+  return has_pixels(width, height) ? uint64_t(width) * uint64_t(height) * order_of(output_layout(type)).bytes : 0;
 }
 
 // 24-bit pixels are packed across int boundaries, so round up to whole ints.
@@ -38,34 +41,20 @@ constexpr uint64_t output_ints_needed(int32_t width, int32_t height, int32_t typ
   return (output_bytes(width, height, type) + 3) / 4;
 }
 
-// The NV21 frame as planes: chroma rows of width bytes, V first. With an
-// odd width the chroma rows are odd too, so the last column's U is the first
-// byte of the next chroma row.
-inline yuv_planes nv21_planes(const uint8_t* frame, int32_t width, int32_t height) {
-  const uint8_t* chroma = frame + int64_t{width} * height;
-  return {frame, chroma + 1, chroma, width, width, 2, width, height};
-}
-
-// LumivexDrawer's conversion of a checked, non-empty frame: BT.601 video, row
-// by row into packed pixels.
-inline void convert_frame_with(const kernel& k, const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height,
-                               int32_t type) {
-  if (!has_pixels(width, height)) return;
-  const layout_id layout = is_argb(type) ? kBgra : kBgr;
-  const rgb_target target = {dst, ptrdiff_t{width} * order_of(layout).bytes, 0, false};
-  convert_with(k, nv21_planes(frame, width, height), {kBt601Video, layout}, target);
-}
-
-inline void convert_frame(const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height, int32_t type) {
-  convert_frame_with(chosen_kernel(), frame, dst, width, height, type);
-}
-
 namespace checks {
+static_assert(frame_bytes_needed(1, 1) == 1 + 1 + 1, "smallest frame: its one pair's U sits past the chroma row");
+static_assert(frame_bytes_needed(2, 1) == 2 + 2 && frame_bytes_needed(2, 2) == 4 + 2, "one pair a 2 x 2 block");
 static_assert(frame_bytes_needed(640, 480) == 460800, "even frame: 1.5 bytes per pixel");
 static_assert(frame_bytes_needed(3, 3) == 9 + 6 + 1, "odd sizes: two chroma rows and one U past them");
 static_assert(frame_bytes_needed(0, 480) == 0 && frame_bytes_needed(640, -1) == 0, "empty frames");
+static_assert(frame_bytes_needed(INT32_MAX, INT32_MAX) == 6917529022272372738ull, "no overflow at INT32_MAX");
+static_assert(output_ints_needed(1, 1, kTypeRgb24) == 1 && output_ints_needed(1, 1, kTypeArgb) == 1, "");
 static_assert(output_ints_needed(2, 2, kTypeRgb24) == 3 && output_ints_needed(2, 2, kTypeArgb) == 4, "");
-static_assert(frame_bytes_needed(INT32_MAX, INT32_MAX) > uint64_t(INT32_MAX) * INT32_MAX, "no overflow");
+static_assert(output_ints_needed(3, 3, kTypeRgb24) == 7, "27 bytes of 24-bit pixels round up to 7 ints");
+static_assert(output_ints_needed(2, 2, 0) == 3 && output_ints_needed(2, 2, 7) == 3, "any other code is 24-bit");
+static_assert(output_ints_needed(0, 5, kTypeArgb) == 0 && output_ints_needed(5, -2, kTypeRgb24) == 0, "");
+static_assert(output_ints_needed(INT32_MAX, INT32_MAX, kTypeArgb) == uint64_t(INT32_MAX) * INT32_MAX,
+              "no overflow at INT32_MAX");
 }  // namespace checks
 
 }  // namespace ondavel
