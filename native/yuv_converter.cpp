@@ -5,9 +5,13 @@
 #include <jni.h>
 #include <stdint.h>
 
+#include "byte_order.h"
+#include "converter_rules.h"
 #include "frame_walk.h"
 #include "jni_entry_points.h"
 #include "jni_errors.h"
+#include "text_buffer.h"
+#include "yuv_to_rgb.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))
 
@@ -75,27 +79,29 @@ void throw_bad_value(JNIEnv* env, const char* name, int64_t value, const char* r
   ondavel::throw_illegal_argument(env, msg);
 }
 
-uint64_t half_up(int32_t n) { return (uint64_t(n) + 1) / 2; }
+// "BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)", from the lists.
+constexpr auto kMatrixChoices = ondavel::named_choices<ondavel::kMatrices>();
+constexpr auto kLayoutChoices = ondavel::named_choices<ondavel::kOrders>();
 
 // Checks the numbers; throws and returns false on the first that is wrong.
 bool numbers_fit(JNIEnv* env, jint y_row_stride, jint uv_row_stride, jint uv_pixel_stride, jint width, jint height,
                  jint matrix, jint dst_row_stride, jint layout, jint rotation) {
   if (width < 1) return throw_bad_value(env, "width", width, "at least 1"), false;
   if (height < 1) return throw_bad_value(env, "height", height, "at least 1"), false;
-  if (y_row_stride < width) return throw_bad_value(env, "yRowStride", y_row_stride, "at least width, ", width), false;
-  if (uv_pixel_stride != 1 && uv_pixel_stride != 2)
+  const int64_t y_row_min = ondavel::min_y_row_stride(width);
+  if (y_row_stride < y_row_min)
+    return throw_bad_value(env, "yRowStride", y_row_stride, "at least width, ", y_row_min), false;
+  if (!ondavel::is_uv_pixel_stride(uv_pixel_stride))
     return throw_bad_value(env, "uvPixelStride", uv_pixel_stride, "1 or 2"), false;
-  const int64_t uv_row_min = int64_t(half_up(width) - 1) * uv_pixel_stride + 1;
-  if (uv_row_stride < uv_row_min) return throw_bad_value(env, "uvRowStride", uv_row_stride, "at least ", uv_row_min), false;
-  if (matrix < 0 || matrix >= ondavel::kMatrixCount)
-    return throw_bad_value(env, "matrix", matrix, "BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)"), false;
-  if (layout < 0 || layout >= ondavel::kLayoutCount)
-    return throw_bad_value(env, "layout", layout, "BGRA (0), RGBA (1), RGB (2) or BGR (3)"), false;
-  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270)
-    return throw_bad_value(env, "rotation", rotation, "0, 90, 180 or 270"), false;
-  const int64_t out_width = rotation == 90 || rotation == 270 ? height : width;
-  const int64_t row_min = out_width * ondavel::order_of(ondavel::layout_id(layout)).bytes;
-  if (dst_row_stride < row_min) return throw_bad_value(env, "dstRowStride", dst_row_stride, "at least ", row_min), false;
+  const int64_t uv_row_min = ondavel::min_uv_row_stride(width, uv_pixel_stride);
+  if (uv_row_stride < uv_row_min)
+    return throw_bad_value(env, "uvRowStride", uv_row_stride, "at least ", uv_row_min), false;
+  if (!ondavel::is_matrix(matrix)) return throw_bad_value(env, "matrix", matrix, kMatrixChoices.text), false;
+  if (!ondavel::is_layout(layout)) return throw_bad_value(env, "layout", layout, kLayoutChoices.text), false;
+  if (!ondavel::is_rotation(rotation)) return throw_bad_value(env, "rotation", rotation, "0, 90, 180 or 270"), false;
+  const int64_t dst_row_min = ondavel::min_dst_row_stride(width, height, rotation, layout);
+  if (dst_row_stride < dst_row_min)
+    return throw_bad_value(env, "dstRowStride", dst_row_stride, "at least ", dst_row_min), false;
   return true;
 }
 
@@ -130,14 +136,9 @@ extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_YuvConverter_convert(
                    rotation))
     return;
 
-  // Sizes in 64 bits: each plane's last row is not padded.
-  const bool across = rotation == 90 || rotation == 270;
-  const uint64_t out_width = uint64_t(across ? height : width), out_height = uint64_t(across ? width : height);
-  const int32_t bytes = ondavel::order_of(ondavel::layout_id(layout)).bytes;
-  yb.needed = uint64_t(height - 1) * uint64_t(y_row_stride) + uint64_t(width);
-  ub.needed = vb.needed =
-      (half_up(height) - 1) * uint64_t(uv_row_stride) + (half_up(width) - 1) * uint64_t(uv_pixel_stride) + 1;
-  db.needed = (out_height - 1) * uint64_t(dst_row_stride) + out_width * uint64_t(bytes);
+  yb.needed = ondavel::y_bytes_needed(width, height, y_row_stride);
+  ub.needed = vb.needed = ondavel::uv_bytes_needed(width, height, uv_row_stride, uv_pixel_stride);
+  db.needed = ondavel::dst_bytes_needed(width, height, dst_row_stride, rotation, layout);
   const direct_buffer* const all[] = {&yb, &ub, &vb, &db};
   for (const direct_buffer* b : all)
     if (!holds_needed(env, *b, width, height)) return;
