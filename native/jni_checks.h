@@ -126,8 +126,10 @@ inline bool overlaps(const direct_buffer& a, const direct_buffer& b) {
 // True when dst shares no needed byte with any source; otherwise throws
 // "dst overlaps y" for the first it does.
 inline bool overlaps_none(JNIEnv* env, const direct_buffer& dst, const direct_buffer* const* sources, int count) {
-  for (int i = 0; i < count; ++i)
-    if (overlaps(dst, *sources[i])) return throw_about(env, kIllegalArgument, dst.name, " overlaps ", sources[i]->name), false;
+  for (int i = 0; i < count; ++i) {
+    if (overlaps(dst, *sources[i]))
+      return throw_about(env, kIllegalArgument, dst.name, " overlaps ", sources[i]->name), false;
+  }
   return true;
 }
 
