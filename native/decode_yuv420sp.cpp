@@ -18,8 +18,9 @@ namespace {
 // True when both arrays exist and are long enough for the frame; otherwise
 // an exception is pending. Asks only for lengths: nothing is pinned yet.
 bool arguments_fit(JNIEnv* env, jintArray rgb, jbyteArray yuv420sp, jint width, jint height, jint type) {
-  if (rgb == nullptr) return ondavel::throw_about(env, ondavel::kNullPointer, "rgb", " is null"), false;
-  if (yuv420sp == nullptr) return ondavel::throw_about(env, ondavel::kNullPointer, "yuv420sp", " is null"), false;
+  using ondavel::kNullPointerException;
+  if (rgb == nullptr) return ondavel::throw_about(env, kNullPointerException, "rgb", " is null"), false;
+  if (yuv420sp == nullptr) return ondavel::throw_about(env, kNullPointerException, "yuv420sp", " is null"), false;
   const jsize frame_length = env->GetArrayLength(yuv420sp);
   const uint64_t frame_needed = ondavel::frame_bytes_needed(width, height);
   if (uint64_t(frame_length) < frame_needed) {

@@ -10,8 +10,8 @@
 
 namespace ondavel {
 
-constexpr const char* kNullPointer = "java/lang/NullPointerException";
-constexpr const char* kIllegalArgument = "java/lang/IllegalArgumentException";
+constexpr const char* kNullPointerException = "java/lang/NullPointerException";
+constexpr const char* kIllegalArgumentException = "java/lang/IllegalArgumentException";
 
 // If FindClass fails, its own exception stays pending instead.
 inline void throw_new(JNIEnv* env, const char* class_name, const char* message) {
@@ -54,7 +54,7 @@ inline text_buffer empty_text() {
   append_text(&msg, "; it must be ");
   append_text(&msg, rule);
   if (bound >= 0) append_decimal(&msg, uint64_t(bound));
-  throw_new(env, kIllegalArgument, msg.text);
+  throw_new(env, kIllegalArgumentException, msg.text);
 }
 
 // "yuv420sp holds 460799 bytes; a 640x480 frame needs 460800", "rgb holds
@@ -74,7 +74,7 @@ inline text_buffer empty_text() {
   append_text(&msg, output);
   append_text(&msg, " needs ");
   append_decimal(&msg, needed);
-  throw_new(env, kIllegalArgument, msg.text);
+  throw_new(env, kIllegalArgumentException, msg.text);
 }
 
 // A direct buffer's bytes, and how many of them the call reads or writes.
@@ -88,11 +88,11 @@ struct direct_buffer {
 // Fills b from a direct buffer; otherwise throws and returns false.
 inline bool open_buffer(JNIEnv* env, jobject buffer, const char* name, direct_buffer* b) {
   b->name = name;
-  if (buffer == nullptr) return throw_about(env, kNullPointer, name, " is null"), false;
+  if (buffer == nullptr) return throw_about(env, kNullPointerException, name, " is null"), false;
   const jlong capacity = env->GetDirectBufferCapacity(buffer);
   void* address = env->GetDirectBufferAddress(buffer);
   if (capacity < 0 || (address == nullptr && capacity > 0))
-    return throw_about(env, kIllegalArgument, name, " is not a direct buffer"), false;
+    return throw_about(env, kIllegalArgumentException, name, " is not a direct buffer"), false;
   b->bytes = static_cast<uint8_t*>(address);
   b->capacity = uint64_t(capacity);
   return true;
@@ -108,7 +108,7 @@ inline bool is_writable(JNIEnv* env, jobject buffer, const char* name) {
   if (is_read_only == nullptr) return false;
   const jboolean read_only = env->CallBooleanMethod(buffer, is_read_only);
   if (env->ExceptionCheck()) return false;
-  if (read_only) throw_about(env, kIllegalArgument, name, " is read-only");
+  if (read_only) throw_about(env, kIllegalArgumentException, name, " is read-only");
   return !read_only;
 }
 
@@ -128,7 +128,7 @@ inline bool overlaps(const direct_buffer& a, const direct_buffer& b) {
 inline bool overlaps_none(JNIEnv* env, const direct_buffer& dst, const direct_buffer* const* sources, int count) {
   for (int i = 0; i < count; ++i) {
     if (overlaps(dst, *sources[i]))
-      return throw_about(env, kIllegalArgument, dst.name, " overlaps ", sources[i]->name), false;
+      return throw_about(env, kIllegalArgumentException, dst.name, " overlaps ", sources[i]->name), false;
   }
   return true;
 }
