@@ -31,6 +31,19 @@ constexpr int64_t output_height(int32_t width, int32_t height, int32_t rotation)
 // Chroma samples across n pixels: an odd last pixel has one of its own.
 constexpr int64_t chroma_count(int32_t n) { return (int64_t{n} + 1) / 2; }
 
+// Where pixel (row, col) finds its samples: its Y in y, its U and V at the
+// same index of u and v.
+constexpr uint64_t y_index(int32_t row, int32_t col, int32_t y_row_stride) {
+  return uint64_t(row) * uint64_t(y_row_stride) + uint64_t(col);
+}
+constexpr uint64_t uv_index(int32_t row, int32_t col, int32_t uv_row_stride, int32_t uv_pixel_stride) {
+  return uint64_t(row / 2) * uint64_t(uv_row_stride) + uint64_t(col / 2) * uint64_t(uv_pixel_stride);
+}
+// Where output pixel (row, col) starts in dst, after the turn.
+constexpr uint64_t dst_index(int32_t row, int32_t col, int32_t dst_row_stride, int32_t layout) {
+  return uint64_t(row) * uint64_t(dst_row_stride) + uint64_t(col) * uint64_t(order_of(layout_id(layout)).bytes);
+}
+
 constexpr int64_t min_y_row_stride(int32_t width) { return width; }
 // A chroma row reaches the first byte of its last sample.
 constexpr int64_t min_uv_row_stride(int32_t width, int32_t uv_pixel_stride) {
@@ -57,6 +70,30 @@ constexpr uint64_t dst_bytes_needed(int32_t width, int32_t height, int32_t dst_r
 }
 
 namespace checks {
+// Each buffer ends at the last sample the frame reads or the last pixel it
+// writes, and a row at its minimum stride holds its last sample.
+constexpr bool ends_at_last_sample(int32_t width, int32_t height, int32_t y_row_stride, int32_t uv_row_stride,
+                                   int32_t uv_pixel_stride, int32_t dst_row_stride, int32_t rotation, int32_t layout) {
+  const int32_t last_row = int32_t(output_height(width, height, rotation) - 1);
+  const int32_t last_col = int32_t(output_width(width, height, rotation) - 1);
+  return y_bytes_needed(width, height, y_row_stride) == y_index(height - 1, width - 1, y_row_stride) + 1 &&
+         uv_bytes_needed(width, height, uv_row_stride, uv_pixel_stride) ==
+             uv_index(height - 1, width - 1, uv_row_stride, uv_pixel_stride) + 1 &&
+         dst_bytes_needed(width, height, dst_row_stride, rotation, layout) ==
+             dst_index(last_row, last_col, dst_row_stride, layout) + order_of(layout_id(layout)).bytes &&
+         uv_index(0, width - 1, 0, uv_pixel_stride) + 1 == uint64_t(min_uv_row_stride(width, uv_pixel_stride)) &&
+         dst_index(0, last_col, 0, layout) + order_of(layout_id(layout)).bytes ==
+             uint64_t(min_dst_row_stride(width, height, rotation, layout));
+}
+static_assert(ends_at_last_sample(1, 1, 1, 1, 1, 4, 0, kBgra) && ends_at_last_sample(1, 1, 1, 1, 2, 3, 90, kBgr),
+              "the smallest frame");
+static_assert(ends_at_last_sample(6, 5, 8, 8, 2, 24, 0, kBgra) && ends_at_last_sample(6, 5, 8, 8, 2, 24, 90, kRgba),
+              "padded rows, turned or not");
+static_assert(ends_at_last_sample(5, 3, 5, 3, 1, 15, 180, kRgb) && ends_at_last_sample(5, 3, 7, 5, 2, 9, 270, kBgr),
+              "odd sizes");
+static_assert(ends_at_last_sample(1, INT32_MAX, INT32_MAX, INT32_MAX, 2, INT32_MAX, 0, kBgra) &&
+                  ends_at_last_sample(INT32_MAX, 1, INT32_MAX, INT32_MAX, 2, INT32_MAX, 90, kRgb),
+              "no overflow at INT32_MAX");
 // The smallest frame: one pixel, one sample of each plane.
 static_assert(min_y_row_stride(1) == 1 && y_bytes_needed(1, 1, 1) == 1, "");
 static_assert(min_uv_row_stride(1, 1) == 1 && min_uv_row_stride(1, 2) == 1, "one sample, whatever the stride");

@@ -25,6 +25,18 @@ constexpr layout_id output_layout(int32_t type) { return is_argb(type) ? kBgra :
 // Non-positive sizes convert nothing and need nothing.
 constexpr bool has_pixels(int32_t width, int32_t height) { return width > 0 && height > 0; }
 
+// Where pixel (row, col) finds its samples in the frame: its Y, and the V
+// and U of its 2 x 2 block.
+constexpr uint64_t nv21_y_index(int32_t width, int32_t row, int32_t col) {
+  return uint64_t(row) * uint64_t(width) + uint64_t(col);
+}
+constexpr uint64_t nv21_v_index(int32_t width, int32_t height, int32_t row, int32_t col) {
+  return uint64_t(width) * uint64_t(height) + uint64_t(row / 2) * uint64_t(width) + uint64_t(col & ~1);
+}
+constexpr uint64_t nv21_u_index(int32_t width, int32_t height, int32_t row, int32_t col) {
+  return nv21_v_index(width, height, row, col) + 1;
+}
+
 // An odd width puts the last column's U one byte past the chroma row.
 constexpr uint64_t frame_bytes_needed(int32_t width, int32_t height) {
   return has_pixels(width, height)
@@ -42,6 +54,17 @@ constexpr uint64_t output_ints_needed(int32_t width, int32_t height, int32_t typ
 }
 
 namespace checks {
+// The frame ends at the last pixel's U, and every sample lies before it.
+constexpr bool ends_at_last_u(int32_t width, int32_t height) {
+  return frame_bytes_needed(width, height) == nv21_u_index(width, height, height - 1, width - 1) + 1 &&
+         nv21_y_index(width, height - 1, width - 1) < nv21_v_index(width, height, 0, 0);
+}
+static_assert(ends_at_last_u(1, 1) && ends_at_last_u(2, 2) && ends_at_last_u(640, 480), "");
+static_assert(ends_at_last_u(3, 3) && ends_at_last_u(5, 2) && ends_at_last_u(4, 7), "odd sizes");
+static_assert(ends_at_last_u(INT32_MAX, INT32_MAX) && ends_at_last_u(INT32_MAX, 1) && ends_at_last_u(1, INT32_MAX),
+              "no overflow at INT32_MAX");
+static_assert(nv21_u_index(3, 3, 0, 2) == nv21_v_index(3, 3, 2, 0), "odd width: the last U opens the next chroma row");
+static_assert(nv21_v_index(4, 2, 1, 3) == nv21_v_index(4, 2, 0, 2), "one pair serves a 2 x 2 block");
 static_assert(frame_bytes_needed(1, 1) == 1 + 1 + 1, "smallest frame: its one pair's U sits past the chroma row");
 static_assert(frame_bytes_needed(2, 1) == 2 + 2 && frame_bytes_needed(2, 2) == 4 + 2, "one pair a 2 x 2 block");
 static_assert(frame_bytes_needed(640, 480) == 460800, "even frame: 1.5 bytes per pixel");
