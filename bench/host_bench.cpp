@@ -19,6 +19,7 @@
 #include "fake_jni.h"
 #include "frame_file.h"
 #include "frame_walk.h"
+#include "nv21_frame.h"
 #include "runnable_kernels.h"
 
 namespace {

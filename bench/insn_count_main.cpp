@@ -28,7 +28,7 @@
 #include "direct_jni.h"
 #include "frame_file.h"
 #include "jobs.h"
-#include "nv21_layout.h"
+#include "nv21_rules.h"
 #include "yardstick.h"
 
 namespace {

@@ -1,11 +1,12 @@
-// The JNI entry point: check the arguments, pin the frame and the
-// destination, convert, release.
+// LumivexDrawer's JNI entry point: check the arguments, pin the frame and
+// the destination, convert, release.
 #include <jni.h>
 #include <stdint.h>
 
-#include "nv21_layout.h"
+#include "jni_checks.h"
 #include "jni_entry_points.h"
-#include "jni_errors.h"
+#include "nv21_frame.h"
+#include "nv21_rules.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))
 
@@ -14,31 +15,23 @@ extern "C" ONDAVEL_EXPORT const int32_t bytes_per_pixel = 2;
 
 namespace {
 
-using ondavel::throw_new;
-using ondavel::throw_too_short;
-
 // True when both arrays exist and are long enough for the frame; otherwise
 // an exception is pending. Asks only for lengths: nothing is pinned yet.
 bool arguments_fit(JNIEnv* env, jintArray rgb, jbyteArray yuv420sp, jint width, jint height, jint type) {
-  if (rgb == nullptr) {
-    throw_new(env, "java/lang/NullPointerException", "rgb is null");
-    return false;
-  }
-  if (yuv420sp == nullptr) {
-    throw_new(env, "java/lang/NullPointerException", "yuv420sp is null");
-    return false;
-  }
+  using ondavel::kNullPointerException;
+  if (rgb == nullptr) return ondavel::throw_about(env, kNullPointerException, "rgb", " is null"), false;
+  if (yuv420sp == nullptr) return ondavel::throw_about(env, kNullPointerException, "yuv420sp", " is null"), false;
   const jsize frame_length = env->GetArrayLength(yuv420sp);
   const uint64_t frame_needed = ondavel::frame_bytes_needed(width, height);
   if (uint64_t(frame_length) < frame_needed) {
-    throw_too_short(env, "yuv420sp", uint64_t(frame_length), " bytes", width, height, "", frame_needed);
+    ondavel::throw_too_short(env, "yuv420sp", uint64_t(frame_length), " bytes", width, height, "", frame_needed);
     return false;
   }
   const jsize rgb_length = env->GetArrayLength(rgb);
   const uint64_t rgb_needed = ondavel::output_ints_needed(width, height, type);
   if (uint64_t(rgb_length) < rgb_needed) {
-    throw_too_short(env, "rgb", uint64_t(rgb_length), " ints", width, height,
-                    ondavel::is_argb(type) ? " of ARGB ints" : " of 24-bit pixels", rgb_needed);
+    ondavel::throw_too_short(env, "rgb", uint64_t(rgb_length), " ints", width, height,
+                             ondavel::is_argb(type) ? " of ARGB ints" : " of 24-bit pixels", rgb_needed);
     return false;
   }
   return true;

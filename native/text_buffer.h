@@ -1,4 +1,5 @@
-// A fixed-size text buffer for exception messages: no heap, no libc.
+// Text for exception messages without heap or libc: a fixed-size buffer
+// filled at run time, and lists of names made at compile time.
 #pragma once
 
 #include <stddef.h>
@@ -39,5 +40,88 @@ inline void append_decimal(text_buffer* buf, uint64_t value) {
   digits[n] = '\0';
   append_text(buf, digits);
 }
+
+// A NUL-terminated text computed at compile time; the .so holds only its
+// bytes.
+template <size_t Size>
+struct fixed_text {
+  char text[Size];
+};
+
+namespace choices {
+
+constexpr size_t name_length(const char* s) {
+  size_t n = 0;
+  while (s[n] != '\0') ++n;
+  return n;
+}
+
+constexpr size_t digit_count(size_t n) { return n < 10 ? 1 : 1 + digit_count(n / 10); }
+
+// Each record's part "NAME (i)" and the separator after it: ", " between
+// the others, " or " before the last.
+template <typename Record, size_t Count>
+constexpr size_t text_length(const Record* const (&records)[Count]) {
+  size_t n = 0;
+  for (size_t i = 0; i < Count; ++i) {
+    n += name_length(records[i]->name) + 2 + digit_count(i) + 1;
+    if (i + 2 < Count) n += 2;
+    if (i + 2 == Count) n += 4;
+  }
+  return n;
+}
+
+template <size_t Size>
+constexpr void put(fixed_text<Size>& out, size_t& at, const char* s) {
+  while (*s != '\0') out.text[at++] = *s++;
+}
+
+template <size_t Size>
+constexpr void put_decimal(fixed_text<Size>& out, size_t& at, size_t n) {
+  size_t digits = digit_count(n);
+  for (size_t k = digits; k > 0; --k, n /= 10) out.text[at + k - 1] = char('0' + n % 10);
+  at += digits;
+}
+
+}  // namespace choices
+
+// The valid values of an argument that indexes a list of named records, as
+// its error message gives them: "BGRA (0), RGBA (1), RGB (2) or BGR (3)".
+// Records is an array of pointers to records with a name.
+template <const auto& Records>
+constexpr fixed_text<choices::text_length(Records) + 1> named_choices() {
+  fixed_text<choices::text_length(Records) + 1> out{};
+  constexpr size_t count = sizeof Records / sizeof Records[0];
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    choices::put(out, at, Records[i]->name);
+    choices::put(out, at, " (");
+    choices::put_decimal(out, at, i);
+    choices::put(out, at, ")");
+    if (i + 2 < count) choices::put(out, at, ", ");
+    if (i + 2 == count) choices::put(out, at, " or ");
+  }
+  out.text[at] = '\0';
+  return out;
+}
+
+namespace checks {
+struct named {
+  const char* name;
+};
+inline constexpr named kOne = {"ONE"}, kTwo = {"TWO"}, kThree = {"THREE"};
+inline constexpr const named* kSingle[] = {&kOne};
+inline constexpr const named* kPair[] = {&kOne, &kTwo};
+inline constexpr const named* kTwelve[] = {&kOne, &kOne, &kOne, &kOne, &kOne, &kOne,
+                                           &kOne, &kOne, &kOne, &kOne, &kTwo, &kThree};
+constexpr bool same_text(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+static_assert(same_text(named_choices<kSingle>().text, "ONE (0)"), "one choice: no separator");
+static_assert(same_text(named_choices<kPair>().text, "ONE (0) or TWO (1)"), "two choices: \"or\" alone");
+static_assert(same_text(named_choices<kTwelve>().text + 90, "TWO (10) or THREE (11)"), "two-digit indices");
+static_assert(sizeof named_choices<kTwelve>().text == 90 + 22 + 1, "the text fills its array exactly");
+}  // namespace checks
 
 }  // namespace ondavel

@@ -14,7 +14,7 @@
 #include "frame_walk.h"
 #include "jni_entry_points.h"
 #include "kernel_choice.h"
-#include "nv21_layout.h"
+#include "nv21_frame.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fake_jni.h"
 #include "frame_support.h"
 #include "jni_entry_points.h"
-#include "nv21_layout.h"
+#include "nv21_rules.h"
 
 
 namespace {
