@@ -65,7 +65,8 @@ __attribute__((unused)) void place_tile(const uint8_t* tile, ptrdiff_t tile_stri
     done = Blocks::template reversed<Bytes>(tile, tile_stride, rows, cols, origin, row_step);
   }
   // The right of the blocks, then the rows below them.
-  place_pixels<Bytes>(tile, tile_stride, 0, done.rows, done.cols, cols, origin, row_step, col_step);
+  if (done.cols < cols)
+    place_pixels<Bytes>(tile, tile_stride, 0, done.rows, done.cols, cols, origin, row_step, col_step);
   place_pixels<Bytes>(tile, tile_stride, done.rows, rows, 0, cols, origin, row_step, col_step);
 }
 
