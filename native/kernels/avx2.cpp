@@ -1,5 +1,6 @@
 // AVX2 kernel: 32 columns of both rows of a pair per step; the steps are
-// x86_body.h's, in each 128-bit lane of 256-bit vectors.
+// x86_body.h's, in each 128-bit lane of 256-bit vectors, and the tile
+// placers x86_place.h's.
 #include <immintrin.h>
 #include <stdint.h>
 
@@ -7,6 +8,7 @@
 #include "../cpu_features.h"
 #include "../yuv_to_rgb.h"
 #include "row_kernel.h"
+#include "tile_placing.h"
 #include "x86_form.h"
 
 namespace ondavel {
@@ -103,37 +105,31 @@ ONDAVEL_INLINE vec scaled(vec s) { return _mm256_srai_epi16(s, 7); }
 #include "x86_body.h"
 
 // Tile placers: 8 x 8 blocks of pixels transposed by unpacks and
-// vperm2i128, or reversed by one vpermd (and a vpshufb for 3-byte pixels);
-// what no block covers goes a pixel at a time.
+// vperm2i128, or reversed by one vpermd (and a vpshufb for 3-byte pixels).
 
-template <int32_t kBytes>
-void place_pixels(const uint8_t* tile, ptrdiff_t tile_stride, int32_t i0, int32_t i1, int32_t j0, int32_t j1,
-                  uint8_t* origin, ptrdiff_t row_step, ptrdiff_t col_step) {
-  for (int32_t i = i0; i < i1; ++i)
-    for (int32_t j = j0; j < j1; ++j)
-      __builtin_memcpy(origin + i * row_step + j * col_step, tile + i * tile_stride + 4 * j, kBytes);
-}
-
-ONDAVEL_INLINE vec load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-ONDAVEL_INLINE void store32(uint8_t* p, vec x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
+ONDAVEL_INLINE vec load_block(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ONDAVEL_INLINE void store_block(uint8_t* p, vec x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
 // The first 24 bytes of x.
-ONDAVEL_INLINE void store24(uint8_t* p, vec x) {
+ONDAVEL_INLINE void store_packed(uint8_t* p, vec x) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(x));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(x, 1));
 }
 
-// Eight pixels' first three bytes in the low 24 bytes, the pixels in the
-// order of `order` (dword indices of each lane's packed 12 bytes).
-ONDAVEL_INLINE vec packed3(vec x, vec within_lanes, vec order) {
-  return _mm256_permutevar8x32_epi32(shuffle8(x, within_lanes), order);
+// Eight pixels' first three bytes in the low 24 bytes: each lane's packed
+// 12 bytes, then the lanes' dwords in order, or lane 1's first and each
+// lane's pixels from the last back.
+ONDAVEL_INLINE vec packed3(vec x) {
+  return _mm256_permutevar8x32_epi32(shuffle8(x, lanes16(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z)),
+                                     _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
 }
-ONDAVEL_INLINE vec keep3() { return lanes16(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z); }
+ONDAVEL_INLINE vec reversed3(vec x) {
+  return _mm256_permutevar8x32_epi32(shuffle8(x, lanes16(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, Z, Z, Z, Z)),
+                                     _mm256_setr_epi32(4, 5, 6, 0, 1, 2, 3, 3));
+}
 
-// Rows of columns j0 .. j0 + 7 from `from`, `step` apart: each column's
-// eight pixels in those rows' order.
-ONDAVEL_INLINE void transposed8(const uint8_t* from, ptrdiff_t step, vec out[8]) {
+ONDAVEL_INLINE void transposed_block(const uint8_t* from, ptrdiff_t step, vec out[8]) {
   vec r[8], t[8];
-  for (int32_t k = 0; k < 8; ++k) r[k] = load32(from + k * step);
+  for (int32_t k = 0; k < 8; ++k) r[k] = load_block(from + k * step);
   for (int32_t k = 0; k < 8; k += 2) t[k] = _mm256_unpacklo_epi32(r[k], r[k + 1]), t[k + 1] = _mm256_unpackhi_epi32(r[k], r[k + 1]);
   for (int32_t k = 0; k < 8; k += 4) {
     r[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]), r[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
@@ -145,80 +141,7 @@ ONDAVEL_INLINE void transposed8(const uint8_t* from, ptrdiff_t step, vec out[8])
   }
 }
 
-// Each tile column is one run of the output. The blocks of a column group
-// go in address order, so a 3-byte block's 32-byte stores spill only into
-// the next block, which is stored after it; the last is stored exactly.
-template <int32_t kBytes>
-void place_transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-                      ptrdiff_t row_step, ptrdiff_t col_step) {
-  const int32_t rows8 = rows & -8, cols8 = cols & -8;
-  const bool reverse = row_step < 0;
-  const vec order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-  for (int32_t j0 = 0; j0 < cols8; j0 += 8) {
-    for (int32_t n = 0; n < rows8; n += 8) {
-      const int32_t i0 = reverse ? rows8 - 8 - n : n;
-      vec run[8];
-      transposed8(tile + (reverse ? i0 + 7 : i0) * tile_stride + 4 * j0, reverse ? -tile_stride : tile_stride, run);
-      uint8_t* to = origin + j0 * col_step + (reverse ? i0 + 7 : i0) * row_step;
-      for (int32_t c = 0; c < 8; ++c, to += col_step) {
-        if (kBytes == 4) {
-          store32(to, run[c]);
-        } else if (n + 8 < rows8) {
-          store32(to, packed3(run[c], keep3(), order));
-        } else {
-          store24(to, packed3(run[c], keep3(), order));
-        }
-      }
-    }
-  }
-  place_pixels<kBytes>(tile, tile_stride, 0, rows8, cols8, cols, origin, row_step, col_step);
-  place_pixels<kBytes>(tile, tile_stride, rows8, rows, 0, cols, origin, row_step, col_step);
-}
-
-// Each tile row reversed, eight pixels a step from the far end down, so a
-// 3-byte block's spill lands in the block stored next.
-template <int32_t kBytes>
-void place_reversed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-                    ptrdiff_t row_step) {
-  const int32_t cols8 = cols & -8;
-  const vec backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  const vec within_lanes = lanes16(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, Z, Z, Z, Z);
-  const vec lanes_swapped = _mm256_setr_epi32(4, 5, 6, 0, 1, 2, 3, 3);
-  for (int32_t i = 0; i < rows; ++i) {
-    const uint8_t* from = tile + i * tile_stride;
-    uint8_t* row = origin + i * row_step - kBytes * 7;
-    for (int32_t j0 = cols8 - 8; j0 >= 0; j0 -= 8) {
-      const vec x = load32(from + 4 * j0);
-      uint8_t* to = row - kBytes * j0;
-      if (kBytes == 4) {
-        store32(to, _mm256_permutevar8x32_epi32(x, backwards));
-      } else if (j0 > 0) {
-        store32(to, packed3(x, within_lanes, lanes_swapped));
-      } else {
-        store24(to, packed3(x, within_lanes, lanes_swapped));
-      }
-    }
-  }
-  place_pixels<kBytes>(tile, tile_stride, 0, rows, cols8, cols, origin, row_step, -kBytes);
-}
-
-template <int32_t kBytes>
-void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-           ptrdiff_t row_step, ptrdiff_t col_step) {
-  if (row_step == kBytes || row_step == -kBytes) {
-    place_transposed<kBytes>(tile, tile_stride, rows, cols, origin, row_step, col_step);
-  } else if (col_step == -kBytes) {
-    place_reversed<kBytes>(tile, tile_stride, rows, cols, origin, row_step);
-  } else {
-    place_pixels<kBytes>(tile, tile_stride, 0, rows, 0, cols, origin, row_step, col_step);
-  }
-}
-
-constexpr kernel with_placers(kernel k) {
-  k.placers[0] = &place<3>;
-  k.placers[1] = &place<4>;
-  return k;
-}
+#include "x86_place.h"
 
 }  // namespace
 

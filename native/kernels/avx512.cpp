@@ -1,7 +1,7 @@
 // AVX-512 kernel (F, BW, VL, VBMI): 64 columns of both rows of a pair per
 // step, for every matrix, byte order and chroma arrangement, in the 16-bit
-// window of sixteen_bit_form.h: S' = sat16(P + t) with P the luma product and
-// t a chroma term, channel = sat8(S' >> 7) + 128.
+// window of window_form.h with the forms of avx512_form.h: S' = sat16(P + t)
+// with P the luma product and t a chroma term, channel = sat8(S' >> 7) + 128.
 //
 // Luma splits into even and odd columns by two vpmaddubsw, so each 16-bit
 // lane lines up with its column pair's chroma. Each channel packs to bytes
@@ -19,128 +19,19 @@
 #include "../byte_order.h"
 #include "../cpu_features.h"
 #include "../yuv_to_rgb.h"
+#include "avx512_form.h"
 #include "row_kernel.h"
+#include "tile_placing.h"
 
 namespace ondavel {
 namespace {
 
 #define ONDAVEL_INLINE __attribute__((always_inline)) inline
 
-constexpr int32_t kWindowBias = -16384;  // S' = S - 16384
 constexpr int32_t kBlock = 64;
 
-// One matrix in lane arithmetic. P = luma_gain * (max(Y - black, 0) - 128)
-// is one vpmaddubsw of the unsigned gain and the signed luma; each term
-// below, added to P, gives S' of its channel.
-struct form {
-  int32_t luma_gain;  // gain / 8
-  int32_t black;
-  int32_t red_mul, red_add;  // vpmulhuw(V << 8, red_mul) + red_add
-  // vpmulhw(v << 8, green_v) + vpmulhw(u << 8, green_u) + green_add, and
-  // with green_carry + floor(-(U + V) / 4) as well.
-  int32_t green_v, green_u, green_add;
-  bool green_carry;
-  // Split: P + (vpmulhw(u << 8, blue_mul) + blue_add) without saturation,
-  // then + (u << 8) with it. Otherwise one term, vpmulhuw(U << 8, blue_mul) +
-  // blue_add.
-  bool blue_split;
-  int32_t blue_mul, blue_add;
-};
-
-constexpr int64_t floor_div(int64_t x, int64_t d) { return x >= 0 ? x / d : -((-x + d - 1) / d); }
-
-// For a byte c, mulhi(c << 8, 32 k) = floor(c k / 8) and mulhi(c << 8, 256 k)
-// = c k, so each coefficient over 8 costs one multiply. A green pair is
-// floor((a v + b u) / 8), which is the sum of two such floors when b divides
-// by 8; BT.709's 546 and 218 are 8 * 68 + 2 and 8 * 27 + 2, so there it is
-// -68 v - 27 u + floor(-(u + v) / 4), and -(u + v) = 256 - (U + V).
-constexpr form form_of(const colour_matrix& m) {
-  form f{};
-  f.luma_gain = m.luma_gain / 8;
-  f.black = m.black;
-  const int32_t bias = f.luma_gain * 128 + kWindowBias + m.rounding / 8;
-  // V unsigned: red's multiplier needs all 16 bits.
-  f.red_mul = m.v_to_red * 32;
-  f.red_add = bias - m.v_to_red * 16;
-  f.green_carry = m.u_to_green % 8 != 0;
-  f.green_v = f.green_carry ? -(m.v_to_green / 8) * 256 : -m.v_to_green * 32;
-  f.green_u = f.green_carry ? -(m.u_to_green / 8) * 256 : -m.u_to_green * 32;
-  f.green_add = bias + (f.green_carry ? 64 : 0);
-  // floor(k u / 8) spans more than 16 bits for k > 2047: then 256 u plus
-  // floor((k - 2048) u / 8).
-  f.blue_split = m.u_to_blue > 2047;
-  f.blue_mul = f.blue_split ? (m.u_to_blue - 2048) * 32 : m.u_to_blue * 32;
-  f.blue_add = f.blue_split ? bias : bias - m.u_to_blue * 16;
-  return f;
-}
-
-namespace checks {
-
-constexpr bool fits16(int64_t x) { return x >= INT16_MIN && x <= INT16_MAX; }
-constexpr int32_t mulhi(int64_t a, int64_t b) { return int32_t(floor_div(a * b, 65536)); }
-constexpr int32_t clamp(int32_t x, int32_t low, int32_t high) { return x < low ? low : x > high ? high : x; }
-
-// What a term must be: floor((T + rounding) / 8), moved into the window
-// and past P's -128 * gain.
-constexpr int32_t wanted(const colour_matrix& m, const form& f, int32_t t) {
-  return int32_t(floor_div(t + m.rounding, 8)) + f.luma_gain * 128 + kWindowBias;
-}
-
-constexpr int32_t luma_product(const form& f, int32_t y) { return f.luma_gain * clamp(y - 128 - f.black, -128, 127); }
-
-// Every luma, chroma sample and pair, through the lanes' arithmetic.
-constexpr bool exact(const colour_matrix& m, const form& f) {
-  if (m.luma_gain % 8 != 0 || m.rounding % 8 != 0 || f.luma_gain > 255 || f.black > 128) return false;
-  int32_t p_low = INT16_MAX, p_high = INT16_MIN;
-  for (int32_t y = 0; y < 256; ++y) {
-    const int32_t p = luma_product(f, y);
-    if (p != luma_term(m, y) / 8 - f.luma_gain * 128 || !fits16(p)) return false;
-    p_low = p < p_low ? p : p_low, p_high = p > p_high ? p : p_high;
-  }
-  if (f.red_mul > UINT16_MAX || !fits16(f.green_v) || !fits16(f.green_u)) return false;
-  if (f.blue_split ? !fits16(f.blue_mul) : f.blue_mul > UINT16_MAX) return false;
-  for (int32_t c = 0; c < 256; ++c) {
-    const int32_t red = mulhi(c * 256, f.red_mul) + f.red_add;
-    if (red != wanted(m, f, m.v_to_red * (c - 128)) || !fits16(red)) return false;
-    const int32_t u = c - 128;
-    if (f.blue_split) {
-      const int32_t small = mulhi(u * 256, f.blue_mul) + f.blue_add;
-      if (small + u * 256 != wanted(m, f, m.u_to_blue * u)) return false;
-      if (!fits16(p_low + small) || !fits16(p_high + small)) return false;  // added without saturation
-    } else {
-      const int32_t blue = mulhi(c * 256, f.blue_mul) + f.blue_add;
-      if (blue != wanted(m, f, m.u_to_blue * u) || !fits16(blue)) return false;
-    }
-    for (int32_t cv = 0; cv < 256; ++cv) {
-      const int32_t v = cv - 128;
-      const int32_t green = mulhi(v * 256, f.green_v) + mulhi(u * 256, f.green_u) + f.green_add +
-                            (f.green_carry ? int32_t(floor_div(-(c + cv), 4)) : 0);
-      if (green != wanted(m, f, -m.v_to_green * v - m.u_to_green * u) || !fits16(green)) return false;
-    }
-  }
-  return true;
-}
-
-// P + t = floor(X / 8) + kWindowBias for the formula's sum X; saturating
-// that, S' >> 7, the saturating narrow and + 128 give X's channel.
-constexpr bool window_exact() {
-  for (int32_t s = -70000; s <= 70000; ++s) {
-    const int32_t lanes = clamp(int32_t(floor_div(clamp(s, INT16_MIN, INT16_MAX), 128)), -128, 127) + 128;
-    const int32_t x = 8 * (s - kWindowBias);
-    if (lanes != channel_from_sum(x) || lanes != channel_from_sum(x + 7)) return false;
-  }
-  return true;
-}
-static_assert(window_exact(), "the window gives the formula's channel");
-
-}  // namespace checks
-
-constexpr form kForms[kMatrixCount] = {form_of(kBt601VideoMatrix), form_of(kBt601FullMatrix),
-                                       form_of(kBt709VideoMatrix)};
-static_assert(checks::exact(kBt601VideoMatrix, kForms[kBt601Video]), "BT.601 video terms");
-static_assert(checks::exact(kBt601FullMatrix, kForms[kBt601Full]), "BT.601 full-range terms");
-static_assert(checks::exact(kBt709VideoMatrix, kForms[kBt709Video]), "BT.709 terms");
-static_assert(!kForms[kBt601Full].blue_split && kForms[kBt601Video].blue_split, "full range's blue is one term");
+using avx512_form::matrix_form;
+using avx512_form::kFormOf;
 
 ONDAVEL_INLINE __m512i set16(int32_t x) { return _mm512_set1_epi16(int16_t(uint16_t(x))); }
 
@@ -151,7 +42,7 @@ struct chroma_terms {
 // pairs: 32 chroma pairs as 16-bit lanes, V in the low byte when kVLow.
 template <int32_t Matrix, bool kVLow>
 ONDAVEL_INLINE chroma_terms chroma_of(__m512i pairs) {
-  constexpr form f = kForms[Matrix];
+  constexpr matrix_form f = kFormOf<Matrix>;
   const __m512i high = _mm512_set1_epi16(int16_t(0xFF00)), sign = _mm512_set1_epi16(int16_t(0x8000));
   const __m512i v_high = kVLow ? _mm512_slli_epi16(pairs, 8) : _mm512_and_si512(pairs, high);  // V << 8
   const __m512i u_high = kVLow ? _mm512_and_si512(pairs, high) : _mm512_slli_epi16(pairs, 8);  // U << 8
@@ -185,7 +76,7 @@ struct channels {
 
 template <int32_t Matrix>
 ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
-  constexpr form f = kForms[Matrix];
+  constexpr matrix_form f = kFormOf<Matrix>;
   __m512i l = _mm512_xor_si512(_mm512_loadu_si512(luma), _mm512_set1_epi8(-128));
   if (f.black != 0) l = _mm512_subs_epi8(l, _mm512_set1_epi8(int8_t(f.black)));  // max(Y - black, 0) - 128
   const __m512i even = _mm512_maddubs_epi16(set16(f.luma_gain), l);
@@ -310,23 +201,14 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
   }
 }
 
-template <int32_t Matrix, int32_t Layout>
-constexpr void fill_layout(kernel& k) {
-  k.rows[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar>;
-  k.rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu>;
-  k.rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv>;
-  k.reversed[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar, true>;
-  k.reversed[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu, true>;
-  k.reversed[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv, true>;
-}
-
-template <int32_t Matrix>
-constexpr void fill_matrix(kernel& k) {
-  fill_layout<Matrix, kBgra>(k);
-  fill_layout<Matrix, kRgba>(k);
-  fill_layout<Matrix, kRgb>(k);
-  fill_layout<Matrix, kBgr>(k);
-}
+template <int32_t Matrix, int32_t Layout, int32_t Mode>
+struct forward_rows {
+  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode>;
+};
+template <int32_t Matrix, int32_t Layout, int32_t Mode>
+struct reversed_rows {
+  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode, true>;
+};
 
 // Tile placers: 16 x 16 blocks of pixels transposed, or 16 pixels of a row
 // reversed by one vpermd; 3-byte pixels are compacted by one vpermb as they
@@ -450,87 +332,83 @@ ONDAVEL_INLINE void store48(uint8_t* to, __m512i x) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), _mm512_extracti32x4_epi32(packed, 2));
 }
 
-// Each tile column is one run of the output; a block's run is 16 lanes
-// from the lowest address, of which the rows present are stored.
-template <int32_t kBytes>
-void place_transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-                      ptrdiff_t row_step, ptrdiff_t col_step) {
-  const bool reverse = row_step < 0;
-  const ptrdiff_t ahead = cols * col_step;
-  for (int32_t i0 = 0; i0 < rows; i0 += 16) {
-    const int32_t n = rows - i0 < 16 ? rows - i0 : 16;
-    const int32_t first = reverse ? 16 - n : 0;
-    for (int32_t j0 = 0; j0 < cols; j0 += 16) {
-      const int32_t m = cols - j0 < 16 ? cols - j0 : 16;
-      uint8_t* to = origin + j0 * col_step + (reverse ? i0 + 15 : i0) * row_step;
-      __m512i r[16], out[16];
-      if (n == 16 && m == 16) {
-        transposed16_full(tile + (reverse ? i0 + 15 : i0) * tile_stride + 4 * j0, reverse ? -tile_stride : tile_stride,
-                          out);
-        for (int32_t c = 0; c < 16; ++c, to += col_step) {
-          // The next tile's run of this column, one tile's work ahead.
-          __builtin_prefetch(to + ahead, 1, 3);
-          __builtin_prefetch(to + ahead + 16 * kBytes - 1, 1, 3);
-          if (kBytes == 4) {
-            _mm512_storeu_si512(to, out[c]);
-          } else {
-            store48(to, out[c]);
+// The blocks cover the whole tile: place_tile's pixel loop has nothing
+// left.
+struct masked_blocks {
+  static constexpr bool kTransposes = true, kReverses = true;
+
+  // Each tile column is one run of the output; a block's run is 16 lanes
+  // from the lowest address, of which the rows present are stored.
+  template <int32_t kBytes>
+  ONDAVEL_INLINE static placed_part transposed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows,
+                                               int32_t cols, uint8_t* origin, ptrdiff_t row_step, ptrdiff_t col_step) {
+    const bool reverse = row_step < 0;
+    const ptrdiff_t ahead = cols * col_step;
+    for (int32_t i0 = 0; i0 < rows; i0 += 16) {
+      const int32_t n = rows - i0 < 16 ? rows - i0 : 16;
+      const int32_t first = reverse ? 16 - n : 0;
+      for (int32_t j0 = 0; j0 < cols; j0 += 16) {
+        const int32_t m = cols - j0 < 16 ? cols - j0 : 16;
+        uint8_t* to = origin + j0 * col_step + (reverse ? i0 + 15 : i0) * row_step;
+        __m512i r[16], out[16];
+        if (n == 16 && m == 16) {
+          transposed16_full(tile + (reverse ? i0 + 15 : i0) * tile_stride + 4 * j0,
+                            reverse ? -tile_stride : tile_stride, out);
+          for (int32_t c = 0; c < 16; ++c, to += col_step) {
+            // The next tile's run of this column, one tile's work ahead.
+            __builtin_prefetch(to + ahead, 1, 3);
+            __builtin_prefetch(to + ahead + 16 * kBytes - 1, 1, 3);
+            if (kBytes == 4) {
+              _mm512_storeu_si512(to, out[c]);
+            } else {
+              store48(to, out[c]);
+            }
           }
+          continue;
         }
-        continue;
-      }
-      const __mmask16 present = lanes(0, m);
-      for (int32_t k = 0; k < 16; ++k) {
-        const int32_t i = reverse ? i0 + 15 - k : i0 + k;
-        r[k] = i >= rows ? _mm512_setzero_si512() : m == 16 ? _mm512_loadu_si512(tile + i * tile_stride + 4 * j0) : _mm512_maskz_loadu_epi32(present, tile + i * tile_stride + 4 * j0);
-      }
-      transposed16(r, out);
-      for (int32_t c = 0; c < m; ++c, to += col_step) store_lanes<kBytes>(to, out[c], first, n, kPacking.forward);
-    }
-  }
-}
-
-// Each tile row reversed, 16 pixels a step.
-template <int32_t kBytes>
-void place_reversed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-                    ptrdiff_t row_step) {
-  const __m512i backwards = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  for (int32_t i = 0; i < rows; ++i) {
-    const uint8_t* from = tile + i * tile_stride;
-    uint8_t* row = origin + i * row_step - kBytes * 15;
-    for (int32_t j0 = 0; j0 < cols; j0 += 16) {
-      const int32_t m = cols - j0 < 16 ? cols - j0 : 16;
-      const __m512i x = m == 16 ? _mm512_loadu_si512(from + 4 * j0) : _mm512_maskz_loadu_epi32(lanes(0, m), from + 4 * j0);
-      if (kBytes == 4) {
-        store_lanes<4>(row - 4 * j0, _mm512_permutex2var_epi32(x, backwards, x), 16 - m, m, nullptr);
-      } else {
-        store_lanes<3>(row - 3 * j0, x, 16 - m, m, kPacking.backward);
+        const __mmask16 present = lanes(0, m);
+        for (int32_t k = 0; k < 16; ++k) {
+          const int32_t i = reverse ? i0 + 15 - k : i0 + k;
+          r[k] = i >= rows  ? _mm512_setzero_si512()
+                 : m == 16 ? _mm512_loadu_si512(tile + i * tile_stride + 4 * j0)
+                           : _mm512_maskz_loadu_epi32(present, tile + i * tile_stride + 4 * j0);
+        }
+        transposed16(r, out);
+        for (int32_t c = 0; c < m; ++c, to += col_step) store_lanes<kBytes>(to, out[c], first, n, kPacking.forward);
       }
     }
+    return {rows, cols};
   }
-}
 
-template <int32_t kBytes>
-void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
-           ptrdiff_t row_step, ptrdiff_t col_step) {
-  if (row_step == kBytes || row_step == -kBytes) {
-    place_transposed<kBytes>(tile, tile_stride, rows, cols, origin, row_step, col_step);
-  } else if (col_step == -kBytes) {
-    place_reversed<kBytes>(tile, tile_stride, rows, cols, origin, row_step);
-  } else {
-    for (int32_t i = 0; i < rows; ++i)
-      for (int32_t j = 0; j < cols; ++j)
-        __builtin_memcpy(origin + i * row_step + j * col_step, tile + i * tile_stride + 4 * j, kBytes);
+  // Each tile row reversed, 16 pixels a step.
+  template <int32_t kBytes>
+  ONDAVEL_INLINE static placed_part reversed(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows,
+                                             int32_t cols, uint8_t* origin, ptrdiff_t row_step) {
+    const __m512i backwards = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    for (int32_t i = 0; i < rows; ++i) {
+      const uint8_t* from = tile + i * tile_stride;
+      uint8_t* row = origin + i * row_step - kBytes * 15;
+      for (int32_t j0 = 0; j0 < cols; j0 += 16) {
+        const int32_t m = cols - j0 < 16 ? cols - j0 : 16;
+        const __m512i x =
+            m == 16 ? _mm512_loadu_si512(from + 4 * j0) : _mm512_maskz_loadu_epi32(lanes(0, m), from + 4 * j0);
+        if (kBytes == 4) {
+          store_lanes<4>(row - 4 * j0, _mm512_permutex2var_epi32(x, backwards, x), 16 - m, m, nullptr);
+        } else {
+          store_lanes<3>(row - 3 * j0, x, 16 - m, m, kPacking.backward);
+        }
+      }
+    }
+    return {rows, cols};
   }
-}
+};
 
 constexpr kernel make_kernel() {
   kernel k = {"avx512", kCpuAvx512, kBlock, {}};
-  fill_matrix<kBt601Video>(k);
-  fill_matrix<kBt601Full>(k);
-  fill_matrix<kBt709Video>(k);
-  k.placers[0] = &place<3>;
-  k.placers[1] = &place<4>;
+  fill_row_table<forward_rows>(k.rows);
+  fill_row_table<reversed_rows>(k.reversed);
+  k.placers[0] = &place_tile<masked_blocks, 3>;
+  k.placers[1] = &place_tile<masked_blocks, 4>;
   return k;
 }
 

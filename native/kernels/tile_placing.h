@@ -20,8 +20,9 @@ __attribute__((unused)) void place_pixels(const uint8_t* tile, ptrdiff_t tile_st
                                           ptrdiff_t col_step) {
   for (int32_t i = i0; i < i1; ++i) {
     const uint8_t* from = tile + i * tile_stride + 4 * j0;
+    const uint8_t* const end = tile + i * tile_stride + 4 * j1;
     uint8_t* to = origin + i * row_step + j0 * col_step;
-    for (int32_t j = j0; j < j1; ++j, from += 4, to += col_step) {
+    for (; from < end; from += 4, to += col_step) {
 #if defined(__arm__) && __ARM_ARCH < 6
       // Byte by byte: a copy of unknown alignment is a memcpy call on ARMv5,
       // and there is no libc.
@@ -65,7 +66,8 @@ __attribute__((unused)) void place_tile(const uint8_t* tile, ptrdiff_t tile_stri
     done = Blocks::template reversed<Bytes>(tile, tile_stride, rows, cols, origin, row_step);
   }
   // The right of the blocks, then the rows below them.
-  place_pixels<Bytes>(tile, tile_stride, 0, done.rows, done.cols, cols, origin, row_step, col_step);
+  if (done.cols < cols)
+    place_pixels<Bytes>(tile, tile_stride, 0, done.rows, done.cols, cols, origin, row_step, col_step);
   place_pixels<Bytes>(tile, tile_stride, done.rows, rows, 0, cols, origin, row_step, col_step);
 }
 

@@ -1,5 +1,5 @@
-// The x86 kernels' row pair, in the 16-bit window of sixteen_bit_form.h with
-// the constants of x86_form.h, for every matrix, byte order and chroma
+// The x86 kernels' row pair, in the 16-bit window of window_form.h with
+// the forms of x86_form.h, for every matrix, byte order and chroma
 // arrangement.
 //
 // Luma is split into even and odd columns by two pmaddubsw, so each 16-bit
@@ -30,7 +30,7 @@ struct chroma_terms {
 // when kVLow, else in the high byte.
 template <int32_t Matrix, bool kVLow>
 ONDAVEL_INLINE chroma_terms chroma_of(vec lanes) {
-  constexpr matrix_form F = kForms[Matrix];
+  constexpr matrix_form F = kFormOf<Matrix>;
   const vec signed_bytes = xor_(lanes, splat8(-128));  // v and u
   const vec high_byte = splat16(-256);
   const vec v_high = kVLow ? shl16<8>(lanes) : and_(lanes, high_byte);                   // V << 8, unsigned
@@ -72,7 +72,7 @@ struct channels {
 
 template <int32_t Matrix, int32_t kBytes>
 ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
-  constexpr matrix_form F = kForms[Matrix];
+  constexpr matrix_form F = kFormOf<Matrix>;
   const vec y = load<kBytes>(luma);
   // max(Y - black, 0) - 128 as signed bytes.
   const vec l = F.black == 0 ? xor_(y, splat8(-128)) : subs8(xor_(y, splat8(-128)), splat8(int8_t(F.black)));
@@ -188,37 +188,20 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
   }
 }
 
-template <int32_t Matrix, int32_t Layout>
-constexpr void fill_modes(row_pair_table& rows) {
-  rows[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar>;
-  rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu>;
-  rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv>;
-}
-template <int32_t Matrix, int32_t Layout>
-constexpr void fill_reversed_modes(row_pair_table& rows) {
-  rows[Matrix][Layout][kChromaPlanar] = row_pair<Matrix, Layout, kChromaPlanar, true>;
-  rows[Matrix][Layout][kChromaVu] = row_pair<Matrix, Layout, kChromaVu, true>;
-  rows[Matrix][Layout][kChromaUv] = row_pair<Matrix, Layout, kChromaUv, true>;
-}
-
-template <int32_t Matrix>
-constexpr void fill_layouts(row_pair_table& rows, row_pair_table& reversed) {
-  fill_modes<Matrix, kBgra>(rows);
-  fill_modes<Matrix, kRgba>(rows);
-  fill_modes<Matrix, kRgb>(rows);
-  fill_modes<Matrix, kBgr>(rows);
-  fill_reversed_modes<Matrix, kBgra>(reversed);
-  fill_reversed_modes<Matrix, kRgba>(reversed);
-  fill_reversed_modes<Matrix, kRgb>(reversed);
-  fill_reversed_modes<Matrix, kBgr>(reversed);
-}
+template <int32_t Matrix, int32_t Layout, int32_t Mode>
+struct forward_rows {
+  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode>;
+};
+template <int32_t Matrix, int32_t Layout, int32_t Mode>
+struct reversed_rows {
+  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode, true>;
+};
 
 // A kernel with a row function for every matrix, layout and arrangement,
 // in both directions.
 constexpr kernel make_kernel(const char* name, uint32_t needs) {
   kernel k = {name, needs, kColumns, {}};
-  fill_layouts<kBt601Video>(k.rows, k.reversed);
-  fill_layouts<kBt601Full>(k.rows, k.reversed);
-  fill_layouts<kBt709Video>(k.rows, k.reversed);
+  fill_row_table<forward_rows>(k.rows);
+  fill_row_table<reversed_rows>(k.reversed);
   return k;
 }
