@@ -26,12 +26,9 @@
 namespace ondavel {
 namespace neon_form {
 
-// S = luma_gain8 L + chroma_eighths(T): the gain and rounding are whole
-// eighths (window::in_eighths), so nothing is lost.
-constexpr int32_t luma_gain8(const colour_matrix& m) { return m.luma_gain / 8; }
-constexpr int32_t chroma_eighths(const colour_matrix& m, int32_t t) {
-  return int32_t(window::floor_div(t, 8)) + m.rounding / 8;
-}
+// S = luma_gain8 L + chroma_eighths(T), from the shared window.
+using window::chroma_eighths;
+using window::luma_gain8;
 
 enum fraction_kind : int32_t {
   kNoFraction,
