@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bad_call_table.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 #include "frame_support.h"
@@ -56,66 +58,124 @@ struct Call {
   }
 };
 
-struct BadCall {
-  const char* what;
-  std::function<void(Call&)> change;
-  const char* exception;
-  const char* message;
+// A call of testing/bad_calls/yuv_converter.tsv: its arguments, its buffers
+// slices of one shared storage or bytes of their own, every byte random.
+class TableCall {
+ public:
+  TableCall(size_t shared_bytes, const std::map<std::string, std::string>& args, frames::byte_source& next)
+      : shared_(shared_bytes), args_(args), next_(next) {
+    for (uint8_t& b : shared_) b = next_();
+    const char* names[] = {"y", "u", "v", "dst"};
+    for (int i = 0; i < 4; ++i) present_[i] = make(names[i], text(names[i]), buffers_[i]);
+  }
+
+  void run(fake::Env& env) {
+    const auto arg = [&](int i) { return present_[i] ? fake::as_buffer(&buffers_[i]) : nullptr; };
+    Java_qx_vorlane_tessamir_YuvConverter_convert(
+        env.jni(), nullptr, arg(0), number("yRowStride"), arg(1), arg(2), number("uvRowStride"),
+        number("uvPixelStride"), number("width"), number("height"), number("matrix"), arg(3),
+        number("dstRowStride"), number("layout"), number("rotation"), number("mirror") != 0);
+  }
+
+  // Every byte any buffer of the call can reach.
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> all(shared_);
+    for (const std::vector<uint8_t>& own : own_) all.insert(all.end(), own.begin(), own.end());
+    return all;
+  }
+
+ private:
+  std::string text(const std::string& name) const {
+    const auto found = args_.find(name);
+    return found == args_.end() ? "" : found->second;
+  }
+  jint number(const std::string& name) const {
+    const std::string value = text(name);
+    EXPECT_FALSE(value.empty()) << name << " missing";
+    return value.empty() ? 0 : jint(std::stoll(value));
+  }
+
+  // A buffer as the table spells it; false for null.
+  bool make(const char* name, std::string spec, fake::Buffer& b) {
+    b = fake::Buffer{name, nullptr, 0};
+    if (spec.rfind("ro:", 0) == 0) b.read_only = true, spec = spec.substr(3);
+    if (spec == "null") return false;
+    if (spec.empty()) {
+      ADD_FAILURE() << name << " missing";
+      return false;
+    }
+    long long whole = 0, offset = 0, length = -1;
+    const size_t at = spec.find('@');
+    if (at != std::string::npos) {
+      const size_t plus = spec.find('+', at);
+      offset = std::stoll(spec.substr(at + 1, plus - at - 1));
+      length = std::stoll(spec.substr(plus + 1));
+    }
+    if (spec[0] == '@') {
+      EXPECT_LE(size_t(offset + length), shared_.size()) << name << "=" << spec;
+      b.address = shared_.data() + offset, b.capacity = length;
+      return true;
+    }
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    EXPECT_TRUE(kind == "direct" || kind == "heap" || kind == "array") << name << "=" << spec;
+    whole = std::stoll(spec.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
+    own_.emplace_back(size_t(whole));
+    for (uint8_t& byte : own_.back()) byte = next_();
+    b.address = own_.back().data() + offset;
+    b.capacity = length < 0 ? whole : length;
+    b.direct = kind == "direct";
+    return true;
+  }
+
+  std::vector<uint8_t> shared_;
+  std::list<std::vector<uint8_t>> own_;  // stays where it is as it grows
+  std::map<std::string, std::string> args_;
+  frames::byte_source& next_;
+  fake::Buffer buffers_[4];
+  bool present_[4];
 };
 
-const char* const kNpe = "java/lang/NullPointerException";
-const char* const kIae = "java/lang/IllegalArgumentException";
-
-const BadCall kBadCalls[] = {
-    {"null y", [](Call& c) { c.y_arg = nullptr; }, kNpe, "y is null"},
-    {"null u", [](Call& c) { c.u_arg = nullptr; }, kNpe, "u is null"},
-    {"null v", [](Call& c) { c.v_arg = nullptr; }, kNpe, "v is null"},
-    {"null dst", [](Call& c) { c.dst_arg = nullptr; }, kNpe, "dst is null"},
-    {"heap v", [](Call& c) { c.v.direct = false; }, kIae, "v is not a direct buffer"},
-    {"heap dst", [](Call& c) { c.dst.direct = false; }, kIae, "dst is not a direct buffer"},
-    {"read-only dst", [](Call& c) { c.dst.read_only = true; }, kIae, "dst is read-only"},
-    {"width 0", [](Call& c) { c.width = 0; }, kIae, "width is 0; it must be at least 1"},
-    {"height -3", [](Call& c) { c.height = -3; }, kIae, "height is -3; it must be at least 1"},
-    {"short luma rows", [](Call& c) { c.y_row_stride = 5; }, kIae, "yRowStride is 5; it must be at least width, 6"},
-    {"pixel stride 3", [](Call& c) { c.uv_pixel_stride = 3; }, kIae, "uvPixelStride is 3; it must be 1 or 2"},
-    {"short chroma rows", [](Call& c) { c.uv_row_stride = 4; }, kIae, "uvRowStride is 4; it must be at least 5"},
-    {"matrix 3", [](Call& c) { c.matrix = 3; }, kIae,
-     "matrix is 3; it must be BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)"},
-    {"layout -1", [](Call& c) { c.layout = -1; }, kIae, "layout is -1; it must be BGRA (0), RGBA (1), RGB (2) or BGR (3)"},
-    {"rotation 45", [](Call& c) { c.rotation = 45; }, kIae, "rotation is 45; it must be 0, 90, 180 or 270"},
-    {"short output rows", [](Call& c) { c.dst_row_stride = 23; }, kIae, "dstRowStride is 23; it must be at least 24"},
-    {"short turned rows", [](Call& c) { c.rotation = 90, c.dst_row_stride = 19; }, kIae,
-     "dstRowStride is 19; it must be at least 20"},
-    {"short y", [](Call& c) { c.y.capacity = 37; }, kIae, "y holds 37 bytes; a 6x5 frame needs 38"},
-    {"short u", [](Call& c) { c.u.capacity = 20; }, kIae, "u holds 20 bytes; a 6x5 frame needs 21"},
-    {"short v", [](Call& c) { c.v.capacity = 20; }, kIae, "v holds 20 bytes; a 6x5 frame needs 21"},
-    {"short dst", [](Call& c) { c.dst.capacity = 119; }, kIae, "dst holds 119 bytes; a 6x5 frame needs 120"},
-    {"short turned dst", [](Call& c) { c.rotation = 270, c.dst_row_stride = 24; }, kIae,
-     "dst holds 120 bytes; a 6x5 frame needs 140"},
-    {"sizes past 2^32",
-     [](Call& c) {
-       c.width = c.height = c.y_row_stride = c.uv_row_stride = 65536;
-       c.dst_row_stride = 4 * 65536;
-     },
-     kIae, "y holds 38 bytes; a 65536x65536 frame needs 4294967296"},
-    {"dst on y's last byte", [](Call& c) { c.dst.address = c.y.address + 37; }, kIae, "dst overlaps y"},
-    {"dst on u's last byte", [](Call& c) { c.dst.address = c.u.address + 20; }, kIae, "dst overlaps u"},
-};
-
+// Each bad call throws its exception with its message, writes no byte of
+// any buffer and calls nothing JNI forbids with an exception pending; each
+// base call it changes passes.
 TEST(Converter, BadCallsThrowAndWriteNothing) {
-  for (const BadCall& bad : kBadCalls) {
-    Call call;
-    bad.change(call);
-    // Overlap cases point dst into the sources: watch those bytes instead.
-    const std::vector<uint8_t> before = call.storage;
+  frames::byte_source next{7};
+  size_t shared = 0;
+  std::map<std::string, std::string> base;
+  int bases = 0, bad = 0;
+  for (const bad_calls::row& r : bad_calls::rows_of(bad_call_table_yuv_converter)) {
+    SCOPED_TRACE("yuv_converter.tsv line " + std::to_string(r.line));
+    if (r.fields[0] == "shared") {
+      shared = size_t(std::stoll(r.fields.at(1)));
+      continue;
+    }
+    if (r.fields[0] == "base") {
+      base = bad_calls::settings_of(r.fields.at(1));
+      ++bases;
+      TableCall call(shared, base, next);
+      fake::Env env;
+      call.run(env);
+      EXPECT_FALSE(env.exception_pending) << env.exception_message;
+      continue;
+    }
+    ASSERT_EQ(r.fields.size(), 3u);
+    ASSERT_GT(bases, 0);
+    std::map<std::string, std::string> args = base;
+    for (const auto& change : bad_calls::settings_of(r.fields[2])) args[change.first] = change.second;
+    TableCall call(shared, args, next);
+    const std::vector<uint8_t> before = call.bytes();
     fake::Env env;
     call.run(env);
-    EXPECT_TRUE(env.exception_pending) << bad.what;
-    EXPECT_EQ(env.exception_class, bad.exception) << bad.what;
-    EXPECT_EQ(env.exception_message, bad.message) << bad.what;
-    EXPECT_TRUE(call.storage == before) << bad.what << ": bytes changed";
-    EXPECT_TRUE(env.calls_while_pending.empty()) << bad.what << ": " << env.calls_while_pending.front();
+    ++bad;
+    const std::string& message = r.fields[1];
+    EXPECT_TRUE(env.exception_pending) << message;
+    EXPECT_EQ(env.exception_class, bad_calls::jni_class_name(r.fields[0])) << message;
+    EXPECT_EQ(env.exception_message, message);
+    EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
+    EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
   }
+  EXPECT_GT(bad, 0);
 }
 
 // A failing isReadOnly leaves its own exception pending; nothing follows it.
