@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       for (size_t b = 0; b < out_bytes; ++b) max_diff[i] = std::max(max_diff[i], std::abs(ours[i][b] - theirs[i][b]));
     }
 
-    time_interleaved(all, rounds);
+    time_interleaved(all, timing{rounds});
     const double ours_at_0 = pixels / all[0].best_seconds / 1e6;
     for (size_t i = 0; i < kTurnCount; ++i) {
       const bench::turn t = bench::kTurns[i].t;
