@@ -20,44 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kUntouched = 0xA5;
-
-// A 6 x 5 frame with padded rows, V before U in one chroma buffer, to BGRA
-// with padded output rows: every number at its smallest valid value.
-struct Call {
-  std::vector<uint8_t> storage = std::vector<uint8_t>(1024, 0);
-  fake::Buffer y{"y", storage.data(), 38};
-  fake::Buffer v{"v", storage.data() + 100, 21};
-  fake::Buffer u{"u", storage.data() + 101, 21};
-  fake::Buffer dst{"dst", storage.data() + 300, 120};
-  fake::Buffer* y_arg = &y;
-  fake::Buffer* u_arg = &u;
-  fake::Buffer* v_arg = &v;
-  fake::Buffer* dst_arg = &dst;
-  jint y_row_stride = 8, uv_row_stride = 8, uv_pixel_stride = 2, width = 6, height = 5, matrix = 0;
-  jint dst_row_stride = 24, layout = 0, rotation = 0;
-  bool mirror = false;
-
-  Call() {
-    frames::byte_source next{7};
-    for (size_t i = 0; i < 300; ++i) storage[i] = next();
-    std::memset(storage.data() + 300, kUntouched, storage.size() - 300);
-  }
-
-  void run(fake::Env& env) {
-    Java_qx_vorlane_tessamir_YuvConverter_convert(
-        env.jni(), nullptr, y_arg ? fake::as_buffer(y_arg) : nullptr, y_row_stride, u_arg ? fake::as_buffer(u_arg) : nullptr,
-        v_arg ? fake::as_buffer(v_arg) : nullptr, uv_row_stride, uv_pixel_stride, width, height, matrix,
-        dst_arg ? fake::as_buffer(dst_arg) : nullptr, dst_row_stride, layout, rotation, mirror);
-  }
-
-  bool dst_untouched() const {
-    for (size_t i = 300; i < storage.size(); ++i)
-      if (storage[i] != kUntouched) return false;
-    return true;
-  }
-};
-
 // A call of testing/bad_calls/yuv_converter.tsv: its arguments, its buffers
 // slices of one shared storage or bytes of their own, every byte random.
 class TableCall {
@@ -76,6 +38,8 @@ class TableCall {
         number("uvPixelStride"), number("width"), number("height"), number("matrix"), arg(3),
         number("dstRowStride"), number("layout"), number("rotation"), number("mirror") != 0);
   }
+
+  const fake::Buffer& buffer(int i) const { return buffers_[i]; }
 
   // Every byte any buffer of the call can reach.
   std::vector<uint8_t> bytes() const {
@@ -136,6 +100,32 @@ class TableCall {
   bool present_[4];
 };
 
+// The table's shared storage size and its base calls, in order.
+struct table_bases {
+  size_t shared = 0;
+  std::vector<std::map<std::string, std::string>> calls;
+};
+
+table_bases bases_of_table() {
+  table_bases t;
+  for (const bad_calls::row& r : bad_calls::rows_of(bad_call_table_yuv_converter)) {
+    if (r.fields[0] == "shared") t.shared = size_t(std::stoll(r.fields.at(1)));
+    if (r.fields[0] == "base") t.calls.push_back(bad_calls::settings_of(r.fields.at(1)));
+  }
+  return t;
+}
+
+// The table's second base: a 6 x 5 frame with padded rows, V before U in one
+// chroma buffer, to BGRA with padded output rows, all slices of the shared
+// storage (y 0..37, v 100..120, u 101..121, dst from 300 on).
+std::map<std::string, std::string> six_by_five(const table_bases& t) {
+  const std::map<std::string, std::string> base = t.calls.at(1);
+  EXPECT_EQ(base.at("width"), "6");
+  EXPECT_EQ(base.at("height"), "5");
+  EXPECT_EQ(base.at("u"), "@101+21");
+  return base;
+}
+
 // Each bad call throws its exception with its message, writes no byte of
 // any buffer and calls nothing JNI forbids with an exception pending; each
 // base call it changes passes.
@@ -180,12 +170,15 @@ TEST(Converter, BadCallsThrowAndWriteNothing) {
 
 // A failing isReadOnly leaves its own exception pending; nothing follows it.
 TEST(Converter, FailedReadOnlyQueryStopsTheCall) {
-  Call call;
+  const table_bases t = bases_of_table();
+  frames::byte_source next{7};
+  TableCall call(t.shared, six_by_five(t), next);
+  const std::vector<uint8_t> before = call.bytes();
   fake::Env env;
   env.fail_is_read_only = true;
   call.run(env);
   EXPECT_EQ(env.exception_class, "java/lang/IllegalStateException");
-  EXPECT_TRUE(call.dst_untouched());
+  EXPECT_TRUE(call.bytes() == before);
   EXPECT_TRUE(env.calls_while_pending.empty());
   EXPECT_EQ(env.log.back(), "ExceptionCheck");
 }
@@ -194,22 +187,27 @@ TEST(Converter, FailedReadOnlyQueryStopsTheCall) {
 // converted as defined, in every rotation, with the bytes between output
 // rows left alone.
 TEST(Converter, GoodCallsConvertAsDefined) {
+  const table_bases t = bases_of_table();
+  frames::byte_source next{7};
   for (int rotation : {0, 90, 180, 270}) {
     for (bool mirror : {false, true}) {
-      Call call;
-      call.rotation = rotation, call.mirror = mirror, call.layout = ondavel::kRgb, call.matrix = ondavel::kBt709Video;
+      std::map<std::string, std::string> args = six_by_five(t);
       const bool across = rotation % 180 != 0;
-      call.dst_row_stride = (across ? 5 : 6) * 3 + 1;
-      call.dst.capacity = (across ? 5 : 4) * call.dst_row_stride + (across ? 5 : 6) * 3;
-      call.dst.address = call.u.address + 21;  // just past u: no overlap
-      std::vector<uint8_t> want(call.dst.capacity, 0);
-      std::memcpy(want.data(), call.dst.address, want.size());
-      const ondavel::yuv_planes planes = {call.y.address, call.u.address, call.v.address, 8, 8, 2, 6, 5};
-      frames::render(planes, ondavel::kBt709Video, ondavel::kRgb, rotation, mirror, want.data(), call.dst_row_stride);
+      const int row_stride = (across ? 5 : 6) * 3 + 1;
+      const int capacity = (across ? 5 : 4) * row_stride + (across ? 5 : 6) * 3;
+      args["rotation"] = std::to_string(rotation), args["mirror"] = mirror ? "1" : "0";
+      args["layout"] = std::to_string(ondavel::kRgb), args["matrix"] = std::to_string(ondavel::kBt709Video);
+      args["dstRowStride"] = std::to_string(row_stride);
+      args["dst"] = "@122+" + std::to_string(capacity);  // just past u: no overlap
+      TableCall call(t.shared, args, next);
+      const fake::Buffer &y = call.buffer(0), &u = call.buffer(1), &v = call.buffer(2), &dst = call.buffer(3);
+      std::vector<uint8_t> want(dst.address, dst.address + capacity);
+      const ondavel::yuv_planes planes = {y.address, u.address, v.address, 8, 8, 2, 6, 5};
+      frames::render(planes, ondavel::kBt709Video, ondavel::kRgb, rotation, mirror, want.data(), row_stride);
       fake::Env env;
       call.run(env);
       EXPECT_FALSE(env.exception_pending) << env.exception_message;
-      EXPECT_EQ(std::memcmp(call.dst.address, want.data(), want.size()), 0) << rotation << (mirror ? " mirrored" : "");
+      EXPECT_EQ(std::memcmp(dst.address, want.data(), want.size()), 0) << rotation << (mirror ? " mirrored" : "");
     }
   }
 }
