@@ -57,6 +57,7 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
   std::vector<uint8_t> y(kSide * kSide), interleaved(kHalf * kSide), swapped(kHalf * kSide), u_plane(kHalf * kHalf),
       v_plane(kHalf * kHalf);
   std::vector<uint8_t> out(kSide * kSide * 4), want(kSide * kSide * 4);
+  std::vector<ondavel::rgb_triple> plain(kSide * kSide);  // upright, per matrix
   for (int u = 0; u < 256; ++u) {
     for (int block = 0; block < kHalf * kHalf; ++block) {
       const int chroma_row = block / kHalf, chroma_col = block % kHalf;
@@ -70,6 +71,10 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
       for (int i = 0; i < 4; ++i) y[(2 * chroma_row + i / 2) * kSide + 2 * chroma_col + i % 2] = uint8_t(lumas + i);
     }
     for (matrix_id m : kMatrices) {
+      for (int i = 0; i < kSide * kSide; ++i) {
+        const int block = (i / kSide / 2) * kHalf + (i % kSide) / 2;
+        plain[i] = ondavel::yuv_to_rgb(ondavel::matrix_of(m), y[i], u, block >> 6);
+      }
       for (const sample_run& run : runs) {
         ondavel::yuv_planes s = {y.data(), interleaved.data() + 1, interleaved.data(), kSide, kSide, 2, kSide, kSide};
         if (run.mode == ondavel::kChromaPlanar) s = {y.data(), u_plane.data(), v_plane.data(), kSide, kHalf, 1, kSide, kSide};
@@ -78,10 +83,8 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
           const ondavel::byte_order& order = ondavel::order_of(l);
           for (int row = 0; row < kSide; ++row) {
             for (int col = 0; col < kSide; ++col) {
-              const int block = (row / 2) * kHalf + col / 2;
               const frames::position at = frames::placed_at(run.how.rotation, run.how.mirror, kSide, kSide, row, col);
-              frames::put_pixel(order, ondavel::yuv_to_rgb(ondavel::matrix_of(m), y[row * kSide + col], u, block >> 6),
-                                &want[(size_t(at.row) * kSide + at.col) * order.bytes]);
+              frames::put_pixel(order, plain[row * kSide + col], &want[(size_t(at.row) * kSide + at.col) * order.bytes]);
             }
           }
           const size_t size = size_t(kSide) * kSide * order.bytes;
