@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bad_call_table.h"
+#include "test_table.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 
@@ -21,9 +21,9 @@ bool pinned_anything(const fake::Env& env) {
 // testing/bad_calls/lumivex_drawer.tsv: rgb ints or null, yuv420sp bytes or
 // null, width, height, type, exception, message.
 TEST(BadCalls, ThrowAndTouchNothing) {
-  const std::vector<bad_calls::row> rows = bad_calls::rows_of(bad_call_table_lumivex_drawer);
+  const std::vector<test_table::row> rows = test_table::rows_of(test_table_lumivex_drawer);
   ASSERT_FALSE(rows.empty());
-  for (const bad_calls::row& c : rows) {
+  for (const test_table::row& c : rows) {
     ASSERT_EQ(c.fields.size(), 7u) << "line " << c.line;
     const std::string& message = c.fields[6];
     SCOPED_TRACE("line " + std::to_string(c.line) + ": " + message);
@@ -35,7 +35,7 @@ TEST(BadCalls, ThrowAndTouchNothing) {
     decode(env, null_rgb ? nullptr : &rgb, null_yuv ? nullptr : &yuv, jint(number(2)), jint(number(3)),
            jint(number(4)));
     EXPECT_TRUE(env.exception_pending);
-    EXPECT_EQ(env.exception_class, bad_calls::jni_class_name(c.fields[5]));
+    EXPECT_EQ(env.exception_class, test_table::jni_class_name(c.fields[5]));
     EXPECT_EQ(env.exception_message, message);
     EXPECT_FALSE(pinned_anything(env));
     EXPECT_TRUE(env.calls_while_pending.empty()) << env.calls_while_pending.front();

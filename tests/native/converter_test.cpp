@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "bad_call_table.h"
+#include "test_table.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 #include "frame_support.h"
 #include "jni_entry_points.h"
 #include "nv21_layout.h"
+#include "turns.h"
 
 
 namespace {
@@ -108,9 +109,9 @@ struct table_bases {
 
 table_bases bases_of_table() {
   table_bases t;
-  for (const bad_calls::row& r : bad_calls::rows_of(bad_call_table_yuv_converter)) {
+  for (const test_table::row& r : test_table::rows_of(test_table_yuv_converter)) {
     if (r.fields[0] == "shared") t.shared = size_t(std::stoll(r.fields.at(1)));
-    if (r.fields[0] == "base") t.calls.push_back(bad_calls::settings_of(r.fields.at(1)));
+    if (r.fields[0] == "base") t.calls.push_back(test_table::settings_of(r.fields.at(1)));
   }
   return t;
 }
@@ -134,14 +135,14 @@ TEST(Converter, BadCallsThrowAndWriteNothing) {
   size_t shared = 0;
   std::map<std::string, std::string> base;
   int bases = 0, bad = 0;
-  for (const bad_calls::row& r : bad_calls::rows_of(bad_call_table_yuv_converter)) {
+  for (const test_table::row& r : test_table::rows_of(test_table_yuv_converter)) {
     SCOPED_TRACE("yuv_converter.tsv line " + std::to_string(r.line));
     if (r.fields[0] == "shared") {
       shared = size_t(std::stoll(r.fields.at(1)));
       continue;
     }
     if (r.fields[0] == "base") {
-      base = bad_calls::settings_of(r.fields.at(1));
+      base = test_table::settings_of(r.fields.at(1));
       ++bases;
       TableCall call(shared, base, next);
       fake::Env env;
@@ -152,7 +153,7 @@ TEST(Converter, BadCallsThrowAndWriteNothing) {
     ASSERT_EQ(r.fields.size(), 3u);
     ASSERT_GT(bases, 0);
     std::map<std::string, std::string> args = base;
-    for (const auto& change : bad_calls::settings_of(r.fields[2])) args[change.first] = change.second;
+    for (const auto& change : test_table::settings_of(r.fields[2])) args[change.first] = change.second;
     TableCall call(shared, args, next);
     const std::vector<uint8_t> before = call.bytes();
     fake::Env env;
@@ -160,7 +161,7 @@ TEST(Converter, BadCallsThrowAndWriteNothing) {
     ++bad;
     const std::string& message = r.fields[1];
     EXPECT_TRUE(env.exception_pending) << message;
-    EXPECT_EQ(env.exception_class, bad_calls::jni_class_name(r.fields[0])) << message;
+    EXPECT_EQ(env.exception_class, test_table::jni_class_name(r.fields[0])) << message;
     EXPECT_EQ(env.exception_message, message);
     EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
     EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
@@ -210,6 +211,47 @@ TEST(Converter, GoodCallsConvertAsDefined) {
       EXPECT_EQ(std::memcmp(dst.address, want.data(), want.size()), 0) << rotation << (mirror ? " mirrored" : "");
     }
   }
+}
+
+// testing/turns.tsv, the turn map drawn out for a 3x2 frame: turns.h states
+// it so, and the entry point places a grey frame (full range, so each byte
+// is its Y) so.
+TEST(Converter, TurnsPlacePixelsAsDrawn) {
+  int cases = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_turns)) {
+    SCOPED_TRACE("turns.tsv line " + std::to_string(r.line));
+    ASSERT_EQ(r.fields.size(), 3u);
+    const int rotation = std::stoi(r.fields[0]);
+    const bool mirror = r.fields[1] == "1";
+    std::vector<std::vector<int>> drawn(1);
+    for (size_t at = 0; at < r.fields[2].size();) {
+      const size_t end = r.fields[2].find_first_of(" |", at);
+      drawn.back().push_back(std::stoi(r.fields[2].substr(at, end - at)));
+      if (end != std::string::npos && r.fields[2][end] == '|') drawn.emplace_back();
+      at = end == std::string::npos ? end : end + 1;
+    }
+    const int out_w = frames::turned_width(rotation, 3, 2), out_h = frames::turned_height(rotation, 3, 2);
+    ASSERT_EQ(int(drawn.size()), out_h);
+    for (const std::vector<int>& row : drawn) ASSERT_EQ(int(row.size()), out_w);
+    uint8_t y[6], uv[2] = {128, 128};
+    for (int n = 1; n <= 6; ++n) {
+      const frames::position at = frames::placed_at(rotation, mirror, 3, 2, (n - 1) / 3, (n - 1) % 3);
+      EXPECT_EQ(drawn[at.row][at.col], n) << "pixel " << n;
+      y[n - 1] = uint8_t(10 * n);
+    }
+    std::vector<uint8_t> out(size_t(3) * out_w * out_h), want;
+    for (const std::vector<int>& row : drawn)
+      for (int n : row) want.insert(want.end(), 3, uint8_t(10 * n));
+    fake::Buffer yb{"y", y, 6}, ub{"u", uv, 2}, vb{"v", uv, 2}, dst{"dst", out.data(), jlong(out.size())};
+    fake::Env env;
+    Java_qx_vorlane_tessamir_YuvConverter_convert(env.jni(), nullptr, fake::as_buffer(&yb), 3, fake::as_buffer(&ub),
+                                                  fake::as_buffer(&vb), 2, 1, 3, 2, ondavel::kBt601Full,
+                                                  fake::as_buffer(&dst), 3 * out_w, ondavel::kRgb, rotation, mirror);
+    EXPECT_FALSE(env.exception_pending) << env.exception_message;
+    EXPECT_EQ(out, want);
+    ++cases;
+  }
+  EXPECT_EQ(cases, 8);
 }
 
 // LumivexDrawer and convert with BT601_VIDEO agree byte for byte on NV21

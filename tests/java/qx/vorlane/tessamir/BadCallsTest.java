@@ -13,7 +13,7 @@ class BadCallsTest {
     /** lumivex_drawer.tsv: rgb ints or null, yuv420sp bytes or null, width, height, type, exception, message. */
     @Test
     void badCallsThrowAndTouchNothing() throws Exception {
-        for (BadCallTable.Row row : BadCallTable.rows("lumivex_drawer.tsv")) {
+        for (TestTable.Row row : TestTable.rows("lumivex_drawer.tsv")) {
             String[] f = row.fields;
             String where = row.where("lumivex_drawer.tsv");
             assertEquals(7, f.length, where);
@@ -23,7 +23,7 @@ class BadCallsTest {
             int width = Integer.parseInt(f[2]), height = Integer.parseInt(f[3]), type = Integer.parseInt(f[4]);
             if (rgb != null) Arrays.fill(rgb, UNTOUCHED);
             if (yuv != null) Arrays.fill(yuv, (byte) 7);
-            RuntimeException thrown = assertThrows(BadCallTable.exception(f[5]),
+            RuntimeException thrown = assertThrows(TestTable.exception(f[5]),
                     () -> LumivexDrawer.decodeYUV420SP(rgb, yuv, width, height, type), where);
             assertEquals(message, thrown.getMessage(), where);
             if (rgb != null) {

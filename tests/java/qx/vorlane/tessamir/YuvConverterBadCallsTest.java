@@ -121,9 +121,9 @@ class YuvConverterBadCallsTest {
 
     static Table table() throws Exception {
         Table t = new Table();
-        for (BadCallTable.Row row : BadCallTable.rows(TABLE)) {
+        for (TestTable.Row row : TestTable.rows(TABLE)) {
             if (row.fields[0].equals("shared")) t.shared = Integer.parseInt(row.fields[1]);
-            if (row.fields[0].equals("base")) t.bases.add(BadCallTable.settings(row.fields[1]));
+            if (row.fields[0].equals("base")) t.bases.add(TestTable.settings(row.fields[1]));
         }
         return t;
     }
@@ -138,7 +138,7 @@ class YuvConverterBadCallsTest {
         ByteBuffer shared = null;
         Map<String, String> base = null;
         int bad = 0;
-        for (BadCallTable.Row row : BadCallTable.rows(TABLE)) {
+        for (TestTable.Row row : TestTable.rows(TABLE)) {
             String[] f = row.fields;
             String where = row.where(TABLE);
             if (f[0].equals("shared")) {
@@ -147,17 +147,17 @@ class YuvConverterBadCallsTest {
             }
             assertNotNull(shared, where + ": no shared line yet");
             if (f[0].equals("base")) {
-                base = BadCallTable.settings(f[1]);
+                base = TestTable.settings(f[1]);
                 new Call(shared, base, random).run();
                 continue;
             }
             assertNotNull(base, where + ": no base line yet");
             assertEquals(3, f.length, where);
             Map<String, String> args = new HashMap<>(base);
-            args.putAll(BadCallTable.settings(f[2]));
+            args.putAll(TestTable.settings(f[2]));
             Call c = new Call(shared, args, random);
             byte[][] before = c.bytes();
-            RuntimeException thrown = assertThrows(BadCallTable.exception(f[0]), c::run, where + ": " + f[1]);
+            RuntimeException thrown = assertThrows(TestTable.exception(f[0]), c::run, where + ": " + f[1]);
             assertEquals(f[1], thrown.getMessage(), where);
             byte[][] after = c.bytes();
             for (int i = 0; i < before.length; i++) assertArrayEquals(before[i], after[i], where + ": bytes changed");

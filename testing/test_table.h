@@ -1,6 +1,7 @@
-// The bad-call tables (bad_calls/*.tsv, one per entry point) as the native
-// suite reads them: the files' text is compiled in, split into rows of
-// tab-separated fields; blank lines and lines starting with # are skipped.
+// The tables of test cases (bad_calls/*.tsv, one per entry point, and
+// turns.tsv) as the native suite reads them: the files' text is compiled in,
+// split into rows of tab-separated fields; blank lines and lines starting
+// with # are skipped.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +9,11 @@
 #include <string>
 #include <vector>
 
-extern const char bad_call_table_lumivex_drawer[];
-extern const char bad_call_table_yuv_converter[];
+extern const char test_table_lumivex_drawer[];
+extern const char test_table_yuv_converter[];
+extern const char test_table_turns[];
 
-namespace bad_calls {
+namespace test_table {
 
 struct row {
   int line;  // in the file, for messages
@@ -61,4 +63,4 @@ inline std::string jni_class_name(std::string name) {
   return name;
 }
 
-}  // namespace bad_calls
+}  // namespace test_table

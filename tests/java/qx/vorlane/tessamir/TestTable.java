@@ -11,12 +11,13 @@ import java.util.List;
 import java.util.Map;
 
 /**
- * The bad-call tables (testing/bad_calls/*.tsv, one per entry point, which
- * the native suite reads too), packed into the test jar: rows of
- * tab-separated fields; blank lines and lines starting with # are skipped.
+ * The tables of test cases under testing/ (the bad calls of each entry point,
+ * the drawn turn map), which the native suite reads too, packed into the test
+ * jar: rows of tab-separated fields; blank lines and lines starting with #
+ * are skipped.
  */
-final class BadCallTable {
-    private BadCallTable() {}
+final class TestTable {
+    private TestTable() {}
 
     static final class Row {
         final int line;
@@ -33,7 +34,7 @@ final class BadCallTable {
     }
 
     static List<Row> rows(String table) throws IOException {
-        InputStream in = BadCallTable.class.getResourceAsStream("bad_calls/" + table);
+        InputStream in = TestTable.class.getResourceAsStream("tables/" + table);
         if (in == null) throw new IllegalStateException(table + " is not in the test jar");
         List<Row> rows = new ArrayList<>();
         try (BufferedReader reader = new BufferedReader(new InputStreamReader(in, StandardCharsets.UTF_8))) {
