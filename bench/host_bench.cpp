@@ -2,16 +2,18 @@
 // JNIEnv, which hands out direct pointers), each kernel the running CPU
 // executes (through convert_frame_with), and libyuv's NV21ToARGB and
 // NV21ToRGB24 on the same frame: the bar to reach (a yardstick for speed
-// only; its rounding differs). Frames are DIR/{scene,photo}-WxH.nv21.
-// Prints the median of the repetitions asked for, or the one run.
+// only; its rounding differs). Frames are DIR/{scene,photo}-WxH.nv21 (DIR
+// "random": reproducible random bytes). Per frame and format all of them are
+// timed interleaved in one process (interleaved_timing.h), each the median
+// of 5 rounds of at least 0.2 s after one round of warm-up.
 //
-// Usage: host_bench FRAME_DIR [Google Benchmark flags]
-#include <benchmark/benchmark.h>
+// Usage: host_bench FRAME_DIR|random [--rounds N] [--block SECONDS] [--sizes WxH,...]
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "fake_jni.h"
 #include "frame_file.h"
 #include "frame_walk.h"
+#include "interleaved_timing.h"
 #include "nv21_frame.h"
 #include "runnable_kernels.h"
 
@@ -36,118 +39,43 @@ struct Format {
 };
 const Format kFormats[] = {{"ARGB", ondavel::kTypeArgb}, {"24-bit", ondavel::kTypeRgb24}};
 
-void set_pixels(benchmark::State& state, const Frame& f) {
-  state.SetItemsProcessed(state.iterations() * int64_t{f.width} * f.height);
-}
-
-std::vector<uint8_t> output_for(const Frame& f, int32_t type) {
-  return std::vector<uint8_t>(4 * ondavel::output_ints_needed(f.width, f.height, type));
-}
-
-void entry_point(benchmark::State& state, const Frame* f, int32_t type) {
-  fake::Env env;
-  fake::Array yuv = fake::byte_array("yuv420sp", std::vector<jbyte>(f->bytes.begin(), f->bytes.end()));
-  fake::Array rgb = fake::int_array("rgb", std::vector<jint>(ondavel::output_ints_needed(f->width, f->height, type)));
-  for (auto _ : state) {
-    decode(env, &rgb, &yuv, f->width, f->height, type);
-    env.log.clear();
-    benchmark::DoNotOptimize(rgb.ints.data());
-    benchmark::ClobberMemory();
-  }
-  set_pixels(state, *f);
-}
-
-void kernel_path(benchmark::State& state, const Frame* f, int32_t type, const ondavel::kernel* k) {
-  std::vector<uint8_t> out = output_for(*f, type);
-  for (auto _ : state) {
-    ondavel::convert_frame_with(*k, f->bytes.data(), out.data(), f->width, f->height, type);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  set_pixels(state, *f);
-}
-
-void libyuv_nv21(benchmark::State& state, const Frame* f, int32_t type) {
-  std::vector<uint8_t> out = output_for(*f, type);
-  const uint8_t* y = f->bytes.data();
-  const uint8_t* vu = y + int64_t{f->width} * f->height;
-  for (auto _ : state) {
-    if (ondavel::is_argb(type)) {
-      libyuv::NV21ToARGB(y, f->width, vu, f->width, out.data(), 4 * f->width, f->width, f->height);
-    } else {
-      libyuv::NV21ToRGB24(y, f->width, vu, f->width, out.data(), 3 * f->width, f->width, f->height);
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  set_pixels(state, *f);
-}
-
-// Collects each benchmark's pixel rate (the median, when repeated) and
-// prints nothing: the table at the end is the output.
-class RateCollector : public benchmark::BenchmarkReporter {
- public:
-  double mpx_per_s(const std::string& name) const {
-    auto found = median_.find(name);
-    if (found != median_.end()) return found->second;
-    found = last_.find(name);
-    return found != last_.end() ? found->second : 0;
-  }
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) std::fprintf(stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
-      auto rate = run.counters.find("items_per_second");
-      if (run.error_occurred || rate == run.counters.end()) continue;
-      const double mpx = rate->second.value / 1e6;
-      if (run.run_type == Run::RT_Iteration) last_[run.run_name.function_name] = mpx;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        median_[run.run_name.function_name] = mpx;
-    }
-  }
-
- private:
-  std::map<std::string, double> median_, last_;
-};
-
-std::string key(const std::string& path, const Frame& f, const Format& format) {
-  return path + "/" + format.name + "/" + f.name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: %s FRAME_DIR [benchmark flags]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FRAME_DIR|random [--rounds N] [--block SECONDS] [--sizes WxH,...]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
-  argv[1] = argv[0];
-  --argc;
-  ++argv;
+  timing how{5, 0.2, 1};
+  std::string sizes = "1920x1080,640x480";
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      how.rounds = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc) {
+      how.block_seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+      sizes = argv[++i];
+    } else {
+      std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[i]);
+      return 2;
+    }
+  }
 
   std::vector<Frame> frames;
   for (const char* scene : {"scene", "photo"}) {
-    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{640, 480}}) {
-      const std::string name = std::string(scene) + "-" + std::to_string(width) + "x" + std::to_string(height);
-      frames.push_back({name, width, height, read_frame_or_exit(dir + "/" + name + ".nv21", width, height)});
+    for (size_t from = 0; from < sizes.size();) {
+      size_t comma = sizes.find(',', from);
+      if (comma == std::string::npos) comma = sizes.size();
+      const std::string size = sizes.substr(from, comma - from);
+      from = comma + 1;
+      const int32_t width = std::atoi(size.c_str()), height = std::atoi(size.c_str() + size.find('x') + 1);
+      const std::string name = std::string(scene) + "-" + size;
+      frames.push_back({name, width, height, read_frame_or_exit(dir == "random" ? dir : dir + "/" + name + ".nv21",
+                                                                width, height)});
     }
   }
   const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
-  for (const Frame& f : frames) {
-    for (const Format& format : kFormats) {
-      benchmark::RegisterBenchmark(key("libyuv", f, format).c_str(), libyuv_nv21, &f, format.type);
-      benchmark::RegisterBenchmark(key("entry", f, format).c_str(), entry_point, &f, format.type);
-      for (const ondavel::kernel* k : kernels) {
-        benchmark::RegisterBenchmark(key(k->name, f, format).c_str(), kernel_path, &f, format.type, k);
-      }
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  RateCollector rates;
-  benchmark::RunSpecifiedBenchmarks(&rates);
-  benchmark::Shutdown();
 
   // Mpx/s, and the ratio to libyuv on the same frame and format.
   std::printf("%-16s %-7s %7s %18s", "frame", "format", "libyuv", "entry point");
@@ -155,16 +83,40 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const Frame& f : frames) {
     for (const Format& format : kFormats) {
-      const double bar = rates.mpx_per_s(key("libyuv", f, format));
-      if (bar == 0) continue;  // filtered out
+      const size_t ints = ondavel::output_ints_needed(f.width, f.height, format.type);
+      fake::Env env;
+      fake::Array yuv = fake::byte_array("yuv420sp", std::vector<jbyte>(f.bytes.begin(), f.bytes.end()));
+      fake::Array rgb = fake::int_array("rgb", std::vector<jint>(ints));
+      // One output per contender, so none works in another's cache lines.
+      std::vector<std::vector<uint8_t>> outs(1 + kernels.size(), std::vector<uint8_t>(4 * ints));
+      const uint8_t* y = f.bytes.data();
+      const uint8_t* vu = y + int64_t{f.width} * f.height;
+      std::vector<contender> all;
+      all.push_back({"libyuv", [&, out = outs[0].data()] {
+                       if (ondavel::is_argb(format.type)) {
+                         libyuv::NV21ToARGB(y, f.width, vu, f.width, out, 4 * f.width, f.width, f.height);
+                       } else {
+                         libyuv::NV21ToRGB24(y, f.width, vu, f.width, out, 3 * f.width, f.width, f.height);
+                       }
+                     }});
+      all.push_back({"entry point", [&] {
+                       decode(env, &rgb, &yuv, f.width, f.height, format.type);
+                       env.log.clear();
+                     }});
+      for (size_t i = 0; i < kernels.size(); ++i) {
+        all.push_back({kernels[i]->name, [&, k = kernels[i], out = outs[1 + i].data()] {
+                         ondavel::convert_frame_with(*k, f.bytes.data(), out, f.width, f.height, format.type);
+                       }});
+      }
+      time_interleaved(all, how);
+      const double pixels = double(f.width) * f.height, bar = mpx_per_s(pixels, all[0].median_seconds());
       std::printf("%-16s %-7s %7.0f", f.name.c_str(), format.name, bar);
-      auto cell = [&](const std::string& path) {
-        const double rate = rates.mpx_per_s(key(path, f, format));
-        std::printf(" %9.0f (%5.2fx)", rate, bar > 0 ? rate / bar : 0.0);
-      };
-      cell("entry");
-      for (const ondavel::kernel* k : kernels) cell(k->name);
+      for (size_t i = 1; i < all.size(); ++i) {
+        const double rate = mpx_per_s(pixels, all[i].median_seconds());
+        std::printf(" %9.0f (%5.2fx)", rate, rate / bar);
+      }
       std::printf("\n");
+      std::fflush(stdout);
     }
   }
   return 0;

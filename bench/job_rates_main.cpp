@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     int max_diff = 0;
     for (size_t i = 0; i < out_bytes; ++i) max_diff = std::max(max_diff, std::abs(outs[0][i] - outs[1][i]));
 
-    time_interleaved(all, rounds);
+    time_interleaved(all, timing{rounds});
     const double pixels = double(width) * height, bar = pixels / all[0].best_seconds / 1e6;
     std::printf("%-26s %8.0f", j.label, bar);
     for (size_t i = 1; i < all.size(); ++i) {

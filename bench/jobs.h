@@ -1,8 +1,6 @@
-// The conversions the job tables time and count: a source arrangement, a
-// matrix and a byte order, each beside the libyuv function that does the
-// same job. libyuv names orders by the little-endian word: its ARGB is bytes
-// B, G, R, A (our BGRA), ABGR is R, G, B, A, RGB24 is B, G, R and RAW is
-// R, G, B.
+// The conversions the job tables time and count, as bench/jobs.txt lists
+// them (compiled in as job_rows.inc): a source arrangement, a matrix and a
+// byte order, each beside the libyuv function that does the same job.
 #pragma once
 
 #include <stdint.h>
@@ -15,7 +13,7 @@
 
 namespace bench {
 
-enum class source { nv21, nv12, i420 };
+enum class source { nv21, nv12, i420, unknown };
 
 struct job {
   const char* key;     // e.g. "i420-bt709v-bgra"
@@ -31,22 +29,42 @@ struct job {
   const char* libyuv_from_argb = nullptr;
 };
 
+constexpr bool same_name(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+constexpr source source_named(const char* name) {
+  return same_name(name, "nv21")   ? source::nv21
+         : same_name(name, "nv12") ? source::nv12
+         : same_name(name, "i420") ? source::i420
+                                   : source::unknown;
+}
+// By YuvConverter's names for them; -1 for none.
+constexpr ondavel::matrix_id matrix_named(const char* name) {
+  for (int32_t m = 0; m < ondavel::kMatrixCount; ++m)
+    if (same_name(ondavel::kMatrices[m]->name, name)) return ondavel::matrix_id(m);
+  return ondavel::matrix_id(-1);
+}
+constexpr ondavel::layout_id layout_named(const char* name) {
+  for (int32_t l = 0; l < ondavel::kLayoutCount; ++l)
+    if (same_name(ondavel::kOrders[l]->name, name)) return ondavel::layout_id(l);
+  return ondavel::layout_id(-1);
+}
+
 inline constexpr job kJobs[] = {
-    {"nv21-bt601v-bgra", "NV21 BT601_VIDEO -> BGRA", source::nv21, ondavel::kBt601Video, ondavel::kBgra, "photo",
-     "NV21ToARGB"},
-    {"nv21-bt601v-bgr", "NV21 BT601_VIDEO -> BGR", source::nv21, ondavel::kBt601Video, ondavel::kBgr, "photo",
-     "NV21ToRGB24", "NV21ToARGB", "ARGBToRGB24"},
-    {"i420-bt601v-bgra", "I420 BT601_VIDEO -> BGRA", source::i420, ondavel::kBt601Video, ondavel::kBgra, "photo",
-     "I420ToARGB"},
-    {"nv12-bt601v-rgba", "NV12 BT601_VIDEO -> RGBA", source::nv12, ondavel::kBt601Video, ondavel::kRgba, "photo",
-     "NV12ToABGR"},
-    {"i420-bt601v-rgb", "I420 BT601_VIDEO -> RGB", source::i420, ondavel::kBt601Video, ondavel::kRgb, "photo",
-     "I420ToRAW", "I420ToARGB", "ARGBToRAW"},
-    {"i420-bt601f-bgra", "I420 BT601_FULL -> BGRA", source::i420, ondavel::kBt601Full, ondavel::kBgra, "photo-full",
-     "J420ToARGB"},
-    {"i420-bt709v-bgra", "I420 BT709_VIDEO -> BGRA", source::i420, ondavel::kBt709Video, ondavel::kBgra, "photo-709",
-     "H420ToARGB"},
+#include "job_rows.inc"
 };
+
+constexpr bool every_job_named_right() {
+  for (const job& j : kJobs) {
+    if (j.format == source::unknown || j.matrix < 0 || j.layout < 0) return false;
+    if ((ondavel::order_of(j.layout).bytes == 3) != (j.libyuv_to_argb != nullptr && j.libyuv_from_argb != nullptr))
+      return false;
+  }
+  return true;
+}
+static_assert(every_job_named_right(), "bench/jobs.txt: an unknown source, matrix or layout, or a 3-byte job without "
+                                       "libyuv's ARGB passes");
 
 inline const job* find_job(const char* key) {
   for (const job& j : kJobs)
@@ -104,6 +122,7 @@ inline ondavel::yuv_planes planes_of(source s, const uint8_t* frame, int32_t wid
     case source::nv12:
       return {frame, chroma, chroma + 1, width, width, 2, width, height};
     case source::i420:
+    case source::unknown:
       break;
   }
   return {frame, chroma, chroma + int64_t{width / 2} * (height / 2), width, width / 2, 1, width, height};

@@ -25,18 +25,24 @@ MATRICES = ["BT601_VIDEO", "BT601_FULL", "BT709_VIDEO"]
 LAYOUTS = [("BGRA", 4), ("RGBA", 4), ("RGB", 3), ("BGR", 3)]
 MODES = ["planar", "VU", "UV"]
 
-# job label, matrix, layout, chroma mode, libyuv row stem. NV12ToABGR is
-# libyuv's NV21 row with U and V swapped, I420ToRAW its I422 RGB24 row, and
-# J420 and H420 its I422 ARGB row with other constants.
-JOBS = [
-    ("NV21 BT601_VIDEO -> BGRA", 0, 0, 1, "NV21ToARGBRow"),
-    ("NV21 BT601_VIDEO -> BGR", 0, 3, 1, "NV21ToRGB24Row"),
-    ("I420 BT601_VIDEO -> BGRA", 0, 0, 0, "I422ToARGBRow"),
-    ("NV12 BT601_VIDEO -> RGBA", 0, 1, 2, "NV21ToARGBRow"),
-    ("I420 BT601_VIDEO -> RGB", 0, 2, 0, "I422ToRGB24Row"),
-    ("I420 BT601_FULL -> BGRA", 1, 0, 0, "I422ToARGBRow"),
-    ("I420 BT709_VIDEO -> BGRA", 2, 0, 0, "I422ToARGBRow"),
-]
+MODE_OF_SOURCE = {"i420": 0, "nv21": 1, "nv12": 2}
+
+
+def read_jobs(path=os.path.join(os.path.dirname(os.path.abspath(__file__)), "jobs.txt")):
+    """The job list (bench/jobs.txt) as (label, matrix, layout, chroma mode, libyuv row stem)."""
+    jobs = []
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            key, label, source, matrix, layout, _frame, _fn, _to, _from, row = line.split("\t")
+            jobs.append((label, MATRICES.index(matrix), [name for name, _ in LAYOUTS].index(layout),
+                         MODE_OF_SOURCE[source], row))
+    return jobs
+
+
+JOBS = read_jobs()
 
 # Per target: llvm-mca triple and extra attributes, kernels (file stem,
 # columns of each row per hot-loop iteration), models, and which kernel

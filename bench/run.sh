@@ -14,7 +14,7 @@ bench_dir=${prefix}bench
 tools_cp=$bench_dir/java/ondavel.jar:$bench_dir/java/ondavel-tools.jar
 sysroot_of() { realpath "$(dirname "$(dirname "$($1-gcc -print-file-name=libc.so.6)")")"; }
 
-echo "== building: bench (host with Google Benchmark), armeabi, armeabi-v7a, arm64-v8a, x86"
+echo "== building: bench (host with libyuv), armeabi, armeabi-v7a, arm64-v8a, x86"
 build() {
   local preset=$1 log=${prefix}bench-configure-$1.log
   shift
@@ -39,10 +39,10 @@ bench/arm64_libyuv_root.sh $arm64_root
 
 echo
 cpu_model=$(grep -m1 '^model name' /proc/cpuinfo | sed 's/.*: *//')
-echo "== 1. x86_64 host ($cpu_model, $(nproc) cores), natively: Mpx/s (Google Benchmark, median of 5) of the entry point and of each" \
-  "kernel this CPU runs, (ratio) to libyuv's NV21ToARGB / NV21ToRGB24 on the same frame"
-$bench_dir/bench/host_bench $frames --benchmark_min_time=0.2 --benchmark_repetitions=5 \
-  --benchmark_enable_random_interleaving=true
+echo "== 1. x86_64 host ($cpu_model, $(nproc) cores), natively: Mpx/s (median of 5 interleaved rounds of at least" \
+  "0.2 s) of the entry point and of each kernel this CPU runs, (ratio) to libyuv's NV21ToARGB / NV21ToRGB24 on the" \
+  "same frame"
+$bench_dir/bench/host_bench $frames
 
 echo
 echo "== 2. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions per pixel, 640x480," \
@@ -68,7 +68,7 @@ bench/arm_instructions.sh -q qemu-arm -c arm926 -L "$v7a_sysroot" -s 160x120 -w 
 
 echo
 echo "== 5. x86 (the i686 build), natively on this host through its sysroot's loader: Mpx/s (median" \
-  "of 5 rounds), 1920x1080"
+  "of 5 interleaved rounds of at least 0.2 s), 1920x1080"
 x86_sysroot=$(sysroot_of i686-linux-gnu)
 "$x86_sysroot/lib/ld-linux.so.2" --library-path "$x86_sysroot/lib" ${prefix}x86/bench/kernel_rates 1920 1080 \
   $frames/scene-1920x1080.nv21 $frames/photo-1920x1080.nv21
@@ -80,8 +80,8 @@ echo "== 6. host JVM, natively: milliseconds per 1920x1080 ARGB frame (median of
 java -Djava.library.path=$bench_dir -cp "$tools_cp:$bench_dir/bench/ondavel-jvm-bench.jar" \
   qx.vorlane.tessamir.bench.JvmBench
 
-jobs="nv21-bt601v-bgra nv21-bt601v-bgr i420-bt601v-bgra nv12-bt601v-rgba i420-bt601v-rgb i420-bt601f-bgra
-  i420-bt709v-bgra"
+# The job keys, from the one job list.
+jobs=$(awk -F'\t' '!/^#/ && NF { print $1 }' bench/jobs.txt)
 echo
 echo "== 7. x86_64 host ($cpu_model), natively: Mpx/s of each job on the photo, 1920x1080, through" \
   "ondavel::convert (the kernel this CPU selects), the JNI entry YuvConverter.convert on direct buffers and" \
@@ -152,3 +152,18 @@ for pid in "${mca_pids[@]}"; do wait "$pid"; done
 python3 bench/mca_loops.py --arm64 ${prefix}arm64-v8a/libondavel.so --v7 ${prefix}armeabi-v7a/libondavel.so \
   --x86_64 ${prefix}x86_64/libondavel.so --x86 ${prefix}x86/libondavel.so \
   --libyuv-arm64 $arm64_root/usr/lib/aarch64-linux-gnu/libyuv.so.0 --libyuv-x86_64 "$(realpath /usr/lib/x86_64-linux-gnu/libyuv.so.0)"
+
+echo
+echo "== 13. stripped libondavel.so sizes beside their budgets"
+# The five ABI presets' ondavel target; armeabi and x86_64 are not built above.
+size_pids=()
+for preset in armeabi armeabi-v7a arm64-v8a x86 x86_64; do
+  build $preset ondavel &
+  size_pids+=($!)
+done
+for pid in "${size_pids[@]}"; do wait "$pid"; done
+if [ -x bench/so_sizes.sh ]; then
+  bench/so_sizes.sh "$prefix"
+else
+  echo "(bench/so_sizes.sh is not in this tree)"
+fi

@@ -18,25 +18,22 @@
 #include "interleaved_timing.h"
 #include "jobs.h"
 #include "libyuv_linked.h"
+#include "turns.h"
 
 namespace {
 
 constexpr const char* kTurnJobs[] = {"nv21-bt601v-bgra", "nv12-bt601v-rgba", "nv21-bt601v-bgr", "i420-bt601v-rgb"};
 
-// The upright output turned by t from the definitions: output (r, c) is the
-// rotated frame's (r, c), or (r, W' - 1 - c) when mirrored.
+// The upright output turned by t through the turn map.
 std::vector<uint8_t> turned_copy(const std::vector<uint8_t>& upright, int32_t w, int32_t h, int32_t bpp,
                                  const bench::turn& t) {
-  const int32_t ow = bench::out_width(t, w, h), oh = bench::out_width(t, h, w);
+  const int32_t ow = frames::turned_width(t.rotation, w, h);
   std::vector<uint8_t> out(upright.size());
-  for (int32_t r = 0; r < oh; ++r) {
-    for (int32_t c = 0; c < ow; ++c) {
-      const int32_t cc = t.mirror ? ow - 1 - c : c;
-      int32_t sr = r, sc = cc;
-      if (t.rotation == 90) sr = h - 1 - cc, sc = r;
-      if (t.rotation == 180) sr = h - 1 - r, sc = w - 1 - cc;
-      if (t.rotation == 270) sr = cc, sc = w - 1 - r;
-      for (int32_t b = 0; b < bpp; ++b) out[(size_t(r) * ow + c) * bpp + b] = upright[(size_t(sr) * w + sc) * bpp + b];
+  for (int32_t r = 0; r < h; ++r) {
+    for (int32_t c = 0; c < w; ++c) {
+      const frames::position at = frames::placed_at(t.rotation, t.mirror, w, h, r, c);
+      for (int32_t b = 0; b < bpp; ++b)
+        out[(size_t(at.row) * ow + at.col) * bpp + b] = upright[(size_t(r) * w + c) * bpp + b];
     }
   }
   return out;
@@ -122,7 +119,7 @@ int main(int argc, char** argv) {
       for (size_t b = 0; b < out_bytes; ++b) max_diff[i] = std::max(max_diff[i], std::abs(ours[i][b] - theirs[i][b]));
     }
 
-    time_interleaved(all, rounds);
+    time_interleaved(all, timing{rounds});
     const double ours_at_0 = pixels / all[0].best_seconds / 1e6;
     for (size_t i = 0; i < kTurnCount; ++i) {
       const bench::turn t = bench::kTurns[i].t;

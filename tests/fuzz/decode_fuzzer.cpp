@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "../native/decode_call.h"
-#include "../native/fake_jni.h"
-#include "../native/frame_support.h"
-#include "../native/runnable_kernels.h"
+#include "decode_call.h"
+#include "fake_jni.h"
+#include "frame_support.h"
+#include "runnable_kernels.h"
 #include "frame_walk.h"
 #include "jni_entry_points.h"
 #include "kernel_choice.h"

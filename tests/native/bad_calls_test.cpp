@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "test_table.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 
@@ -17,44 +18,25 @@ bool pinned_anything(const fake::Env& env) {
   return false;
 }
 
-struct BadCall {
-  int rgb_ints;    // -1: null
-  int yuv_bytes;   // -1: null
-  jint width, height, type;
-  const char* exception;
-  const char* message;
-};
-
-const BadCall kBadCalls[] = {
-    {4, -1, 2, 2, 2, "java/lang/NullPointerException", "yuv420sp is null"},
-    {-1, 6, 2, 2, 2, "java/lang/NullPointerException", "rgb is null"},
-    {-1, -1, 2, 2, 1, "java/lang/NullPointerException", "rgb is null"},
-    {-1, 6, 0, 0, 2, "java/lang/NullPointerException", "rgb is null"},
-    {307200, 460799, 640, 480, 2, "java/lang/IllegalArgumentException",
-     "yuv420sp holds 460799 bytes; a 640x480 frame needs 460800"},
-    {9, 15, 3, 3, 2, "java/lang/IllegalArgumentException", "yuv420sp holds 15 bytes; a 3x3 frame needs 16"},
-    {3, 6, 2, 2, 2, "java/lang/IllegalArgumentException", "rgb holds 3 ints; a 2x2 frame of ARGB ints needs 4"},
-    {2, 6, 2, 2, 1, "java/lang/IllegalArgumentException",
-     "rgb holds 2 ints; a 2x2 frame of 24-bit pixels needs 3"},
-    {6, 16, 3, 3, -5, "java/lang/IllegalArgumentException",
-     "rgb holds 6 ints; a 3x3 frame of 24-bit pixels needs 7"},
-    // width x height past 2^31 must not wrap into a small, passing size.
-    {4, 6, 65536, 65536, 2, "java/lang/IllegalArgumentException",
-     "yuv420sp holds 6 bytes; a 65536x65536 frame needs 6442450944"},
-    {4, 6, INT32_MAX, INT32_MAX, 2, "java/lang/IllegalArgumentException",
-     "yuv420sp holds 6 bytes; a 2147483647x2147483647 frame needs 6917529022272372738"},
-};
-
+// testing/bad_calls/lumivex_drawer.tsv: rgb ints or null, yuv420sp bytes or
+// null, width, height, type, exception, message.
 TEST(BadCalls, ThrowAndTouchNothing) {
-  for (const BadCall& c : kBadCalls) {
-    SCOPED_TRACE(c.message);
+  const std::vector<test_table::row> rows = test_table::rows_of(test_table_lumivex_drawer);
+  ASSERT_FALSE(rows.empty());
+  for (const test_table::row& c : rows) {
+    ASSERT_EQ(c.fields.size(), 7u) << "line " << c.line;
+    const std::string& message = c.fields[6];
+    SCOPED_TRACE("line " + std::to_string(c.line) + ": " + message);
+    const bool null_rgb = c.fields[0] == "null", null_yuv = c.fields[1] == "null";
+    const auto number = [&](int i) { return std::stoll(c.fields[i]); };
     fake::Env env;
-    fake::Array rgb = fake::int_array("rgb", std::vector<jint>(c.rgb_ints < 0 ? 0 : c.rgb_ints, kUntouched));
-    fake::Array yuv = fake::byte_array("yuv420sp", std::vector<jbyte>(c.yuv_bytes < 0 ? 0 : c.yuv_bytes, 7));
-    decode(env, c.rgb_ints < 0 ? nullptr : &rgb, c.yuv_bytes < 0 ? nullptr : &yuv, c.width, c.height, c.type);
+    fake::Array rgb = fake::int_array("rgb", std::vector<jint>(null_rgb ? 0 : number(0), kUntouched));
+    fake::Array yuv = fake::byte_array("yuv420sp", std::vector<jbyte>(null_yuv ? 0 : number(1), 7));
+    decode(env, null_rgb ? nullptr : &rgb, null_yuv ? nullptr : &yuv, jint(number(2)), jint(number(3)),
+           jint(number(4)));
     EXPECT_TRUE(env.exception_pending);
-    EXPECT_EQ(env.exception_class, c.exception);
-    EXPECT_EQ(env.exception_message, c.message);
+    EXPECT_EQ(env.exception_class, test_table::jni_class_name(c.fields[5]));
+    EXPECT_EQ(env.exception_message, message);
     EXPECT_FALSE(pinned_anything(env));
     EXPECT_TRUE(env.calls_while_pending.empty()) << env.calls_while_pending.front();
     EXPECT_EQ(rgb.ints, std::vector<jint>(rgb.ints.size(), kUntouched));

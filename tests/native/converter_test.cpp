@@ -5,127 +5,181 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "test_table.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 #include "frame_support.h"
 #include "jni_entry_points.h"
 #include "nv21_rules.h"
+#include "turns.h"
 
 
 namespace {
 
-constexpr uint8_t kUntouched = 0xA5;
-
-// A 6 x 5 frame with padded rows, V before U in one chroma buffer, to BGRA
-// with padded output rows: every number at its smallest valid value.
-struct Call {
-  std::vector<uint8_t> storage = std::vector<uint8_t>(1024, 0);
-  fake::Buffer y{"y", storage.data(), 38};
-  fake::Buffer v{"v", storage.data() + 100, 21};
-  fake::Buffer u{"u", storage.data() + 101, 21};
-  fake::Buffer dst{"dst", storage.data() + 300, 120};
-  fake::Buffer* y_arg = &y;
-  fake::Buffer* u_arg = &u;
-  fake::Buffer* v_arg = &v;
-  fake::Buffer* dst_arg = &dst;
-  jint y_row_stride = 8, uv_row_stride = 8, uv_pixel_stride = 2, width = 6, height = 5, matrix = 0;
-  jint dst_row_stride = 24, layout = 0, rotation = 0;
-  bool mirror = false;
-
-  Call() {
-    frames::byte_source next{7};
-    for (size_t i = 0; i < 300; ++i) storage[i] = next();
-    std::memset(storage.data() + 300, kUntouched, storage.size() - 300);
+// A call of testing/bad_calls/yuv_converter.tsv: its arguments, its buffers
+// slices of one shared storage or bytes of their own, every byte random.
+class TableCall {
+ public:
+  TableCall(size_t shared_bytes, const std::map<std::string, std::string>& args, frames::byte_source& next)
+      : shared_(shared_bytes), args_(args), next_(next) {
+    for (uint8_t& b : shared_) b = next_();
+    const char* names[] = {"y", "u", "v", "dst"};
+    for (int i = 0; i < 4; ++i) present_[i] = make(names[i], text(names[i]), buffers_[i]);
   }
 
   void run(fake::Env& env) {
+    const auto arg = [&](int i) { return present_[i] ? fake::as_buffer(&buffers_[i]) : nullptr; };
     Java_qx_vorlane_tessamir_YuvConverter_convert(
-        env.jni(), nullptr, y_arg ? fake::as_buffer(y_arg) : nullptr, y_row_stride, u_arg ? fake::as_buffer(u_arg) : nullptr,
-        v_arg ? fake::as_buffer(v_arg) : nullptr, uv_row_stride, uv_pixel_stride, width, height, matrix,
-        dst_arg ? fake::as_buffer(dst_arg) : nullptr, dst_row_stride, layout, rotation, mirror);
+        env.jni(), nullptr, arg(0), number("yRowStride"), arg(1), arg(2), number("uvRowStride"),
+        number("uvPixelStride"), number("width"), number("height"), number("matrix"), arg(3),
+        number("dstRowStride"), number("layout"), number("rotation"), number("mirror") != 0);
   }
 
-  bool dst_untouched() const {
-    for (size_t i = 300; i < storage.size(); ++i)
-      if (storage[i] != kUntouched) return false;
+  const fake::Buffer& buffer(int i) const { return buffers_[i]; }
+
+  // Every byte any buffer of the call can reach.
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> all(shared_);
+    for (const std::vector<uint8_t>& own : own_) all.insert(all.end(), own.begin(), own.end());
+    return all;
+  }
+
+ private:
+  std::string text(const std::string& name) const {
+    const auto found = args_.find(name);
+    return found == args_.end() ? "" : found->second;
+  }
+  jint number(const std::string& name) const {
+    const std::string value = text(name);
+    EXPECT_FALSE(value.empty()) << name << " missing";
+    return value.empty() ? 0 : jint(std::stoll(value));
+  }
+
+  // A buffer as the table spells it; false for null.
+  bool make(const char* name, std::string spec, fake::Buffer& b) {
+    b = fake::Buffer{name, nullptr, 0};
+    if (spec.rfind("ro:", 0) == 0) b.read_only = true, spec = spec.substr(3);
+    if (spec == "null") return false;
+    if (spec.empty()) {
+      ADD_FAILURE() << name << " missing";
+      return false;
+    }
+    long long whole = 0, offset = 0, length = -1;
+    const size_t at = spec.find('@');
+    if (at != std::string::npos) {
+      const size_t plus = spec.find('+', at);
+      offset = std::stoll(spec.substr(at + 1, plus - at - 1));
+      length = std::stoll(spec.substr(plus + 1));
+    }
+    if (spec[0] == '@') {
+      EXPECT_LE(size_t(offset + length), shared_.size()) << name << "=" << spec;
+      b.address = shared_.data() + offset, b.capacity = length;
+      return true;
+    }
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    EXPECT_TRUE(kind == "direct" || kind == "heap" || kind == "array") << name << "=" << spec;
+    whole = std::stoll(spec.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
+    own_.emplace_back(size_t(whole));
+    for (uint8_t& byte : own_.back()) byte = next_();
+    b.address = own_.back().data() + offset;
+    b.capacity = length < 0 ? whole : length;
+    b.direct = kind == "direct";
     return true;
   }
+
+  std::vector<uint8_t> shared_;
+  std::list<std::vector<uint8_t>> own_;  // stays where it is as it grows
+  std::map<std::string, std::string> args_;
+  frames::byte_source& next_;
+  fake::Buffer buffers_[4];
+  bool present_[4];
 };
 
-struct BadCall {
-  const char* what;
-  std::function<void(Call&)> change;
-  const char* exception;
-  const char* message;
+// The table's shared storage size and its base calls, in order.
+struct table_bases {
+  size_t shared = 0;
+  std::vector<std::map<std::string, std::string>> calls;
 };
 
-const char* const kNpe = "java/lang/NullPointerException";
-const char* const kIae = "java/lang/IllegalArgumentException";
+table_bases bases_of_table() {
+  table_bases t;
+  for (const test_table::row& r : test_table::rows_of(test_table_yuv_converter)) {
+    if (r.fields[0] == "shared") t.shared = size_t(std::stoll(r.fields.at(1)));
+    if (r.fields[0] == "base") t.calls.push_back(test_table::settings_of(r.fields.at(1)));
+  }
+  return t;
+}
 
-const BadCall kBadCalls[] = {
-    {"null y", [](Call& c) { c.y_arg = nullptr; }, kNpe, "y is null"},
-    {"null u", [](Call& c) { c.u_arg = nullptr; }, kNpe, "u is null"},
-    {"null v", [](Call& c) { c.v_arg = nullptr; }, kNpe, "v is null"},
-    {"null dst", [](Call& c) { c.dst_arg = nullptr; }, kNpe, "dst is null"},
-    {"heap v", [](Call& c) { c.v.direct = false; }, kIae, "v is not a direct buffer"},
-    {"heap dst", [](Call& c) { c.dst.direct = false; }, kIae, "dst is not a direct buffer"},
-    {"read-only dst", [](Call& c) { c.dst.read_only = true; }, kIae, "dst is read-only"},
-    {"width 0", [](Call& c) { c.width = 0; }, kIae, "width is 0; it must be at least 1"},
-    {"height -3", [](Call& c) { c.height = -3; }, kIae, "height is -3; it must be at least 1"},
-    {"short luma rows", [](Call& c) { c.y_row_stride = 5; }, kIae, "yRowStride is 5; it must be at least width, 6"},
-    {"pixel stride 3", [](Call& c) { c.uv_pixel_stride = 3; }, kIae, "uvPixelStride is 3; it must be 1 or 2"},
-    {"short chroma rows", [](Call& c) { c.uv_row_stride = 4; }, kIae, "uvRowStride is 4; it must be at least 5"},
-    {"matrix 3", [](Call& c) { c.matrix = 3; }, kIae,
-     "matrix is 3; it must be BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)"},
-    {"layout -1", [](Call& c) { c.layout = -1; }, kIae, "layout is -1; it must be BGRA (0), RGBA (1), RGB (2) or BGR (3)"},
-    {"rotation 45", [](Call& c) { c.rotation = 45; }, kIae, "rotation is 45; it must be 0, 90, 180 or 270"},
-    {"short output rows", [](Call& c) { c.dst_row_stride = 23; }, kIae, "dstRowStride is 23; it must be at least 24"},
-    {"short turned rows", [](Call& c) { c.rotation = 90, c.dst_row_stride = 19; }, kIae,
-     "dstRowStride is 19; it must be at least 20"},
-    {"short y", [](Call& c) { c.y.capacity = 37; }, kIae, "y holds 37 bytes; a 6x5 frame needs 38"},
-    {"short u", [](Call& c) { c.u.capacity = 20; }, kIae, "u holds 20 bytes; a 6x5 frame needs 21"},
-    {"short v", [](Call& c) { c.v.capacity = 20; }, kIae, "v holds 20 bytes; a 6x5 frame needs 21"},
-    {"short dst", [](Call& c) { c.dst.capacity = 119; }, kIae, "dst holds 119 bytes; a 6x5 frame needs 120"},
-    {"short turned dst", [](Call& c) { c.rotation = 270, c.dst_row_stride = 24; }, kIae,
-     "dst holds 120 bytes; a 6x5 frame needs 140"},
-    {"sizes past 2^32",
-     [](Call& c) {
-       c.width = c.height = c.y_row_stride = c.uv_row_stride = 65536;
-       c.dst_row_stride = 4 * 65536;
-     },
-     kIae, "y holds 38 bytes; a 65536x65536 frame needs 4294967296"},
-    {"dst on y's last byte", [](Call& c) { c.dst.address = c.y.address + 37; }, kIae, "dst overlaps y"},
-    {"dst on u's last byte", [](Call& c) { c.dst.address = c.u.address + 20; }, kIae, "dst overlaps u"},
-};
+// The table's second base: a 6 x 5 frame with padded rows, V before U in one
+// chroma buffer, to BGRA with padded output rows, all slices of the shared
+// storage (y 0..37, v 100..120, u 101..121, dst from 300 on).
+std::map<std::string, std::string> six_by_five(const table_bases& t) {
+  const std::map<std::string, std::string> base = t.calls.at(1);
+  EXPECT_EQ(base.at("width"), "6");
+  EXPECT_EQ(base.at("height"), "5");
+  EXPECT_EQ(base.at("u"), "@101+21");
+  return base;
+}
 
+// Each bad call throws its exception with its message, writes no byte of
+// any buffer and calls nothing JNI forbids with an exception pending; each
+// base call it changes passes.
 TEST(Converter, BadCallsThrowAndWriteNothing) {
-  for (const BadCall& bad : kBadCalls) {
-    Call call;
-    bad.change(call);
-    // Overlap cases point dst into the sources: watch those bytes instead.
-    const std::vector<uint8_t> before = call.storage;
+  frames::byte_source next{7};
+  size_t shared = 0;
+  std::map<std::string, std::string> base;
+  int bases = 0, bad = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_yuv_converter)) {
+    SCOPED_TRACE("yuv_converter.tsv line " + std::to_string(r.line));
+    if (r.fields[0] == "shared") {
+      shared = size_t(std::stoll(r.fields.at(1)));
+      continue;
+    }
+    if (r.fields[0] == "base") {
+      base = test_table::settings_of(r.fields.at(1));
+      ++bases;
+      TableCall call(shared, base, next);
+      fake::Env env;
+      call.run(env);
+      EXPECT_FALSE(env.exception_pending) << env.exception_message;
+      continue;
+    }
+    ASSERT_EQ(r.fields.size(), 3u);
+    ASSERT_GT(bases, 0);
+    std::map<std::string, std::string> args = base;
+    for (const auto& change : test_table::settings_of(r.fields[2])) args[change.first] = change.second;
+    TableCall call(shared, args, next);
+    const std::vector<uint8_t> before = call.bytes();
     fake::Env env;
     call.run(env);
-    EXPECT_TRUE(env.exception_pending) << bad.what;
-    EXPECT_EQ(env.exception_class, bad.exception) << bad.what;
-    EXPECT_EQ(env.exception_message, bad.message) << bad.what;
-    EXPECT_TRUE(call.storage == before) << bad.what << ": bytes changed";
-    EXPECT_TRUE(env.calls_while_pending.empty()) << bad.what << ": " << env.calls_while_pending.front();
+    ++bad;
+    const std::string& message = r.fields[1];
+    EXPECT_TRUE(env.exception_pending) << message;
+    EXPECT_EQ(env.exception_class, test_table::jni_class_name(r.fields[0])) << message;
+    EXPECT_EQ(env.exception_message, message);
+    EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
+    EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
   }
+  EXPECT_GT(bad, 0);
 }
 
 // A failing isReadOnly leaves its own exception pending; nothing follows it.
 TEST(Converter, FailedReadOnlyQueryStopsTheCall) {
-  Call call;
+  const table_bases t = bases_of_table();
+  frames::byte_source next{7};
+  TableCall call(t.shared, six_by_five(t), next);
+  const std::vector<uint8_t> before = call.bytes();
   fake::Env env;
   env.fail_is_read_only = true;
   call.run(env);
   EXPECT_EQ(env.exception_class, "java/lang/IllegalStateException");
-  EXPECT_TRUE(call.dst_untouched());
+  EXPECT_TRUE(call.bytes() == before);
   EXPECT_TRUE(env.calls_while_pending.empty());
   EXPECT_EQ(env.log.back(), "ExceptionCheck");
 }
@@ -134,24 +188,70 @@ TEST(Converter, FailedReadOnlyQueryStopsTheCall) {
 // converted as defined, in every rotation, with the bytes between output
 // rows left alone.
 TEST(Converter, GoodCallsConvertAsDefined) {
+  const table_bases t = bases_of_table();
+  frames::byte_source next{7};
   for (int rotation : {0, 90, 180, 270}) {
     for (bool mirror : {false, true}) {
-      Call call;
-      call.rotation = rotation, call.mirror = mirror, call.layout = ondavel::kRgb, call.matrix = ondavel::kBt709Video;
+      std::map<std::string, std::string> args = six_by_five(t);
       const bool across = rotation % 180 != 0;
-      call.dst_row_stride = (across ? 5 : 6) * 3 + 1;
-      call.dst.capacity = (across ? 5 : 4) * call.dst_row_stride + (across ? 5 : 6) * 3;
-      call.dst.address = call.u.address + 21;  // just past u: no overlap
-      std::vector<uint8_t> want(call.dst.capacity, 0);
-      std::memcpy(want.data(), call.dst.address, want.size());
-      const ondavel::yuv_planes planes = {call.y.address, call.u.address, call.v.address, 8, 8, 2, 6, 5};
-      frames::render(planes, ondavel::kBt709Video, ondavel::kRgb, rotation, mirror, want.data(), call.dst_row_stride);
+      const int row_stride = (across ? 5 : 6) * 3 + 1;
+      const int capacity = (across ? 5 : 4) * row_stride + (across ? 5 : 6) * 3;
+      args["rotation"] = std::to_string(rotation), args["mirror"] = mirror ? "1" : "0";
+      args["layout"] = std::to_string(ondavel::kRgb), args["matrix"] = std::to_string(ondavel::kBt709Video);
+      args["dstRowStride"] = std::to_string(row_stride);
+      args["dst"] = "@122+" + std::to_string(capacity);  // just past u: no overlap
+      TableCall call(t.shared, args, next);
+      const fake::Buffer &y = call.buffer(0), &u = call.buffer(1), &v = call.buffer(2), &dst = call.buffer(3);
+      std::vector<uint8_t> want(dst.address, dst.address + capacity);
+      const ondavel::yuv_planes planes = {y.address, u.address, v.address, 8, 8, 2, 6, 5};
+      frames::render(planes, ondavel::kBt709Video, ondavel::kRgb, rotation, mirror, want.data(), row_stride);
       fake::Env env;
       call.run(env);
       EXPECT_FALSE(env.exception_pending) << env.exception_message;
-      EXPECT_EQ(std::memcmp(call.dst.address, want.data(), want.size()), 0) << rotation << (mirror ? " mirrored" : "");
+      EXPECT_EQ(std::memcmp(dst.address, want.data(), want.size()), 0) << rotation << (mirror ? " mirrored" : "");
     }
   }
+}
+
+// testing/turns.tsv, the turn map drawn out for a 3x2 frame: turns.h states
+// it so, and the entry point places a grey frame (full range, so each byte
+// is its Y) so.
+TEST(Converter, TurnsPlacePixelsAsDrawn) {
+  int cases = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_turns)) {
+    SCOPED_TRACE("turns.tsv line " + std::to_string(r.line));
+    ASSERT_EQ(r.fields.size(), 3u);
+    const int rotation = std::stoi(r.fields[0]);
+    const bool mirror = r.fields[1] == "1";
+    std::vector<std::vector<int>> drawn(1);
+    for (size_t at = 0; at < r.fields[2].size();) {
+      const size_t end = r.fields[2].find_first_of(" |", at);
+      drawn.back().push_back(std::stoi(r.fields[2].substr(at, end - at)));
+      if (end != std::string::npos && r.fields[2][end] == '|') drawn.emplace_back();
+      at = end == std::string::npos ? end : end + 1;
+    }
+    const int out_w = frames::turned_width(rotation, 3, 2), out_h = frames::turned_height(rotation, 3, 2);
+    ASSERT_EQ(int(drawn.size()), out_h);
+    for (const std::vector<int>& row : drawn) ASSERT_EQ(int(row.size()), out_w);
+    uint8_t y[6], uv[2] = {128, 128};
+    for (int n = 1; n <= 6; ++n) {
+      const frames::position at = frames::placed_at(rotation, mirror, 3, 2, (n - 1) / 3, (n - 1) % 3);
+      EXPECT_EQ(drawn[at.row][at.col], n) << "pixel " << n;
+      y[n - 1] = uint8_t(10 * n);
+    }
+    std::vector<uint8_t> out(size_t(3) * out_w * out_h), want;
+    for (const std::vector<int>& row : drawn)
+      for (int n : row) want.insert(want.end(), 3, uint8_t(10 * n));
+    fake::Buffer yb{"y", y, 6}, ub{"u", uv, 2}, vb{"v", uv, 2}, dst{"dst", out.data(), jlong(out.size())};
+    fake::Env env;
+    Java_qx_vorlane_tessamir_YuvConverter_convert(env.jni(), nullptr, fake::as_buffer(&yb), 3, fake::as_buffer(&ub),
+                                                  fake::as_buffer(&vb), 2, 1, 3, 2, ondavel::kBt601Full,
+                                                  fake::as_buffer(&dst), 3 * out_w, ondavel::kRgb, rotation, mirror);
+    EXPECT_FALSE(env.exception_pending) << env.exception_message;
+    EXPECT_EQ(out, want);
+    ++cases;
+  }
+  EXPECT_EQ(cases, 8);
 }
 
 // LumivexDrawer and convert with BT601_VIDEO agree byte for byte on NV21

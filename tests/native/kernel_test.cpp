@@ -4,10 +4,13 @@
 // and mirror as defined; and the CPU selects the kernel it should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "frame_walk.h"
 #include "kernel_choice.h"
 #include "runnable_kernels.h"
+#include "turns.h"
 #include "yuv_to_rgb.h"
 
 namespace {
@@ -30,25 +34,41 @@ const char* mode_name(chroma_mode m) {
   return m == ondavel::kChromaPlanar ? "planar" : m == ondavel::kChromaVu ? "V,U" : m == ondavel::kChromaUv ? "U,V" : "apart";
 }
 
+// How the sample frames or the guarded frames are laid out and placed.
+struct turn {
+  int rotation;
+  bool mirror;
+};
+const turn kUpright[] = {{0, false}};
+const turn kEveryTurn[] = {{0, false}, {0, true}, {90, false}, {90, true}, {180, false}, {180, true}, {270, false}, {270, true}};
+
+struct sample_run {
+  chroma_mode mode;
+  std::vector<layout_id> layouts;
+  turn how;
+};
+
 // 256 frames of 256 x 256, one per U: each 2 x 2 block holds one V and four
-// of the 256 lumas, so together they hold every (Y, U, V) once. V, U pairs
-// go through every layout; the other arrangements, which change only how
-// the samples are loaded, through one layout of each size and every layout
-// that a scalar walk is compiled for.
-TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
+// of the 256 lumas, so together they hold every (Y, U, V) once. Each run
+// converts them in its arrangement through every kernel, in each of its
+// layouts and every matrix, placed as it asks, against the plain formula.
+void expect_every_sample(const std::vector<sample_run>& runs) {
   constexpr int kSide = 256, kHalf = kSide / 2;
   const std::vector<const kernel*> kernels = runnable_kernels();
-  std::vector<uint8_t> y(kSide * kSide), interleaved(kHalf * kSide), u_plane(kHalf * kHalf), v_plane(kHalf * kHalf);
+  std::vector<uint8_t> y(kSide * kSide), interleaved(kHalf * kSide), swapped(kHalf * kSide), u_plane(kHalf * kHalf),
+      v_plane(kHalf * kHalf);
   std::vector<uint8_t> out(kSide * kSide * 4), want(kSide * kSide * 4);
-  std::vector<ondavel::rgb_triple> plain(kSide * kSide);
+  std::vector<ondavel::rgb_triple> plain(kSide * kSide);  // upright, per matrix
   for (int u = 0; u < 256; ++u) {
     for (int block = 0; block < kHalf * kHalf; ++block) {
       const int chroma_row = block / kHalf, chroma_col = block % kHalf;
       const int v = block >> 6, lumas = (block & 63) * 4;
       u_plane[block] = uint8_t(u);
       v_plane[block] = uint8_t(v);
-      interleaved[chroma_row * kSide + 2 * chroma_col] = uint8_t(v);  // V, U order; U, V reads it shifted
+      interleaved[chroma_row * kSide + 2 * chroma_col] = uint8_t(v);  // V, U order
       interleaved[chroma_row * kSide + 2 * chroma_col + 1] = uint8_t(u);
+      swapped[chroma_row * kSide + 2 * chroma_col] = uint8_t(u);  // U, V order
+      swapped[chroma_row * kSide + 2 * chroma_col + 1] = uint8_t(v);
       for (int i = 0; i < 4; ++i) y[(2 * chroma_row + i / 2) * kSide + 2 * chroma_col + i % 2] = uint8_t(lumas + i);
     }
     for (matrix_id m : kMatrices) {
@@ -56,37 +76,32 @@ TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
         const int block = (i / kSide / 2) * kHalf + (i % kSide) / 2;
         plain[i] = ondavel::yuv_to_rgb(ondavel::matrix_of(m), y[i], u, block >> 6);
       }
-      for (chroma_mode mode : {ondavel::kChromaVu, ondavel::kChromaPlanar, ondavel::kChromaUv}) {
-        // U, V pairs: the same row with each pair's bytes swapped.
-        std::vector<uint8_t> swapped;
+      for (const sample_run& run : runs) {
         ondavel::yuv_planes s = {y.data(), interleaved.data() + 1, interleaved.data(), kSide, kSide, 2, kSide, kSide};
-        if (mode == ondavel::kChromaPlanar) s = {y.data(), u_plane.data(), v_plane.data(), kSide, kHalf, 1, kSide, kSide};
-        if (mode == ondavel::kChromaUv) {
-          swapped = interleaved;
-          for (size_t i = 0; i < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-          s = {y.data(), swapped.data(), swapped.data() + 1, kSide, kSide, 2, kSide, kSide};
-        }
+        if (run.mode == ondavel::kChromaPlanar) s = {y.data(), u_plane.data(), v_plane.data(), kSide, kHalf, 1, kSide, kSide};
+        if (run.mode == ondavel::kChromaUv) s = {y.data(), swapped.data(), swapped.data() + 1, kSide, kSide, 2, kSide, kSide};
         for (layout_id l : kLayouts) {
           // A scalar walk compiled for the layout takes it in any arrangement.
-          const bool own_walk =
-              ondavel::walk_shape_for({m, l, ondavel::kUpright, mode}).layout != ondavel::kAtRunTime;
-          if (mode != ondavel::kChromaVu && l != ondavel::kBgra && l != ondavel::kRgb && !own_walk) continue;
+          const bool own_walk = run.how.rotation == 0 && !run.how.mirror &&
+                                ondavel::walk_shape_for({m, l, ondavel::kUpright, run.mode}).layout != ondavel::kAtRunTime;
+          if (std::find(run.layouts.begin(), run.layouts.end(), l) == run.layouts.end() && !own_walk) continue;
           const ondavel::byte_order& order = ondavel::order_of(l);
-          for (int i = 0; i < kSide * kSide; ++i) {
-            uint8_t* px = &want[size_t(i) * order.bytes];
-            px[order.red] = uint8_t(plain[i].r), px[order.green] = uint8_t(plain[i].g), px[order.blue] = uint8_t(plain[i].b);
-            if (order.alpha >= 0) px[order.alpha] = 0xFF;
+          for (int row = 0; row < kSide; ++row) {
+            for (int col = 0; col < kSide; ++col) {
+              const frames::position at = frames::placed_at(run.how.rotation, run.how.mirror, kSide, kSide, row, col);
+              frames::put_pixel(order, plain[row * kSide + col], &want[(size_t(at.row) * kSide + at.col) * order.bytes]);
+            }
           }
           const size_t size = size_t(kSide) * kSide * order.bytes;
           for (const kernel* k : kernels) {
-            ondavel::convert_with(*k, s, {m, l}, {out.data(), kSide * order.bytes, 0, false});
+            ondavel::convert_with(*k, s, {m, l}, {out.data(), kSide * order.bytes, run.how.rotation, run.how.mirror});
             if (std::memcmp(out.data(), want.data(), size) != 0) {
               size_t i = 0;
               while (out[i] == want[i]) ++i;
-              const size_t pixel = i / order.bytes;
-              FAIL() << k->name << " matrix " << m << " layout " << l << " " << mode_name(mode) << ": Y "
-                     << int(y[pixel]) << " U " << u << " byte " << i % order.bytes << " is " << int(out[i])
-                     << ", want " << int(want[i]);
+              FAIL() << k->name << " matrix " << m << " layout " << l << " " << mode_name(run.mode) << " rotation "
+                     << run.how.rotation << (run.how.mirror ? " mirrored" : "") << ": U " << u << ", output pixel "
+                     << i / order.bytes << " byte " << i % order.bytes << " is " << int(out[i]) << ", want "
+                     << int(want[i]);
             }
           }
         }
@@ -95,138 +110,104 @@ TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
   }
 }
 
-// The same 256 frames of every (Y, U, V), turned a quarter and mirrored:
-// the turned paths (tiles and placers, or reversed rows) keep every byte.
+const std::vector<layout_id> kOneOfEachSize = {ondavel::kBgra, ondavel::kRgb};
+
+// V, U pairs through every layout; the other arrangements, which change only
+// how the samples are loaded, through one layout of each size.
+TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
+  expect_every_sample({{ondavel::kChromaVu, {std::begin(kLayouts), std::end(kLayouts)}, {0, false}},
+                       {ondavel::kChromaPlanar, kOneOfEachSize, {0, false}},
+                       {ondavel::kChromaUv, kOneOfEachSize, {0, false}}});
+}
+
+// Turned a quarter and mirrored: the turned paths (tiles and placers, or
+// reversed rows) keep every byte.
 TEST(Kernels, TurnedFramesGiveThePlainFormulaForEverySample) {
-  constexpr int kSide = 256, kHalf = kSide / 2;
-  const std::vector<const kernel*> kernels = runnable_kernels();
-  std::vector<uint8_t> y(kSide * kSide), vu(kHalf * kSide), out(kSide * kSide * 4), want(kSide * kSide * 4);
-  for (int u = 0; u < 256; ++u) {
-    for (int block = 0; block < kHalf * kHalf; ++block) {
-      const int chroma_row = block / kHalf, chroma_col = block % kHalf;
-      vu[chroma_row * kSide + 2 * chroma_col] = uint8_t(block >> 6);
-      vu[chroma_row * kSide + 2 * chroma_col + 1] = uint8_t(u);
-      for (int i = 0; i < 4; ++i)
-        y[(2 * chroma_row + i / 2) * kSide + 2 * chroma_col + i % 2] = uint8_t((block & 63) * 4 + i);
-    }
-    const ondavel::yuv_planes s = {y.data(), vu.data() + 1, vu.data(), kSide, kSide, 2, kSide, kSide};
-    for (matrix_id m : kMatrices) {
-      for (layout_id l : {ondavel::kBgra, ondavel::kRgb}) {
-        const ondavel::byte_order& order = ondavel::order_of(l);
-        for (int turn : {90, -1}) {  // a quarter turn; -1: the mirror alone
-          const int rotation = turn < 0 ? 0 : turn;
-          const bool mirror = turn < 0;
-          for (int row = 0; row < kSide; ++row) {
-            for (int col = 0; col < kSide; ++col) {
-              const int block = (row / 2) * kHalf + col / 2;
-              const ondavel::rgb_triple p = ondavel::yuv_to_rgb(ondavel::matrix_of(m), y[row * kSide + col], u, block >> 6);
-              // 90: source (row, col) lands at (col, side - 1 - row); mirrored: (row, side - 1 - col).
-              const int r = mirror ? row : col, c = mirror ? kSide - 1 - col : kSide - 1 - row;
-              uint8_t* px = &want[(size_t(r) * kSide + c) * order.bytes];
-              px[order.red] = uint8_t(p.r), px[order.green] = uint8_t(p.g), px[order.blue] = uint8_t(p.b);
-              if (order.alpha >= 0) px[order.alpha] = 0xFF;
-            }
-          }
-          const size_t size = size_t(kSide) * kSide * order.bytes;
-          for (const kernel* k : kernels) {
-            ondavel::convert_with(*k, s, {m, l}, {out.data(), kSide * order.bytes, rotation, mirror});
-            ASSERT_EQ(std::memcmp(out.data(), want.data(), size), 0)
-                << k->name << " matrix " << m << " layout " << l << (mirror ? " mirrored" : " turned 90") << " U " << u;
-          }
-        }
-      }
-    }
-  }
+  expect_every_sample({{ondavel::kChromaVu, kOneOfEachSize, {90, false}}, {ondavel::kChromaVu, kOneOfEachSize, {0, true}}});
 }
 
-// Every arrangement of the planes, every matrix and layout, frames of every
-// width from 1 to past two of the widest blocks (kernels may step several
-// blocks at a time and finish with one) and heights 1, 2, 3 and 6, padded
-// and unpadded strides: each buffer exactly as big as the frame needs and
-// flush against an unreadable page, so a read or write past any of them
-// faults; the padding between output rows stays untouched.
-TEST(Kernels, EverySizeAndArrangementStaysInsideItsBuffers) {
-  constexpr uint8_t kGuard = 0xA5;
-  const std::vector<const kernel*> kernels = runnable_kernels();
-  int widest = 1;
-  for (const kernel* k : kernels) widest = k->block > widest ? k->block : widest;
-  frames::byte_source next{2024};
-  for (chroma_mode mode : frames::kModes) {
-    for (int height : {1, 2, 3, 6}) {
-      for (int width = 1; width <= 2 * widest + 3; ++width) {
-        const int pad = width % 3;
-        frames::guarded_frame f(width, height, mode, pad, 2 * pad);
-        f.fill(next);
-        const ondavel::yuv_planes s = f.planes();
-        for (matrix_id m : kMatrices) {
-          for (layout_id l : kLayouts) {
-            const ondavel::byte_order& order = ondavel::order_of(l);
-            const ptrdiff_t row_stride = ptrdiff_t(width) * order.bytes + pad;
-            const size_t size = frames::output_bytes(s, l, 0, row_stride);
-            std::vector<uint8_t> want(size, kGuard);
-            frames::render(s, m, l, 0, false, want.data(), row_stride);
-            frames::guarded_buffer dst(size);
-            for (const kernel* k : kernels) {
-              std::memset(dst.data(), kGuard, size);
-              ondavel::convert_with(*k, s, {m, l}, {dst.data(), row_stride, 0, false});
-              ASSERT_EQ(std::memcmp(dst.data(), want.data(), size), 0)
-                  << k->name << " " << width << "x" << height << " " << mode_name(mode) << " matrix " << m
-                  << " layout " << l << " row padding " << pad;
-            }
-          }
-        }
-      }
-    }
-  }
-}
+// One frame in every arrangement of the planes, each buffer exactly as big as
+// the frame needs and flush against an unreadable page, so a read or write
+// past any of them faults, through every kernel in every matrix, layout and
+// turn asked, against the definitions applied literally; the padding between
+// output rows stays untouched.
+struct guarded_case {
+  int width, height;
+  ptrdiff_t y_pad, uv_pad, dst_pad;
+};
 
-// Every rotation, with and without mirror, in every layout, matrix and
-// arrangement, against the definitions applied literally, on frames from
-// 1 x 1 to past two of the widest blocks and past two of the tiles that
-// turned frames are converted in.
-TEST(Kernels, TurnedAndMirroredFramesFollowTheDefinitions) {
-  constexpr uint8_t kGuard = 0x5A;
+template <size_t Turns>
+void expect_guarded_frames(const std::vector<guarded_case>& cases, const turn (&turns)[Turns], uint8_t guard,
+                           uint32_t seed) {
   const std::vector<const kernel*> kernels = runnable_kernels();
-  int widest = 1;
-  for (const kernel* k : kernels) widest = k->block > widest ? k->block : widest;
-  const int sizes[][2] = {{1, 1},
-                          {2, 1},
-                          {1, 3},
-                          {3, 2},
-                          {5, 4},
-                          {7, 7},
-                          {2 * widest + 3, 5},
-                          {6, 2 * widest + 1},
-                          {2 * ondavel::kTileCols + 3, 3},
-                          {ondavel::kTileCols + 1, 2 * ondavel::kTileRows + 3}};
-  frames::byte_source next{99};
+  frames::byte_source next{seed};
   for (chroma_mode mode : frames::kModes) {
-    for (const auto& size : sizes) {
-      frames::guarded_frame f(size[0], size[1], mode, 1, 3);
+    for (const guarded_case& c : cases) {
+      frames::guarded_frame f(c.width, c.height, mode, c.y_pad, c.uv_pad);
       f.fill(next);
       const ondavel::yuv_planes s = f.planes();
-      for (int rotation : {0, 90, 180, 270}) {
-        for (bool mirror : {false, true}) {
-          for (matrix_id m : kMatrices) {
-            for (layout_id l : kLayouts) {
-              const ptrdiff_t row_stride = ptrdiff_t(frames::output_width(s, rotation)) * ondavel::order_of(l).bytes + 2;
-              const size_t bytes = frames::output_bytes(s, l, rotation, row_stride);
-              std::vector<uint8_t> want(bytes, kGuard);
-              frames::render(s, m, l, rotation, mirror, want.data(), row_stride);
-              frames::guarded_buffer dst(bytes);
-              for (const kernel* k : kernels) {
-                std::memset(dst.data(), kGuard, bytes);
-                ondavel::convert_with(*k, s, {m, l}, {dst.data(), row_stride, rotation, mirror});
-                ASSERT_EQ(std::memcmp(dst.data(), want.data(), bytes), 0)
-                    << k->name << " " << size[0] << "x" << size[1] << " " << mode_name(mode) << " rotation "
-                    << rotation << (mirror ? " mirrored" : "") << " matrix " << m << " layout " << l;
-              }
+      for (const turn& t : turns) {
+        for (matrix_id m : kMatrices) {
+          for (layout_id l : kLayouts) {
+            const ptrdiff_t row_stride =
+                ptrdiff_t(frames::output_width(s, t.rotation)) * ondavel::order_of(l).bytes + c.dst_pad;
+            const size_t bytes = frames::output_bytes(s, l, t.rotation, row_stride);
+            std::vector<uint8_t> want(bytes, guard);
+            frames::render(s, m, l, t.rotation, t.mirror, want.data(), row_stride);
+            frames::guarded_buffer dst(bytes);
+            for (const kernel* k : kernels) {
+              std::memset(dst.data(), guard, bytes);
+              ondavel::convert_with(*k, s, {m, l}, {dst.data(), row_stride, t.rotation, t.mirror});
+              ASSERT_EQ(std::memcmp(dst.data(), want.data(), bytes), 0)
+                  << k->name << " " << c.width << "x" << c.height << " " << mode_name(mode) << " rotation "
+                  << t.rotation << (t.mirror ? " mirrored" : "") << " matrix " << m << " layout " << l
+                  << " row padding " << c.dst_pad;
             }
           }
         }
       }
     }
   }
+}
+
+int widest_block() {
+  int widest = 1;
+  for (const kernel* k : runnable_kernels()) widest = k->block > widest ? k->block : widest;
+  return widest;
+}
+
+// Upright, every width from 1 to past two of the widest blocks (kernels may
+// step several blocks at a time and finish with one) and heights 1, 2, 3
+// and 6, padded and unpadded strides.
+TEST(Kernels, EverySizeAndArrangementStaysInsideItsBuffers) {
+  std::vector<guarded_case> cases;
+  for (int height : {1, 2, 3, 6}) {
+    for (int width = 1; width <= 2 * widest_block() + 3; ++width) {
+      const int pad = width % 3;
+      cases.push_back({width, height, pad, 2 * pad, pad});
+    }
+  }
+  expect_guarded_frames(cases, kUpright, 0xA5, 2024);
+}
+
+// Every rotation, with and without mirror, on frames from 1 x 1 to past two
+// of the widest blocks and past two of the tiles that turned frames are
+// converted in.
+TEST(Kernels, TurnedAndMirroredFramesFollowTheDefinitions) {
+  const int widest = widest_block();
+  std::vector<guarded_case> cases;
+  for (const auto& size : std::vector<std::pair<int, int>>{{1, 1},
+                                                           {2, 1},
+                                                           {1, 3},
+                                                           {3, 2},
+                                                           {5, 4},
+                                                           {7, 7},
+                                                           {2 * widest + 3, 5},
+                                                           {6, 2 * widest + 1},
+                                                           {2 * ondavel::kTileCols + 3, 3},
+                                                           {ondavel::kTileCols + 1, 2 * ondavel::kTileRows + 3}})
+    cases.push_back({size.first, size.second, 1, 3, 2});
+  expect_guarded_frames(cases, kEveryTurn, 0x5A, 99);
 }
 
 // Every vector kernel has a row function for every matrix, layout and

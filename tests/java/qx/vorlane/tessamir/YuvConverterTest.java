@@ -1,6 +1,7 @@
 package qx.vorlane.tessamir;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.nio.ByteBuffer;
 import java.util.Arrays;
@@ -171,36 +172,38 @@ class YuvConverterTest {
         return b;
     }
 
-    /** A 3x2 grey frame (full range, so each byte is its Y) turned and mirrored, written out by hand. */
+    /**
+     * A 3x2 grey frame (full range, so each byte is its Y) turned and mirrored
+     * as testing/turns.tsv draws it: pixel n (1 to 6, row by row) has Y 10 n.
+     */
     @Test
-    void rotationsAndMirrorPlacePixelsAsDrawn() {
-        Object[][] cases = {  // rotation, mirror, output rows
-            {0, false, new int[][] {{10, 20, 30}, {40, 50, 60}}},
-            {0, true, new int[][] {{30, 20, 10}, {60, 50, 40}}},
-            {90, false, new int[][] {{40, 10}, {50, 20}, {60, 30}}},
-            {90, true, new int[][] {{10, 40}, {20, 50}, {30, 60}}},
-            {180, false, new int[][] {{60, 50, 40}, {30, 20, 10}}},
-            {180, true, new int[][] {{40, 50, 60}, {10, 20, 30}}},
-            {270, false, new int[][] {{30, 60}, {20, 50}, {10, 40}}},
-            {270, true, new int[][] {{60, 30}, {50, 20}, {40, 10}}},
-        };
+    void rotationsAndMirrorPlacePixelsAsDrawn() throws Exception {
         ByteBuffer y = ByteBuffer.allocateDirect(6), uv = ByteBuffer.allocateDirect(2);
         for (int i = 0; i < 6; i++) y.put(i, (byte) (10 * (i + 1)));
         uv.put(0, (byte) 128).put(1, (byte) 128);
-        for (Object[] c : cases) {
-            int rotation = (Integer) c[0];
-            boolean mirror = (Boolean) c[1];
-            int[][] rows = (int[][]) c[2];
-            int stride = 3 * rows[0].length;
+        int cases = 0;
+        for (TestTable.Row row : TestTable.rows("turns.tsv")) {
+            String where = row.where("turns.tsv");
+            assertEquals(3, row.fields.length, where);
+            int rotation = Integer.parseInt(row.fields[0]);
+            boolean mirror = row.fields[1].equals("1");
+            String[] rows = row.fields[2].split("\\|");
+            int width = rows[0].split(" ").length, stride = 3 * width;
             byte[] expected = new byte[stride * rows.length];
-            for (int r = 0; r < rows.length; r++)
-                for (int col = 0; col < rows[r].length; col++)
-                    Arrays.fill(expected, r * stride + 3 * col, r * stride + 3 * col + 3, (byte) rows[r][col]);
+            for (int r = 0; r < rows.length; r++) {
+                String[] numbers = rows[r].split(" ");
+                assertEquals(width, numbers.length, where);
+                for (int col = 0; col < width; col++)
+                    Arrays.fill(expected, r * stride + 3 * col, r * stride + 3 * col + 3,
+                            (byte) (10 * Integer.parseInt(numbers[col])));
+            }
             ByteBuffer dst = ByteBuffer.allocateDirect(expected.length);
             YuvConverter.convert(y, 3, uv, uv, 2, 1, 3, 2, YuvConverter.BT601_FULL, dst, stride,
                     YuvConverter.RGB, rotation, mirror);
-            assertArrayEquals(expected, contents(dst), "rotation " + rotation + (mirror ? " mirrored" : ""));
+            assertArrayEquals(expected, contents(dst), where);
+            cases++;
         }
+        assertEquals(8, cases);
     }
 
     /**

@@ -12,6 +12,7 @@
 
 #include "frame_walk.h"
 #include "rgb_writers.h"
+#include "turns.h"
 #include "yuv_to_rgb.h"
 
 namespace frames {
@@ -84,40 +85,33 @@ struct guarded_frame {
   guarded_buffer y, first, second;
 };
 
-inline int output_width(const ondavel::yuv_planes& s, int rotation) {
-  return rotation == 90 || rotation == 270 ? s.height : s.width;
-}
-inline int output_height(const ondavel::yuv_planes& s, int rotation) {
-  return rotation == 90 || rotation == 270 ? s.width : s.height;
-}
+inline int output_width(const ondavel::yuv_planes& s, int rotation) { return turned_width(rotation, s.width, s.height); }
+inline int output_height(const ondavel::yuv_planes& s, int rotation) { return turned_height(rotation, s.width, s.height); }
 inline size_t output_bytes(const ondavel::yuv_planes& s, ondavel::layout_id layout, int rotation, ptrdiff_t row_stride) {
   return size_t((output_height(s, rotation) - 1) * row_stride +
                 output_width(s, rotation) * ondavel::order_of(layout).bytes);
 }
 
-// Output pixel (r, c) straight from the definitions: the source pixel that
-// the rotation puts at (r, c), or at (r, W' - 1 - c) when mirrored, through
-// the plain formula, its bytes in the layout's order. Other bytes of dst
-// are left alone.
+// One pixel's bytes in the layout's order.
+inline void put_pixel(const ondavel::byte_order& order, const ondavel::rgb_triple& p, uint8_t* px) {
+  px[order.red] = uint8_t(p.r);
+  px[order.green] = uint8_t(p.g);
+  px[order.blue] = uint8_t(p.b);
+  if (order.alpha >= 0) px[order.alpha] = 0xFF;
+}
+
+// The conversion straight from the definitions: every source pixel through
+// the plain formula, its bytes in the layout's order, at the place the turn
+// map gives it. Other bytes of dst are left alone.
 inline void render(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, ondavel::layout_id layout, int rotation,
                    bool mirror, uint8_t* dst, ptrdiff_t row_stride) {
   const ondavel::byte_order& order = ondavel::order_of(layout);
-  const int out_w = output_width(s, rotation), out_h = output_height(s, rotation);
-  for (int r = 0; r < out_h; ++r) {
-    for (int c = 0; c < out_w; ++c) {
-      const int cc = mirror ? out_w - 1 - c : c;
-      int row = r, col = cc;
-      if (rotation == 90) row = s.height - 1 - cc, col = r;
-      if (rotation == 180) row = s.height - 1 - r, col = s.width - 1 - cc;
-      if (rotation == 270) row = cc, col = s.width - 1 - r;
+  for (int row = 0; row < s.height; ++row) {
+    for (int col = 0; col < s.width; ++col) {
       const ptrdiff_t chroma = (row >> 1) * s.uv_row_stride + (col >> 1) * s.uv_pixel_stride;
-      const ondavel::rgb_triple p =
-          ondavel::yuv_to_rgb(ondavel::matrix_of(matrix), s.y[row * s.y_row_stride + col], s.u[chroma], s.v[chroma]);
-      uint8_t* px = dst + r * row_stride + c * order.bytes;
-      px[order.red] = uint8_t(p.r);
-      px[order.green] = uint8_t(p.g);
-      px[order.blue] = uint8_t(p.b);
-      if (order.alpha >= 0) px[order.alpha] = 0xFF;
+      const position at = placed_at(rotation, mirror, s.width, s.height, row, col);
+      put_pixel(order, ondavel::yuv_to_rgb(ondavel::matrix_of(matrix), s.y[row * s.y_row_stride + col], s.u[chroma], s.v[chroma]),
+                dst + at.row * row_stride + at.col * order.bytes);
     }
   }
 }
