@@ -5,9 +5,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "frame_walk.h"
@@ -125,8 +127,13 @@ struct byte_source {
   }
 };
 
-constexpr ondavel::matrix_id kMatrices[] = {ondavel::kBt601Video, ondavel::kBt601Full, ondavel::kBt709Video};
-constexpr ondavel::layout_id kLayouts[] = {ondavel::kBgra, ondavel::kRgba, ondavel::kRgb, ondavel::kBgr};
+// Every matrix and layout the library has, from its own counts.
+template <typename Id, size_t... I>
+constexpr std::array<Id, sizeof...(I)> every_id(std::index_sequence<I...>) {
+  return {Id(I)...};
+}
+constexpr auto kMatrices = every_id<ondavel::matrix_id>(std::make_index_sequence<ondavel::kMatrixCount>());
+constexpr auto kLayouts = every_id<ondavel::layout_id>(std::make_index_sequence<ondavel::kLayoutCount>());
 constexpr ondavel::chroma_mode kModes[] = {ondavel::kChromaPlanar, ondavel::kChromaVu, ondavel::kChromaUv,
                                            ondavel::kChromaSpread};
 

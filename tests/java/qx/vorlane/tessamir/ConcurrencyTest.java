@@ -59,13 +59,13 @@ class ConcurrencyTest {
         int[] layouts = new int[THREADS], rotations = new int[THREADS], strides = new int[THREADS];
         for (int t = 0; t < THREADS; t++) {
             planes[t] = arrangements[t % arrangements.length].make(width, height, new Random(t));
-            layouts[t] = YuvConverterTest.LAYOUTS[t % 4];
+            layouts[t] = YuvConverterTest.LAYOUTS[t % YuvConverterTest.LAYOUTS.length];
             rotations[t] = YuvConverterTest.ROTATIONS[t / 2 % 4];
             int outWidth = YuvReference.across(rotations[t]) ? height : width;
             int outHeight = YuvReference.across(rotations[t]) ? width : height;
             strides[t] = outWidth * YuvReference.bytesPerPixel(layouts[t]) + t;
             expected[t] = new byte[(outHeight - 1) * strides[t] + outWidth * YuvReference.bytesPerPixel(layouts[t])];
-            YuvReference.render(planes[t], width, height, YuvConverterTest.MATRICES[t % 3], expected[t], 0, strides[t],
+            YuvReference.render(planes[t], width, height, YuvConverterTest.MATRICES[t % YuvConverterTest.MATRICES.length], expected[t], 0, strides[t],
                     layouts[t], rotations[t], t % 3 == 1);
         }
         ExecutorService pool = Executors.newFixedThreadPool(THREADS);

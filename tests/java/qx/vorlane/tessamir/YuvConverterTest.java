@@ -231,7 +231,7 @@ class YuvConverterTest {
             for (int[] size : sizes)
                 for (int rotation : ROTATIONS)
                     for (boolean mirror : new boolean[] {false, true}) {
-                        check(arrangement, size[0], size[1], MATRICES[n % 3], LAYOUTS[n / 3 % 4], rotation, mirror,
+                        check(arrangement, size[0], size[1], MATRICES[n % MATRICES.length], LAYOUTS[n / MATRICES.length % LAYOUTS.length], rotation, mirror,
                                 n % 2 == 0 ? 0 : 5, n % 5 == 0 ? 3 : 0, 1000 + n);
                         n++;
                     }
