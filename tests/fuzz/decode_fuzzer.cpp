@@ -108,8 +108,8 @@ void fuzz_convert(const uint8_t* data, size_t size) {
   const jint y_pad = data[2] % 8, uv_pad = data[3] % 8, dst_pad = data[4] % 8;
   const jint pixel_stride = data[5] % 8 == 0 ? 3 : 1 + (data[5] & 1);
   const int arrangement = data[6] % 4;  // apart, V before U, U before V, dst inside y
-  const jint matrix = data[7] % 16 == 15 ? 7 : data[7] % 3;
-  const jint layout = data[8] % 16 == 15 ? -2 : data[8] % 4;
+  const jint matrix = data[7] % 16 == 15 ? 7 : data[7] % ondavel::kMatrixCount;
+  const jint layout = data[8] % 16 == 15 ? -2 : data[8] % ondavel::kLayoutCount;
   const jint rotation = data[9] % 16 == 15 ? 45 : 90 * (data[9] % 4);
   const bool mirror = data[10] & 1;
   const uint8_t* bytes = data + 16;
@@ -118,7 +118,7 @@ void fuzz_convert(const uint8_t* data, size_t size) {
   const jint cw = (width + 1) / 2, ch = (height + 1) / 2;
   const jint y_row_stride = width + y_pad - (data[11] % 16 == 15 ? 9 : 0);
   const jint uv_row_stride = (cw - 1) * (pixel_stride == 3 ? 2 : pixel_stride) + 1 + uv_pad;
-  const jint bpp = layout == 0 || layout == 1 ? 4 : 3;
+  const jint bpp = layout >= 0 && layout < ondavel::kLayoutCount ? ondavel::order_of(ondavel::layout_id(layout)).bytes : 4;
   const bool across = rotation == 90 || rotation == 270;
   const jint out_w = across ? height : width, out_h = across ? width : height;
   const jint dst_row_stride = out_w * bpp + dst_pad - (data[12] % 16 == 15 ? 1 : 0);
