@@ -1,0 +1,465 @@
+// ModelInput's pass against a literal double-precision rendering of what it
+// writes: the upright frame, the fit, the filters' real-valued results, the
+// formula's colour of their floor or ceiling, the elements and the layouts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_jni.h"
+#include "frame_support.h"
+#include "jni_entry_points.h"
+#include "model_input.h"
+
+namespace {
+
+using ondavel::rect;
+
+// ---- The rendering -------------------------------------------------------
+
+struct upright_frame {
+  ondavel::yuv_planes s;
+  int rotation;
+  bool mirror;
+  int width() const { return rotation == 90 || rotation == 270 ? s.height : s.width; }
+  int height() const { return rotation == 90 || rotation == 270 ? s.width : s.height; }
+  // Y, U or V (plane 0, 1, 2) of upright pixel (r, c): convert's source pixel.
+  int sample(int plane, int r, int c) const {
+    const int cc = mirror ? width() - 1 - c : c;
+    int row = r, col = cc;
+    if (rotation == 90) row = s.height - 1 - cc, col = r;
+    if (rotation == 180) row = s.height - 1 - r, col = s.width - 1 - cc;
+    if (rotation == 270) row = cc, col = s.width - 1 - r;
+    if (plane == 0) return s.y[row * s.y_row_stride + col];
+    const ptrdiff_t chroma = (row >> 1) * s.uv_row_stride + (col >> 1) * s.uv_pixel_stride;
+    return plane == 1 ? s.u[chroma] : s.v[chroma];
+  }
+};
+
+// The fit's rectangles, as their rules read: a / b rounded half up.
+void literal_fit(int fit, rect crop, int64_t W, int64_t H, rect* src, rect* dst) {
+  auto ratio = [](int64_t a, int64_t b) { return int((2 * a + b) / (2 * b)); };
+  auto at_least_one = [](int n) { return n < 1 ? 1 : n; };
+  const int64_t cw = crop.width, ch = crop.height;
+  *src = crop;
+  *dst = {0, 0, int(W), int(H)};
+  if (fit == ondavel::kCenterCrop && cw * H > ch * W) {
+    src->width = at_least_one(ratio(ch * W, H));
+    src->x = crop.x + (crop.width - src->width) / 2;
+  } else if (fit == ondavel::kCenterCrop && cw * H < ch * W) {
+    src->height = at_least_one(ratio(cw * H, W));
+    src->y = crop.y + (crop.height - src->height) / 2;
+  } else if (fit == ondavel::kLetterbox && cw * H > ch * W) {
+    dst->height = at_least_one(ratio(ch * W, cw));
+    dst->y = int(H - dst->height) / 2;
+  } else if (fit == ondavel::kLetterbox && cw * H < ch * W) {
+    dst->width = at_least_one(ratio(cw * H, ch));
+    dst->x = int(W - dst->width) / 2;
+  }
+}
+
+struct tap {
+  int index;  // upright, absolute
+  double weight;
+};
+
+// Destination pixel j of an axis from sw source pixels at s0 to dw.
+std::vector<tap> literal_taps(int filter, int s0, int sw, int dw, int j) {
+  if (filter == ondavel::kNearest) return {{s0 + int((2 * int64_t(j) + 1) * sw / (2 * int64_t(dw))), 1.0}};
+  if (filter == ondavel::kArea && sw >= dw) {
+    const double from = double(j) * sw / dw, to = double(j + 1) * sw / dw;
+    std::vector<tap> out;
+    for (int k = int(std::floor(from)); k < to; ++k) {
+      const double overlap = std::fmin(to, k + 1.0) - std::fmax(from, double(k));
+      if (overlap > 0) out.push_back({s0 + k, overlap / (to - from)});
+    }
+    return out;
+  }
+  const double x = (j + 0.5) * sw / dw - 0.5;
+  const double x0 = std::floor(x), f = x - x0;
+  auto clamp = [&](double k) { return s0 + int(k < 0 ? 0 : k > sw - 1 ? sw - 1 : k); };
+  return {{clamp(x0), 1 - f}, {clamp(x0 + 1), f}};
+}
+
+struct tensor_case {
+  int width, height;
+  ondavel::layout_id order;
+  int filter, fit, pad;
+};
+
+struct colour {
+  int r, g, b;
+};
+
+// Reads pixel (i, j) of a UINT8 tensor.
+colour pixel_of(const uint8_t* t, const tensor_case& c, ondavel::tensor_layout layout, int i, int j,
+                int* alpha = nullptr) {
+  const ondavel::byte_order& o = ondavel::order_of(c.order);
+  auto at = [&](int offset) {
+    return layout == ondavel::kNhwc ? t[(size_t(i) * c.width + j) * o.bytes + offset]
+                                    : t[(size_t(offset) * c.height + i) * c.width + j];
+  };
+  if (alpha != nullptr) *alpha = o.alpha >= 0 ? at(o.alpha) : 255;
+  return {at(o.red), at(o.green), at(o.blue)};
+}
+
+// Every pixel of a UINT8 tensor against the rendering: the pad outside the
+// fitted rectangle; inside, the colour of one of the floor / ceiling
+// combinations of the real-valued Y, U and V.
+void expect_rendering(const upright_frame& f, ondavel::matrix_id matrix, rect crop, const tensor_case& c,
+                      ondavel::tensor_layout layout, const uint8_t* t) {
+  rect src, dst;
+  literal_fit(c.fit, crop, c.width, c.height, &src, &dst);
+  const ondavel::colour_matrix& m = ondavel::matrix_of(matrix);
+  int failures = 0;
+  for (int i = 0; i < c.height && failures < 3; ++i) {
+    for (int j = 0; j < c.width && failures < 3; ++j) {
+      int alpha = 0;
+      const colour got = pixel_of(t, c, layout, i, j, &alpha);
+      if (alpha != 255) ++failures, ADD_FAILURE() << "alpha at " << i << "," << j;
+      const bool inside = i >= dst.y && i < dst.y + dst.height && j >= dst.x && j < dst.x + dst.width;
+      if (!inside) {
+        if (got.r != c.pad || got.g != c.pad || got.b != c.pad) ++failures, ADD_FAILURE() << "pad at " << i << "," << j;
+        continue;
+      }
+      const std::vector<tap> rows = literal_taps(c.filter, src.y, src.height, dst.height, i - dst.y);
+      const std::vector<tap> cols = literal_taps(c.filter, src.x, src.width, dst.width, j - dst.x);
+      double real[3] = {0, 0, 0};
+      for (const tap& r : rows)
+        for (const tap& col : cols)
+          for (int p = 0; p < 3; ++p) real[p] += r.weight * col.weight * f.sample(p, r.index, col.index);
+      int low[3], high[3];
+      for (int p = 0; p < 3; ++p) low[p] = int(std::floor(real[p] + 1e-9)), high[p] = int(std::ceil(real[p] - 1e-9));
+      bool found = false;
+      for (int k = 0; k < 8 && !found; ++k) {
+        const ondavel::rgb_triple e = ondavel::yuv_to_rgb(m, k & 1 ? high[0] : low[0], k & 2 ? high[1] : low[1],
+                                                          k & 4 ? high[2] : low[2]);
+        found = e.r == got.r && e.g == got.g && e.b == got.b;
+      }
+      if (!found) {
+        ++failures;
+        ADD_FAILURE() << "pixel " << i << "," << j << " is " << got.r << "," << got.g << "," << got.b << "; Y U V "
+                      << real[0] << " " << real[1] << " " << real[2];
+      }
+    }
+  }
+}
+
+// The float elements, as ModelInput computes them in Java.
+std::vector<uint32_t> float_table(const float mean[3], const float std_dev[3]) {
+  std::vector<uint32_t> bits(ondavel::kFloatTableSize);
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) {
+      const float e = float((v - double(mean[c])) / double(std_dev[c]));
+      std::memcpy(&bits[c * 256 + v], &e, 4);
+    }
+  return bits;
+}
+
+ondavel::tensor_shape shape_of(const tensor_case& c, ondavel::element_type type, ondavel::tensor_layout layout,
+                               const uint32_t* floats) {
+  return {c.width, c.height, c.order, type, layout, ondavel::filter_id(c.filter), ondavel::fit_id(c.fit), c.pad,
+          floats};
+}
+
+// Fills a tensor that ends flush against an unreadable page.
+std::vector<uint8_t> fill(const upright_frame& f, ondavel::matrix_id matrix, rect crop,
+                          const ondavel::tensor_shape& shape) {
+  frames::guarded_buffer out(size_t(ondavel::tensor_bytes(shape)));
+  std::memset(out.data(), 0xA5, out.size());
+  ondavel::fill_tensor(f.s, matrix, f.rotation, f.mirror, crop, shape, out.data());
+  return std::vector<uint8_t>(out.data(), out.data() + out.size());
+}
+
+struct frame_case {
+  int width, height;
+  int y_pad, uv_pad;
+  rect crop;  // in the upright frame at rotation 0; width 0: the whole frame
+  int tensor_width, tensor_height;
+};
+
+// Small frames from 1 x 1, odd sizes and crops, each axis shrinking and
+// growing, factors up to 20.
+const frame_case kFrameCases[] = {
+    {1, 1, 0, 0, {0, 0, 0, 0}, 1, 1},     {1, 1, 3, 1, {0, 0, 0, 0}, 3, 2},
+    {2, 2, 0, 0, {0, 0, 0, 0}, 1, 1},     {3, 5, 1, 2, {0, 0, 0, 0}, 3, 5},
+    {7, 4, 0, 0, {0, 0, 0, 0}, 3, 9},     {5, 9, 2, 0, {1, 2, 3, 5}, 4, 4},
+    {16, 9, 0, 3, {0, 0, 0, 0}, 5, 3},    {13, 11, 1, 1, {3, 1, 9, 7}, 7, 13},
+    {40, 3, 0, 0, {0, 0, 0, 0}, 2, 60},   {3, 40, 5, 0, {0, 0, 0, 0}, 60, 2},
+    {41, 21, 0, 0, {0, 0, 0, 0}, 3, 2},   {9, 7, 0, 1, {2, 1, 5, 5}, 17, 11},
+};
+
+struct variant {
+  ondavel::matrix_id matrix;
+  ondavel::chroma_mode mode;
+  ondavel::layout_id order;
+};
+
+TEST(ModelInput, MatchesRenderingForEveryFilterFitRotationAndMirror) {
+  const float mean[3] = {123.675f, 116.28f, 103.53f}, std_dev[3] = {58.395f, 57.12f, 57.375f};
+  const std::vector<uint32_t> floats = float_table(mean, std_dev);
+  int counter = 0;
+  for (const frame_case& fc : kFrameCases) {
+    for (int rotation : {0, 90, 180, 270}) {
+      for (bool mirror : {false, true}) {
+        const variant v = {frames::kMatrices[counter % 3], frames::kModes[counter % 4],
+                           frames::kLayouts[(counter / 3) % 4]};
+        ++counter;
+        frames::guarded_frame g(fc.width, fc.height, v.mode, fc.y_pad, fc.uv_pad);
+        g.fill(frames::byte_source{uint32_t(counter * 7919)});
+        const upright_frame f = {g.planes(), rotation, mirror};
+        // The crop is given upright at 0 degrees; turned frames take it turned.
+        rect crop = fc.crop.width == 0 ? rect{0, 0, f.width(), f.height()} : fc.crop;
+        if (fc.crop.width != 0 && (rotation == 90 || rotation == 270))
+          std::swap(crop.x, crop.y), std::swap(crop.width, crop.height);
+        for (int filter = 0; filter < ondavel::kFilterCount; ++filter) {
+          for (int fit = 0; fit < ondavel::kFitCount; ++fit) {
+            const tensor_case c = {fc.tensor_width, fc.tensor_height, v.order, filter, fit, 37 + fit};
+            SCOPED_TRACE(testing::Message() << fc.width << "x" << fc.height << " crop " << crop.x << "," << crop.y
+                                            << " " << crop.width << "x" << crop.height << " to " << c.width << "x"
+                                            << c.height << " rotation " << rotation << " mirror " << mirror
+                                            << " filter " << filter << " fit " << fit << " matrix " << v.matrix
+                                            << " order " << v.order << " mode " << v.mode);
+            const std::vector<uint8_t> bytes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr));
+            expect_rendering(f, v.matrix, crop, c, ondavel::kNhwc, bytes.data());
+            if (ondavel::order_of(c.order).alpha >= 0) continue;
+            // The other types and the planes: the same values through their
+            // definitions.
+            const std::vector<uint8_t> planes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kUint8, ondavel::kNchw, nullptr));
+            const std::vector<uint8_t> signed_bytes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kInt8, ondavel::kNchw, nullptr));
+            const std::vector<uint8_t> float_bytes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kFloat32, ondavel::kNhwc, floats.data()));
+            const ondavel::byte_order& o = ondavel::order_of(c.order);
+            const int channel_of[3] = {o.red == 0 ? 0 : o.green == 0 ? 1 : 2, 1, o.red == 2 ? 0 : 2};
+            bool same = true;
+            for (int i = 0; i < c.height; ++i) {
+              for (int j = 0; j < c.width; ++j) {
+                for (int k = 0; k < 3; ++k) {
+                  const size_t nhwc = (size_t(i) * c.width + j) * 3 + k, nchw = (size_t(k) * c.height + i) * c.width + j;
+                  const uint8_t value = bytes[nhwc];
+                  uint32_t element;
+                  std::memcpy(&element, &float_bytes[nhwc * 4], 4);
+                  same = same && planes[nchw] == value && signed_bytes[nchw] == uint8_t(value - 128) &&
+                         element == floats[channel_of[k] * 256 + value];
+                }
+              }
+            }
+            EXPECT_TRUE(same) << "NCHW, INT8 or FLOAT32 differ from the UINT8 NHWC tensor";
+          }
+        }
+      }
+    }
+  }
+}
+
+// A STRETCH of the whole frame to its own upright size is convert's output
+// byte for byte, whatever the filter; NEAREST of any size is convert's
+// pixel at its literal row and column.
+TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
+  struct size {
+    int width, height, tensor_width, tensor_height;
+  };
+  const size sizes[] = {{1, 1, 1, 1}, {5, 3, 5, 3}, {17, 10, 17, 10}, {17, 10, 4, 23}, {9, 14, 27, 3}};
+  int counter = 0;
+  for (const size& z : sizes) {
+    for (ondavel::chroma_mode mode : frames::kModes) {
+      frames::guarded_frame g(z.width, z.height, mode, counter % 3, counter % 2);
+      g.fill(frames::byte_source{uint32_t(1000 + counter)});
+      const ondavel::yuv_planes s = g.planes();
+      for (int rotation : {0, 90, 180, 270}) {
+        for (bool mirror : {false, true}) {
+          const ondavel::matrix_id matrix = frames::kMatrices[counter % 3];
+          const ondavel::layout_id order = frames::kLayouts[counter % 4];
+          ++counter;
+          const ondavel::byte_order& o = ondavel::order_of(order);
+          const int uw = frames::output_width(s, rotation), uh = frames::output_height(s, rotation);
+          std::vector<uint8_t> converted(size_t(uw) * uh * o.bytes);
+          ondavel::convert(s, {matrix, order}, {converted.data(), ptrdiff_t(uw) * o.bytes, rotation, mirror});
+          const bool same_size = z.tensor_width == uw && z.tensor_height == uh;
+          const bool turned = rotation == 90 || rotation == 270;
+          if (!same_size && turned) continue;  // the sizes are for upright frames
+          for (int filter = 0; filter < ondavel::kFilterCount; ++filter) {
+            if (!same_size && filter != ondavel::kNearest) continue;
+            const tensor_case c = {z.tensor_width, z.tensor_height, order, filter, ondavel::kStretch, 0};
+            const std::vector<uint8_t> t = fill({s, rotation, mirror}, matrix, {0, 0, uw, uh},
+                                                shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr));
+            SCOPED_TRACE(testing::Message() << z.width << "x" << z.height << " to " << c.width << "x" << c.height
+                                            << " rotation " << rotation << " mirror " << mirror << " filter "
+                                            << filter << " mode " << mode);
+            if (same_size) {
+              EXPECT_EQ(t, converted);
+              continue;
+            }
+            bool same = true;
+            for (int i = 0; i < c.height; ++i)
+              for (int j = 0; j < c.width; ++j) {
+                const int row = int((2 * i + 1) * int64_t(uh) / (2 * c.height));
+                const int col = int((2 * j + 1) * int64_t(uw) / (2 * c.width));
+                same = same && std::memcmp(&t[(size_t(i) * c.width + j) * o.bytes],
+                                           &converted[(size_t(row) * uw + col) * o.bytes], size_t(o.bytes)) == 0;
+              }
+            EXPECT_TRUE(same);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The native rules are the rules as written, over sizes where rounding and
+// the minimum of one pixel matter.
+TEST(ModelInput, FitRulesAsWritten) {
+  frames::byte_source next{99};
+  for (int n = 0; n < 3000; ++n) {
+    const int W = 1 + next() % 40, H = 1 + next() % 40;
+    const int uw = 1 + next() % 200, uh = 1 + next() % 200;
+    const int cw = 1 + next() % uw, ch = 1 + next() % uh;
+    const rect crop = {int(next()) % (uw - cw + 1), int(next()) % (uh - ch + 1), cw, ch};
+    for (int fit = 0; fit < ondavel::kFitCount; ++fit) {
+      rect src, dst;
+      literal_fit(fit, crop, W, H, &src, &dst);
+      const ondavel::fitted f = ondavel::fit_crop(ondavel::fit_id(fit), crop, W, H);
+      ASSERT_TRUE(std::memcmp(&f.source, &src, sizeof src) == 0 && std::memcmp(&f.destination, &dst, sizeof dst) == 0)
+          << "fit " << fit << " crop " << cw << "x" << ch << " into " << W << "x" << H;
+      ASSERT_TRUE(src.x >= crop.x && src.y >= crop.y && src.x + src.width <= crop.x + crop.width &&
+                  src.y + src.height <= crop.y + crop.height && dst.x >= 0 && dst.y >= 0 &&
+                  dst.x + dst.width <= W && dst.y + dst.height <= H && src.width >= 1 && src.height >= 1 &&
+                  dst.width >= 1 && dst.height >= 1);
+    }
+  }
+}
+
+// ---- The entry point ------------------------------------------------------
+
+constexpr uint8_t kUntouched = 0xA5;
+
+// A valid call: a 4x3 I420 frame with padded strides, each buffer exactly as
+// large as it needs (y 2 * 5 + 4 = 14 bytes, u and v 1 * 3 + 1 + 1 = 5), into
+// a 2x2 RGB FLOAT32 NCHW tensor of 48 bytes.
+struct call {
+  std::vector<uint8_t> y_bytes = std::vector<uint8_t>(14, 90), u_bytes = std::vector<uint8_t>(5, 100),
+                       v_bytes = std::vector<uint8_t>(5, 150);
+  std::vector<uint8_t> dst_bytes = std::vector<uint8_t>(48, kUntouched);
+  fake::Buffer y{"y", y_bytes.data(), 14}, u{"u", u_bytes.data(), 5}, v{"v", v_bytes.data(), 5};
+  fake::Buffer dst{"dst", dst_bytes.data(), 48};
+  fake::Array elements = fake::float_array("elements", std::vector<jfloat>(768, 0.5f));
+  bool null_y = false, null_dst = false, null_elements = false;
+  jint y_row_stride = 5, uv_row_stride = 3, uv_pixel_stride = 1, width = 4, height = 3;
+  jint matrix = ondavel::kBt601Full, rotation = 0;
+  jint crop_x = 0, crop_y = 0, crop_width = 4, crop_height = 3;
+  jint tensor_width = 2, tensor_height = 2, order = ondavel::kRgb, type = ondavel::kFloat32,
+       layout = ondavel::kNchw, filter = ondavel::kArea, fit = ondavel::kLetterbox, pad = 114;
+
+  void run(fake::Env& env) {
+    Java_qx_vorlane_tessamir_ModelInput_fillTensor(
+        env.jni(), nullptr, null_y ? nullptr : fake::as_buffer(&y), y_row_stride, fake::as_buffer(&u),
+        fake::as_buffer(&v), uv_row_stride, uv_pixel_stride, width, height, matrix, rotation, JNI_TRUE, crop_x,
+        crop_y, crop_width, crop_height, null_dst ? nullptr : fake::as_buffer(&dst), tensor_width, tensor_height,
+        order, type, layout, filter, fit, pad, null_elements ? nullptr : fake::as_float_array(&elements));
+  }
+};
+
+struct bad_call {
+  const char* exception;
+  const char* message;
+  void (*change)(call*);
+};
+
+const bad_call kBadCalls[] = {
+    {"java/lang/NullPointerException", "y is null", [](call* c) { c->null_y = true; }},
+    {"java/lang/NullPointerException", "dst is null", [](call* c) { c->null_dst = true; }},
+    {"java/lang/IllegalArgumentException", "dst is not a direct ByteBuffer or FloatBuffer",
+     [](call* c) { c->dst.direct = false; }},
+    {"java/lang/IllegalArgumentException", "dst is not a direct ByteBuffer or FloatBuffer",
+     [](call* c) { c->dst.kind = "java/nio/ShortBuffer"; }},
+    {"java/lang/IllegalArgumentException", "dst is not a direct ByteBuffer",
+     [](call* c) { c->type = ondavel::kUint8, c->dst.kind = "java/nio/FloatBuffer"; }},
+    {"java/lang/IllegalArgumentException", "dst is read-only", [](call* c) { c->dst.read_only = true; }},
+    {"java/lang/IllegalArgumentException",
+     "dst is BIG_ENDIAN; FLOAT32 tensors are written in the native order, LITTLE_ENDIAN",
+     [](call* c) { c->dst.big_endian = true; }},
+    {"java/lang/IllegalArgumentException",
+     "dst is BIG_ENDIAN; FLOAT32 tensors are written in the native order, LITTLE_ENDIAN",
+     [](call* c) { c->dst.big_endian = true, c->dst.kind = "java/nio/FloatBuffer", c->dst.capacity = 12; }},
+    {"java/lang/IllegalArgumentException", "width is 0; it must be at least 1", [](call* c) { c->width = 0; }},
+    {"java/lang/IllegalArgumentException", "uvRowStride is 1; it must be at least 2",
+     [](call* c) { c->uv_row_stride = 1; }},
+    {"java/lang/IllegalArgumentException", "matrix is 3; it must be BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)",
+     [](call* c) { c->matrix = 3; }},
+    {"java/lang/IllegalArgumentException", "rotation is 45; it must be 0, 90, 180 or 270",
+     [](call* c) { c->rotation = 45; }},
+    {"java/lang/IllegalArgumentException", "cropWidth is 0; it must be at least 1", [](call* c) { c->crop_width = 0; }},
+    {"java/lang/IllegalArgumentException", "cropHeight is -3; it must be at least 1",
+     [](call* c) { c->crop_height = -3; }},
+    {"java/lang/IllegalArgumentException", "crop 0,0 5x3 is not inside the 4x3 upright frame",
+     [](call* c) { c->crop_width = 5; }},
+    {"java/lang/IllegalArgumentException", "crop 0,0 4x3 is not inside the 3x4 upright frame",
+     [](call* c) { c->rotation = 270; }},
+    {"java/lang/IllegalArgumentException", "crop -1,1 2x2 is not inside the 4x3 upright frame",
+     [](call* c) { c->crop_x = -1, c->crop_y = 1, c->crop_width = c->crop_height = 2; }},
+    {"java/lang/IllegalArgumentException", "crop 2147483647,0 1x1 is not inside the 4x3 upright frame",
+     [](call* c) { c->crop_x = INT32_MAX, c->crop_width = c->crop_height = 1; }},
+    {"java/lang/IllegalArgumentException", "y holds 13 bytes; a 4x3 frame needs 14", [](call* c) { c->y.capacity = 13; }},
+    {"java/lang/IllegalArgumentException", "v holds 4 bytes; a 4x3 frame needs 5", [](call* c) { c->v.capacity = 4; }},
+    {"java/lang/IllegalArgumentException", "dst holds 47 bytes; a 2x2x3 FLOAT32 tensor needs 48",
+     [](call* c) { c->dst.capacity = 47; }},
+    {"java/lang/IllegalArgumentException", "dst holds 11 floats; a 2x2x3 FLOAT32 tensor needs 12",
+     [](call* c) { c->dst.kind = "java/nio/FloatBuffer", c->dst.capacity = 11; }},
+    {"java/lang/IllegalArgumentException", "dst holds 602108 bytes; a 224x224x3 FLOAT32 tensor needs 602112",
+     [](call* c) { c->tensor_width = c->tensor_height = 224, c->dst.capacity = 602108; }},
+    {"java/lang/IllegalArgumentException", "dst holds 47 bytes; a 4x3x4 UINT8 tensor needs 48",
+     [](call* c) {
+       c->tensor_width = 4, c->tensor_height = 3, c->type = ondavel::kUint8, c->layout = ondavel::kNhwc;
+       c->order = ondavel::kBgra, c->dst.capacity = 47;
+     }},
+    {"java/lang/IllegalArgumentException", "dst overlaps u",
+     [](call* c) { c->dst.address = c->u_bytes.data() + 4, c->dst.capacity = 48; }},
+    {"java/lang/IllegalArgumentException", "filter is 7; it must be NEAREST, BILINEAR or AREA",
+     [](call* c) { c->filter = 7; }},
+    {"java/lang/IllegalArgumentException", "width is 16385; it must be 1 to 16384",
+     [](call* c) { c->tensor_width = 16385; }},
+    {"java/lang/IllegalArgumentException", "order RGBA takes UINT8 and NHWC only",
+     [](call* c) { c->order = ondavel::kRgba; }},
+    {"java/lang/IllegalArgumentException", "pad is 256; it must be 0 to 255", [](call* c) { c->pad = 256; }},
+    {"java/lang/NullPointerException", "elements is null", [](call* c) { c->null_elements = true; }},
+    {"java/lang/IllegalArgumentException", "elements' length is 767; it must be 768",
+     [](call* c) { c->elements.floats.resize(767); }},
+};
+
+TEST(ModelInput, BadCallsThrowAndWriteNothing) {
+  for (const bad_call& b : kBadCalls) {
+    SCOPED_TRACE(b.message);
+    call c;
+    b.change(&c);
+    fake::Env env;
+    c.run(env);
+    EXPECT_TRUE(env.exception_pending);
+    EXPECT_EQ(env.exception_class, b.exception);
+    EXPECT_EQ(env.exception_message, b.message);
+    EXPECT_TRUE(env.calls_while_pending.empty()) << env.calls_while_pending.front();
+    EXPECT_EQ(c.dst_bytes, std::vector<uint8_t>(48, kUntouched));
+    EXPECT_EQ(c.u_bytes, std::vector<uint8_t>(5, 100));
+  }
+}
+
+// Exact sizes pass, as a ByteBuffer or a FloatBuffer, and every element of
+// the tensor is written: here each is the table's 0.5 or the pad's.
+TEST(ModelInput, ExactSizesPassAndFillEveryElement) {
+  for (bool float_buffer : {false, true}) {
+    call c;
+    if (float_buffer) c.dst.kind = "java/nio/FloatBuffer", c.dst.capacity = 12;
+    fake::Env env;
+    c.run(env);
+    EXPECT_FALSE(env.exception_pending) << env.exception_message;
+    const float half = 0.5f;
+    for (size_t e = 0; e < 12; ++e) EXPECT_EQ(std::memcmp(&c.dst_bytes[e * 4], &half, 4), 0) << e;
+  }
+}
+
+}  // namespace
