@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "frame_support.h"
 #include "jni_entry_points.h"
 #include "model_input.h"
+#include "test_table.h"
 
 namespace {
 
@@ -337,129 +340,180 @@ TEST(ModelInput, FitRulesAsWritten) {
 
 // ---- The entry point ------------------------------------------------------
 
-constexpr uint8_t kUntouched = 0xA5;
-
-// A valid call: a 4x3 I420 frame with padded strides, each buffer exactly as
-// large as it needs (y 2 * 5 + 4 = 14 bytes, u and v 1 * 3 + 1 + 1 = 5), into
-// a 2x2 RGB FLOAT32 NCHW tensor of 48 bytes.
-struct call {
-  std::vector<uint8_t> y_bytes = std::vector<uint8_t>(14, 90), u_bytes = std::vector<uint8_t>(5, 100),
-                       v_bytes = std::vector<uint8_t>(5, 150);
-  std::vector<uint8_t> dst_bytes = std::vector<uint8_t>(48, kUntouched);
-  fake::Buffer y{"y", y_bytes.data(), 14}, u{"u", u_bytes.data(), 5}, v{"v", v_bytes.data(), 5};
-  fake::Buffer dst{"dst", dst_bytes.data(), 48};
-  fake::Array elements = fake::float_array("elements", std::vector<jfloat>(768, 0.5f));
-  bool null_y = false, null_dst = false, null_elements = false;
-  jint y_row_stride = 5, uv_row_stride = 3, uv_pixel_stride = 1, width = 4, height = 3;
-  jint matrix = ondavel::kBt601Full, rotation = 0;
-  jint crop_x = 0, crop_y = 0, crop_width = 4, crop_height = 3;
-  jint tensor_width = 2, tensor_height = 2, order = ondavel::kRgb, type = ondavel::kFloat32,
-       layout = ondavel::kNchw, filter = ondavel::kArea, fit = ondavel::kLetterbox, pad = 114;
+// A call of testing/bad_calls/model_input.tsv: its arguments, its buffers
+// slices of one shared storage or bytes of their own, every byte random.
+class TableCall {
+ public:
+  TableCall(size_t shared_bytes, const std::map<std::string, std::string>& args, frames::byte_source& next)
+      : shared_(shared_bytes), args_(args), next_(next) {
+    for (uint8_t& b : shared_) b = next_();
+    const char* names[] = {"y", "u", "v", "dst"};
+    for (int i = 0; i < 4; ++i) present_[i] = make(names[i], text(names[i]), buffers_[i]);
+    const std::string elements = text("elements");
+    has_elements_ = elements != "null";
+    if (has_elements_) elements_ = fake::float_array("elements", std::vector<jfloat>(size_t(std::stoll(elements)), 0.5f));
+  }
 
   void run(fake::Env& env) {
+    const auto arg = [&](int i) { return present_[i] ? fake::as_buffer(&buffers_[i]) : nullptr; };
     Java_qx_vorlane_tessamir_ModelInput_fillTensor(
-        env.jni(), nullptr, null_y ? nullptr : fake::as_buffer(&y), y_row_stride, fake::as_buffer(&u),
-        fake::as_buffer(&v), uv_row_stride, uv_pixel_stride, width, height, matrix, rotation, JNI_TRUE, crop_x,
-        crop_y, crop_width, crop_height, null_dst ? nullptr : fake::as_buffer(&dst), tensor_width, tensor_height,
-        order, type, layout, filter, fit, pad, null_elements ? nullptr : fake::as_float_array(&elements));
+        env.jni(), nullptr, arg(0), number("yRowStride"), arg(1), arg(2), number("uvRowStride"),
+        number("uvPixelStride"), number("width"), number("height"), number("matrix"), number("rotation"),
+        number("mirror") != 0, number("cropX"), number("cropY"), number("cropWidth"), number("cropHeight"), arg(3),
+        number("tensorWidth"), number("tensorHeight"), number("order"), number("type"), number("layout"),
+        number("filter"), number("fit"), number("pad"), has_elements_ ? fake::as_float_array(&elements_) : nullptr);
   }
+
+  const fake::Buffer& buffer(int i) const { return buffers_[i]; }
+
+  // Every byte any buffer of the call can reach.
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> all(shared_);
+    for (const std::vector<uint8_t>& own : own_) all.insert(all.end(), own.begin(), own.end());
+    return all;
+  }
+
+ private:
+  std::string text(const std::string& name) const {
+    const auto found = args_.find(name);
+    return found == args_.end() ? "" : found->second;
+  }
+  jint number(const std::string& name) const {
+    const std::string value = text(name);
+    EXPECT_FALSE(value.empty()) << name << " missing";
+    return value.empty() ? 0 : jint(std::stoll(value));
+  }
+
+  // A buffer as the table spells it; false for null.
+  bool make(const char* name, std::string spec, fake::Buffer& b) {
+    b = fake::Buffer{name, nullptr, 0};
+    for (bool prefixed = true; prefixed;) {
+      prefixed = false;
+      if (spec.rfind("ro:", 0) == 0) b.read_only = prefixed = true, spec = spec.substr(3);
+      if (spec.rfind("be:", 0) == 0) b.big_endian = prefixed = true, spec = spec.substr(3);
+    }
+    if (spec == "null") return false;
+    if (spec.empty()) {
+      ADD_FAILURE() << name << " missing";
+      return false;
+    }
+    long long whole = 0, offset = 0, length = -1;
+    const size_t at = spec.find('@');
+    if (at != std::string::npos) {
+      const size_t plus = spec.find('+', at);
+      offset = std::stoll(spec.substr(at + 1, plus - at - 1));
+      length = std::stoll(spec.substr(plus + 1));
+    }
+    if (spec[0] == '@') {
+      EXPECT_LE(size_t(offset + length), shared_.size()) << name << "=" << spec;
+      b.address = shared_.data() + offset, b.capacity = length;
+      return true;
+    }
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    EXPECT_TRUE(kind == "direct" || kind == "heap" || kind == "array" || kind == "float" || kind == "short")
+        << name << "=" << spec;
+    whole = std::stoll(spec.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
+    // A FloatBuffer's capacity counts floats, a ShortBuffer's shorts.
+    const long long unit = kind == "float" ? 4 : kind == "short" ? 2 : 1;
+    own_.emplace_back(size_t(whole * unit));
+    for (uint8_t& byte : own_.back()) byte = next_();
+    b.address = own_.back().data() + offset;
+    b.capacity = length < 0 ? whole : length;
+    b.direct = kind != "heap" && kind != "array";
+    if (kind == "float") b.kind = "java/nio/FloatBuffer";
+    if (kind == "short") b.kind = "java/nio/ShortBuffer";
+    return true;
+  }
+
+  std::vector<uint8_t> shared_;
+  std::list<std::vector<uint8_t>> own_;  // stays where it is as it grows
+  std::map<std::string, std::string> args_;
+  frames::byte_source& next_;
+  fake::Buffer buffers_[4];
+  bool present_[4];
+  fake::Array elements_ = fake::float_array("elements", {});
+  bool has_elements_ = false;
 };
 
-struct bad_call {
-  const char* exception;
-  const char* message;
-  void (*change)(call*);
-};
-
-const bad_call kBadCalls[] = {
-    {"java/lang/NullPointerException", "y is null", [](call* c) { c->null_y = true; }},
-    {"java/lang/NullPointerException", "dst is null", [](call* c) { c->null_dst = true; }},
-    {"java/lang/IllegalArgumentException", "dst is not a direct ByteBuffer or FloatBuffer",
-     [](call* c) { c->dst.direct = false; }},
-    {"java/lang/IllegalArgumentException", "dst is not a direct ByteBuffer or FloatBuffer",
-     [](call* c) { c->dst.kind = "java/nio/ShortBuffer"; }},
-    {"java/lang/IllegalArgumentException", "dst is not a direct ByteBuffer",
-     [](call* c) { c->type = ondavel::kUint8, c->dst.kind = "java/nio/FloatBuffer"; }},
-    {"java/lang/IllegalArgumentException", "dst is read-only", [](call* c) { c->dst.read_only = true; }},
-    {"java/lang/IllegalArgumentException",
-     "dst is BIG_ENDIAN; FLOAT32 tensors are written in the native order, LITTLE_ENDIAN",
-     [](call* c) { c->dst.big_endian = true; }},
-    {"java/lang/IllegalArgumentException",
-     "dst is BIG_ENDIAN; FLOAT32 tensors are written in the native order, LITTLE_ENDIAN",
-     [](call* c) { c->dst.big_endian = true, c->dst.kind = "java/nio/FloatBuffer", c->dst.capacity = 12; }},
-    {"java/lang/IllegalArgumentException", "width is 0; it must be at least 1", [](call* c) { c->width = 0; }},
-    {"java/lang/IllegalArgumentException", "uvRowStride is 1; it must be at least 2",
-     [](call* c) { c->uv_row_stride = 1; }},
-    {"java/lang/IllegalArgumentException", "matrix is 3; it must be BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)",
-     [](call* c) { c->matrix = 3; }},
-    {"java/lang/IllegalArgumentException", "rotation is 45; it must be 0, 90, 180 or 270",
-     [](call* c) { c->rotation = 45; }},
-    {"java/lang/IllegalArgumentException", "cropWidth is 0; it must be at least 1", [](call* c) { c->crop_width = 0; }},
-    {"java/lang/IllegalArgumentException", "cropHeight is -3; it must be at least 1",
-     [](call* c) { c->crop_height = -3; }},
-    {"java/lang/IllegalArgumentException", "crop 0,0 5x3 is not inside the 4x3 upright frame",
-     [](call* c) { c->crop_width = 5; }},
-    {"java/lang/IllegalArgumentException", "crop 0,0 4x3 is not inside the 3x4 upright frame",
-     [](call* c) { c->rotation = 270; }},
-    {"java/lang/IllegalArgumentException", "crop -1,1 2x2 is not inside the 4x3 upright frame",
-     [](call* c) { c->crop_x = -1, c->crop_y = 1, c->crop_width = c->crop_height = 2; }},
-    {"java/lang/IllegalArgumentException", "crop 2147483647,0 1x1 is not inside the 4x3 upright frame",
-     [](call* c) { c->crop_x = INT32_MAX, c->crop_width = c->crop_height = 1; }},
-    {"java/lang/IllegalArgumentException", "y holds 13 bytes; a 4x3 frame needs 14", [](call* c) { c->y.capacity = 13; }},
-    {"java/lang/IllegalArgumentException", "v holds 4 bytes; a 4x3 frame needs 5", [](call* c) { c->v.capacity = 4; }},
-    {"java/lang/IllegalArgumentException", "dst holds 47 bytes; a 2x2x3 FLOAT32 tensor needs 48",
-     [](call* c) { c->dst.capacity = 47; }},
-    {"java/lang/IllegalArgumentException", "dst holds 11 floats; a 2x2x3 FLOAT32 tensor needs 12",
-     [](call* c) { c->dst.kind = "java/nio/FloatBuffer", c->dst.capacity = 11; }},
-    {"java/lang/IllegalArgumentException", "dst holds 602108 bytes; a 224x224x3 FLOAT32 tensor needs 602112",
-     [](call* c) { c->tensor_width = c->tensor_height = 224, c->dst.capacity = 602108; }},
-    {"java/lang/IllegalArgumentException", "dst holds 47 bytes; a 4x3x4 UINT8 tensor needs 48",
-     [](call* c) {
-       c->tensor_width = 4, c->tensor_height = 3, c->type = ondavel::kUint8, c->layout = ondavel::kNhwc;
-       c->order = ondavel::kBgra, c->dst.capacity = 47;
-     }},
-    {"java/lang/IllegalArgumentException", "dst overlaps u",
-     [](call* c) { c->dst.address = c->u_bytes.data() + 4, c->dst.capacity = 48; }},
-    {"java/lang/IllegalArgumentException", "filter is 7; it must be NEAREST, BILINEAR or AREA",
-     [](call* c) { c->filter = 7; }},
-    {"java/lang/IllegalArgumentException", "width is 16385; it must be 1 to 16384",
-     [](call* c) { c->tensor_width = 16385; }},
-    {"java/lang/IllegalArgumentException", "order RGBA takes UINT8 and NHWC only",
-     [](call* c) { c->order = ondavel::kRgba; }},
-    {"java/lang/IllegalArgumentException", "pad is 256; it must be 0 to 255", [](call* c) { c->pad = 256; }},
-    {"java/lang/NullPointerException", "elements is null", [](call* c) { c->null_elements = true; }},
-    {"java/lang/IllegalArgumentException", "elements' length is 767; it must be 768",
-     [](call* c) { c->elements.floats.resize(767); }},
-};
-
+// Each bad call throws its exception with its message, writes no byte of
+// any buffer and calls nothing JNI forbids with an exception pending; each
+// base call it changes passes.
 TEST(ModelInput, BadCallsThrowAndWriteNothing) {
-  for (const bad_call& b : kBadCalls) {
-    SCOPED_TRACE(b.message);
-    call c;
-    b.change(&c);
+  frames::byte_source next{11};
+  size_t shared = 0;
+  std::map<std::string, std::string> base;
+  int bases = 0, bad = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_model_input)) {
+    SCOPED_TRACE("model_input.tsv line " + std::to_string(r.line));
+    if (r.fields[0] == "shared") {
+      shared = size_t(std::stoll(r.fields.at(1)));
+      continue;
+    }
+    if (r.fields[0] == "base") {
+      base = test_table::settings_of(r.fields.at(1));
+      ++bases;
+      TableCall call(shared, base, next);
+      fake::Env env;
+      call.run(env);
+      EXPECT_FALSE(env.exception_pending) << env.exception_message;
+      continue;
+    }
+    ASSERT_EQ(r.fields.size(), 3u);
+    ASSERT_GT(bases, 0);
+    std::map<std::string, std::string> args = base;
+    for (const auto& change : test_table::settings_of(r.fields[2])) args[change.first] = change.second;
+    TableCall call(shared, args, next);
+    const std::vector<uint8_t> before = call.bytes();
     fake::Env env;
-    c.run(env);
-    EXPECT_TRUE(env.exception_pending);
-    EXPECT_EQ(env.exception_class, b.exception);
-    EXPECT_EQ(env.exception_message, b.message);
-    EXPECT_TRUE(env.calls_while_pending.empty()) << env.calls_while_pending.front();
-    EXPECT_EQ(c.dst_bytes, std::vector<uint8_t>(48, kUntouched));
-    EXPECT_EQ(c.u_bytes, std::vector<uint8_t>(5, 100));
+    call.run(env);
+    ++bad;
+    const std::string& message = r.fields[1];
+    EXPECT_TRUE(env.exception_pending) << message;
+    EXPECT_EQ(env.exception_class, test_table::jni_class_name(r.fields[0])) << message;
+    EXPECT_EQ(env.exception_message, message);
+    EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
+    EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
   }
+  EXPECT_GT(bad, 0);
 }
 
-// Exact sizes pass, as a ByteBuffer or a FloatBuffer, and every element of
-// the tensor is written: here each is the table's 0.5 or the pad's.
+// Exact sizes pass, as a ByteBuffer or a FloatBuffer (the table's bases), and
+// every element of the tensor is written: here each is the table's 0.5 or
+// the pad's.
 TEST(ModelInput, ExactSizesPassAndFillEveryElement) {
-  for (bool float_buffer : {false, true}) {
-    call c;
-    if (float_buffer) c.dst.kind = "java/nio/FloatBuffer", c.dst.capacity = 12;
+  frames::byte_source next{13};
+  size_t shared = 0;
+  int bases = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_model_input)) {
+    if (r.fields[0] == "shared") shared = size_t(std::stoll(r.fields.at(1)));
+    if (r.fields[0] != "base") continue;
+    SCOPED_TRACE("model_input.tsv line " + std::to_string(r.line));
+    ++bases;
+    TableCall call(shared, test_table::settings_of(r.fields.at(1)), next);
     fake::Env env;
-    c.run(env);
+    call.run(env);
     EXPECT_FALSE(env.exception_pending) << env.exception_message;
     const float half = 0.5f;
-    for (size_t e = 0; e < 12; ++e) EXPECT_EQ(std::memcmp(&c.dst_bytes[e * 4], &half, 4), 0) << e;
+    for (size_t e = 0; e < 12; ++e) EXPECT_EQ(std::memcmp(call.buffer(3).address + e * 4, &half, 4), 0) << e;
   }
+  EXPECT_GE(bases, 2);
+}
+
+// A failing isReadOnly leaves its own exception pending; nothing follows it.
+TEST(ModelInput, FailedReadOnlyQueryStopsTheCall) {
+  frames::byte_source next{17};
+  const std::vector<test_table::row> rows = test_table::rows_of(test_table_model_input);
+  ASSERT_EQ(rows.at(0).fields.at(0), "shared");
+  ASSERT_EQ(rows.at(1).fields.at(0), "base");
+  TableCall call(size_t(std::stoll(rows[0].fields.at(1))), test_table::settings_of(rows[1].fields.at(1)), next);
+  const std::vector<uint8_t> before = call.bytes();
+  fake::Env env;
+  env.fail_is_read_only = true;
+  call.run(env);
+  EXPECT_EQ(env.exception_class, "java/lang/IllegalStateException");
+  EXPECT_TRUE(call.bytes() == before);
+  EXPECT_TRUE(env.calls_while_pending.empty());
 }
 
 }  // namespace
