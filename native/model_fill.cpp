@@ -82,12 +82,14 @@ template <element_type Type>
 void fill_typed(const yuv_planes& s, const colour_matrix& m, int32_t rotation, bool mirror, rect crop,
                 const tensor_shape& t, uint8_t* dst) {
   const byte_order& order = order_of(t.order);
-  const bool planar = t.layout == kNchw;
   const ptrdiff_t element = element_bytes(Type);
-  const ptrdiff_t plane = ptrdiff_t(t.width) * t.height * element;
-  element_writer<Type> out = {dst, t.width, planar ? element : order.bytes * element, {}, -1, t.floats};
+  // Steps from element_index: one column, and each channel from a pixel's first element.
+  const auto index = [&](int32_t j, int32_t c) {
+    return ptrdiff_t(element_index(0, j, c, t.width, t.height, order.bytes, t.layout)) * element;
+  };
+  element_writer<Type> out = {dst, t.width, index(1, 0), {}, -1, t.floats};
   const int32_t offsets[3] = {order.red, order.green, order.blue};
-  for (int c = 0; c < 3; ++c) out.channel_bytes[c] = planar ? offsets[c] * plane : offsets[c] * element;
+  for (int c = 0; c < 3; ++c) out.channel_bytes[c] = index(0, offsets[c]);
   if (order.alpha >= 0) out.alpha_bytes = order.alpha;
 
   const fitted f = fit_crop(t.fit, crop, t.width, t.height);

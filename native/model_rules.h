@@ -50,6 +50,14 @@ constexpr uint64_t tensor_bytes(int32_t width, int32_t height, int32_t order, in
          uint64_t(element_bytes(type));
 }
 
+// Where element (row i, column j, channel c) of a width x height tensor of
+// C channels lies, counting elements from dst's index 0.
+constexpr uint64_t element_index(int32_t i, int32_t j, int32_t c, int32_t width, int32_t height, int32_t channels,
+                                 int32_t layout) {
+  return layout == kNchw ? (uint64_t(c) * uint64_t(height) + uint64_t(i)) * uint64_t(width) + uint64_t(j)
+                         : (uint64_t(i) * uint64_t(width) + uint64_t(j)) * uint64_t(channels) + uint64_t(c);
+}
+
 // The crop's sides are at least 1 (checked first); it lies inside the
 // upright frame of upright_width x upright_height.
 constexpr bool crop_inside(int32_t x, int32_t y, int32_t width, int32_t height, int64_t upright_width,
@@ -62,6 +70,21 @@ static_assert(tensor_bytes(224, 224, kRgb, kFloat32) == 602112, "the classifier'
 static_assert(tensor_bytes(640, 640, kRgb, kUint8) == 1228800, "the detector's tensor");
 static_assert(tensor_bytes(16384, 16384, kRgba, kUint8) == (uint64_t{1} << 30), "the largest UINT8 RGBA fits");
 static_assert(tensor_bytes(16384, 16384, kRgb, kFloat32) > kTensorBytesMax, "the largest FLOAT32 does not");
+// The last element ends the tensor, in either layout.
+constexpr bool last_element_ends(int32_t width, int32_t height, int32_t order, int32_t type, int32_t layout) {
+  const int32_t channels = order_of(layout_id(order)).bytes;
+  return (element_index(height - 1, width - 1, channels - 1, width, height, channels, layout) + 1) *
+             uint64_t(element_bytes(type)) ==
+         tensor_bytes(width, height, order, type);
+}
+static_assert(last_element_ends(1, 1, kRgb, kUint8, kNhwc) && last_element_ends(1, 1, kBgr, kFloat32, kNchw), "");
+static_assert(last_element_ends(5, 3, kRgb, kFloat32, kNchw) && last_element_ends(3, 5, kBgra, kUint8, kNhwc), "");
+static_assert(last_element_ends(16384, 16384, kRgba, kUint8, kNhwc) &&
+                  last_element_ends(16384, 16384, kRgb, kFloat32, kNchw),
+              "no overflow at the largest tensors");
+// 2x2 RGB: NHWC interleaves R G B per pixel; NCHW puts all R first.
+static_assert(element_index(0, 1, 0, 2, 2, 3, kNhwc) == 3 && element_index(1, 0, 2, 2, 2, 3, kNhwc) == 8, "");
+static_assert(element_index(0, 1, 0, 2, 2, 3, kNchw) == 1 && element_index(1, 0, 2, 2, 2, 3, kNchw) == 10, "");
 static_assert(!is_tensor_side(0) && is_tensor_side(1) && is_tensor_side(16384) && !is_tensor_side(16385), "");
 static_assert(!is_element_type(-1) && is_element_type(kFloat32) && !is_element_type(3), "");
 static_assert(!is_tensor_layout(-1) && is_tensor_layout(kNchw) && !is_tensor_layout(2), "");
