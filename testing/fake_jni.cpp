@@ -98,10 +98,14 @@ struct Callbacks {
     note(self(env), "GetDirectBufferCapacity " + buffer(b).name, false);
     return buffer(b).direct ? buffer(b).capacity : -1;
   }
-  // Only Buffer.isReadOnly exists; its id is its class's name.
+  // Only Buffer.isReadOnly and ByteBuffer's and FloatBuffer's order exist;
+  // a method's id is its class's name.
   static jmethodID method_id(JNIEnv* env, jclass cls, const char* name, const char* signature) {
     const std::string& class_name = *reinterpret_cast<std::string*>(cls);
     note(self(env), "GetMethodID " + class_name + "." + name + signature, false);
+    const bool order = (class_name == "java/nio/ByteBuffer" || class_name == "java/nio/FloatBuffer") &&
+                       std::string(name) == "order" && std::string(signature) == "()Ljava/nio/ByteOrder;";
+    if (order) return reinterpret_cast<jmethodID>(cls);
     if (class_name != "java/nio/Buffer" || std::string(name) != "isReadOnly" || std::string(signature) != "()Z") {
       raise(self(env), "java/lang/NoSuchMethodError", name);
       return nullptr;
@@ -117,6 +121,49 @@ struct Callbacks {
     }
     return buffer(b).read_only ? JNI_TRUE : JNI_FALSE;
   }
+  // ByteOrder's two constants, as objects and as their static fields.
+  static jobject byte_order(bool big) {
+    static char little_order, big_order;
+    return reinterpret_cast<jobject>(big ? &big_order : &little_order);
+  }
+  static jboolean is_instance_of(JNIEnv* env, jobject b, jclass cls) {
+    const std::string& class_name = *reinterpret_cast<std::string*>(cls);
+    note(self(env), "IsInstanceOf " + buffer(b).name + " " + class_name, false);
+    return class_name == "java/nio/Buffer" || class_name == buffer(b).kind ? JNI_TRUE : JNI_FALSE;
+  }
+  static jobject call_object(JNIEnv* env, jobject b, jmethodID, va_list) {
+    note(self(env), "CallObjectMethod " + buffer(b).name + ".order", false);
+    return byte_order(buffer(b).big_endian);
+  }
+  static jfieldID static_field_id(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+    const std::string& class_name = *reinterpret_cast<std::string*>(cls);
+    note(self(env), "GetStaticFieldID " + class_name + "." + name, false);
+    const std::string field = name;
+    if (class_name != "java/nio/ByteOrder" || (field != "BIG_ENDIAN" && field != "LITTLE_ENDIAN") ||
+        std::string(signature) != "Ljava/nio/ByteOrder;") {
+      raise(self(env), "java/lang/NoSuchFieldError", name);
+      return nullptr;
+    }
+    return reinterpret_cast<jfieldID>(byte_order(field == "BIG_ENDIAN"));
+  }
+  static jobject static_object_field(JNIEnv* env, jclass, jfieldID field) {
+    note(self(env), "GetStaticObjectField", false);
+    return reinterpret_cast<jobject>(field);
+  }
+  static jboolean is_same_object(JNIEnv* env, jobject a, jobject b) {
+    note(self(env), "IsSameObject", false);
+    return a == b ? JNI_TRUE : JNI_FALSE;
+  }
+  static void float_region(JNIEnv* env, jfloatArray a, jsize start, jsize length, jfloat* out) {
+    Array& arr = array(a);
+    note(self(env), "GetFloatArrayRegion " + arr.name, false);
+    if (start < 0 || length < 0 || size_t(start) + size_t(length) > arr.floats.size()) {
+      raise(self(env), "java/lang/ArrayIndexOutOfBoundsException", nullptr);
+      return;
+    }
+    if (length > 0) std::memcpy(out, arr.floats.data() + start, size_t(length) * sizeof(jfloat));
+  }
+
   static jboolean exception_check(JNIEnv* env) {
     note(self(env), "ExceptionCheck", true);
     return self(env).exception_pending ? JNI_TRUE : JNI_FALSE;
@@ -139,6 +186,12 @@ Env::Env() {
   table_.GetMethodID = &Callbacks::method_id;
   table_.CallBooleanMethodV = &Callbacks::call_boolean;  // what JNIEnv::CallBooleanMethod calls
   table_.ExceptionCheck = &Callbacks::exception_check;
+  table_.IsInstanceOf = &Callbacks::is_instance_of;
+  table_.CallObjectMethodV = &Callbacks::call_object;  // what JNIEnv::CallObjectMethod calls
+  table_.GetStaticFieldID = &Callbacks::static_field_id;
+  table_.GetStaticObjectField = &Callbacks::static_object_field;
+  table_.IsSameObject = &Callbacks::is_same_object;
+  table_.GetFloatArrayRegion = &Callbacks::float_region;
   holder_.env.functions = &table_;
   holder_.owner = this;
 }

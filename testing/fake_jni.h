@@ -17,8 +17,11 @@ struct Array {
   bool is_int;
   std::vector<jbyte> bytes;
   std::vector<jint> ints;
+  std::vector<jfloat> floats = {};  // a float[] when not empty
 
-  jsize length() const { return static_cast<jsize>(is_int ? ints.size() : bytes.size()); }
+  jsize length() const {
+    return static_cast<jsize>(!floats.empty() ? floats.size() : is_int ? ints.size() : bytes.size());
+  }
 };
 
 // A java.nio.ByteBuffer: direct ones expose their bytes; heap ones do not.
@@ -28,6 +31,10 @@ struct Buffer {
   jlong capacity;
   bool direct = true;
   bool read_only = false;
+  // Its class, for IsInstanceOf (every buffer is a java/nio/Buffer), and the
+  // order() it reports.
+  std::string kind = "java/nio/ByteBuffer";
+  bool big_endian = false;
 };
 
 struct Pin {
@@ -92,5 +99,9 @@ inline Array int_array(std::string name, std::vector<jint> ints) {
 inline jobject as_buffer(Buffer* b) { return reinterpret_cast<jobject>(b); }
 inline jbyteArray as_byte_array(Array* a) { return reinterpret_cast<jbyteArray>(a); }
 inline jintArray as_int_array(Array* a) { return reinterpret_cast<jintArray>(a); }
+inline Array float_array(std::string name, std::vector<jfloat> floats) {
+  return Array{std::move(name), false, {}, {}, std::move(floats)};
+}
+inline jfloatArray as_float_array(Array* a) { return reinterpret_cast<jfloatArray>(a); }
 
 }  // namespace fake

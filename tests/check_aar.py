@@ -21,13 +21,17 @@ REPO = Path(__file__).resolve().parent.parent
 BUILD = REPO / "build"
 AAR = BUILD / "aar" / "ondavel.aar"
 PACKAGE = "qx/vorlane/tessamir/"
-CLASSES = [PACKAGE + "LumivexDrawer.class", PACKAGE + "YuvConverter.class"]
-SOURCES = [PACKAGE + "LumivexDrawer.java", PACKAGE + "YuvConverter.java"]
+CLASSES = [PACKAGE + "LumivexDrawer.class", PACKAGE + "ModelInput$Builder.class", PACKAGE + "ModelInput.class",
+           PACKAGE + "YuvConverter.class"]
+SOURCES = [PACKAGE + "LumivexDrawer.java", PACKAGE + "ModelInput.java", PACKAGE + "YuvConverter.java"]
 # javap's lines for the methods the consumer rule must keep as they are.
 NATIVE_METHODS = [
     "public static native void decodeYUV420SP(int[], byte[], int, int, int);",
     "public static native void convert(java.nio.ByteBuffer, int, java.nio.ByteBuffer, java.nio.ByteBuffer, "
     "int, int, int, int, int, java.nio.ByteBuffer, int, int, int, boolean);",
+    "static native void fillTensor(java.nio.ByteBuffer, int, java.nio.ByteBuffer, java.nio.ByteBuffer, "
+    "int, int, int, int, int, int, boolean, int, int, int, int, java.nio.Buffer, int, int, int, int, int, int, int, "
+    "int, float[]);",
 ]
 POM_NS = "{http://maven.apache.org/POM/4.0.0}"
 ANDROID = "{http://schemas.android.com/apk/res/android}"
@@ -119,10 +123,13 @@ class Archive(unittest.TestCase):
                 capture_output=True, text=True)
             self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
             self.assertNotIn("Error", run.stdout + run.stderr)
+            # The classes with native methods survive; the builder, which an
+            # app's own code keeps by using it, goes.
+            kept = [name for name in CLASSES if "$" not in name]
             with zipfile.ZipFile(tmp / "out.jar") as jar:
-                self.assertEqual(sorted(jar.namelist()), CLASSES)
+                self.assertEqual(sorted(jar.namelist()), kept)
             javap = subprocess.run(["javap", "-cp", tmp / "out.jar"] +
-                                   [name[:-6].replace("/", ".") for name in CLASSES],
+                                   [name[:-6].replace("/", ".") for name in kept],
                                    capture_output=True, text=True, check=True).stdout
         for method in NATIVE_METHODS:
             self.assertIn(method, javap)
@@ -186,10 +193,10 @@ class MavenRepository(unittest.TestCase):
                 with self.subTest(cls=name):
                     self.assertEqual(digest((tmp / "out" / name).read_bytes()), digest(shipped[name]))
 
-    def test_javadoc_jar_documents_both_classes_without_a_date(self):
+    def test_javadoc_jar_documents_the_classes_without_a_date(self):
         entries, names = jar_entries(self.files[f"{self.stem}-javadoc.jar"])
         self.assertIn("index.html", names)
-        for name, method in (("LumivexDrawer", "decodeYUV420SP"), ("YuvConverter", "convert")):
+        for name, method in (("LumivexDrawer", "decodeYUV420SP"), ("YuvConverter", "convert"), ("ModelInput", "fill")):
             with self.subTest(cls=name):
                 page = entries[f"{PACKAGE}{name}.html"].decode()
                 self.assertIn(f'<h1 title="Class {name}"', page)

@@ -34,8 +34,8 @@ grep -qE "Class: +$class\$" <<<"$header" && pass "class $class" \
   || fail "class is not $class: $(grep Class: <<<"$header")"
 
 exports=$("$nm" -D --defined-only "$lib" | awk '{print $2, $3}' | sort)
-want=$'R bytes_per_pixel\nT Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP\nT Java_qx_vorlane_tessamir_YuvConverter_convert'
-[ "$exports" = "$want" ] && pass "exports exactly the two entry points and bytes_per_pixel" \
+want=$'R bytes_per_pixel\nT Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP\nT Java_qx_vorlane_tessamir_ModelInput_fillTensor\nT Java_qx_vorlane_tessamir_YuvConverter_convert'
+[ "$exports" = "$want" ] && pass "exports exactly the three entry points and bytes_per_pixel" \
   || fail "exported symbols are:"$'\n'"$exports"
 
 undefined=$("$nm" -D --undefined-only "$lib")

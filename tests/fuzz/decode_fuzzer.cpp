@@ -1,10 +1,12 @@
-// Drives both entry points with arbitrary sizes, strides, plane
-// arrangements, matrices, layouts, rotations, buffer lengths and bytes.
+// Drives the entry points with arbitrary sizes, strides, plane
+// arrangements, matrices, layouts, rotations, crops, tensor settings,
+// buffer lengths and bytes.
 // Arrays and buffers are exactly as long as the input says, on the heap, so
 // the sanitizers catch a read or write even one byte outside them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "decode_call.h"
@@ -14,6 +16,7 @@
 #include "frame_walk.h"
 #include "jni_entry_points.h"
 #include "kernel_choice.h"
+#include "model_rules.h"
 #include "nv21_frame.h"
 
 namespace {
@@ -34,6 +37,7 @@ void require(bool ok) {
 
 void fuzz_decode(const uint8_t* data, size_t size);
 void fuzz_convert(const uint8_t* data, size_t size);
+void fuzz_fill(const uint8_t* data, size_t size);
 
 }  // namespace
 
@@ -41,10 +45,10 @@ void fuzz_convert(const uint8_t* data, size_t size);
 // The first byte picks the entry point.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  if (data[0] & 1) {
-    fuzz_convert(data + 1, size - 1);
-  } else {
-    fuzz_decode(data + 1, size - 1);
+  switch (data[0] % 3) {
+    case 0: fuzz_decode(data + 1, size - 1); break;
+    case 1: fuzz_convert(data + 1, size - 1); break;
+    default: fuzz_fill(data + 1, size - 1); break;
   }
   return 0;
 }
@@ -178,6 +182,102 @@ void fuzz_convert(const uint8_t* data, size_t size) {
     ondavel::convert_with(*k, planes, {ondavel::matrix_id(matrix), ondavel::layout_id(layout)},
                           {again.data(), dst_row_stride, rotation, mirror});
     require(again == want);
+  }
+}
+
+// ModelInput's fill: a small frame, mostly valid crops and tensor settings
+// (now and then one out of range), dst a ByteBuffer or a FloatBuffer of
+// about the tensor's size, sometimes in the other order. A refused call
+// writes nothing; an accepted one writes every tensor byte and none past.
+void fuzz_fill(const uint8_t* input, size_t size) {
+  // The settings' bytes, zero where a short input ends, so short inputs
+  // reach the pass too.
+  uint8_t data[24] = {};
+  std::memcpy(data, input, std::min<size_t>(size, sizeof data));
+  size = size < sizeof data ? sizeof data : size;
+  const jint width = jint(data[0] % 41) - (data[0] >= 250 ? 50 : 0);
+  const jint height = jint(data[1] % 41);
+  const jint y_pad = data[2] % 4, uv_pad = data[3] % 4;
+  const jint pixel_stride = data[4] % 16 == 15 ? 3 : 1 + (data[4] & 1);
+  const int arrangement = data[5] % 3;  // apart, V before U, U before V
+  const jint matrix = data[6] % 16 == 15 ? 3 : data[6] % 3;
+  const jint rotation = data[7] % 16 == 15 ? 45 : 90 * (data[7] % 4);
+  const bool mirror = data[7] & 0x80;
+  const bool across = rotation == 90 || rotation == 270;
+  const jint upright_w = across ? height : width, upright_h = across ? width : height;
+  // Mostly inside the upright frame; a high bit moves it one pixel out.
+  const jint crop_w = upright_w < 1 ? 1 : 1 + data[8] % upright_w, crop_h = upright_h < 1 ? 1 : 1 + data[9] % upright_h;
+  const jint crop_x = (upright_w > crop_w ? data[10] % (upright_w - crop_w + 1) : 0) + (data[8] >= 250);
+  const jint crop_y = (upright_h > crop_h ? data[11] % (upright_h - crop_h + 1) : 0) - (data[9] >= 250);
+  const jint tensor_w = data[12] == 255 ? 16385 : 1 + data[12] % 48, tensor_h = data[13] == 255 ? 0 : 1 + data[13] % 48;
+  const jint order = data[14] % 16 == 15 ? 4 : data[14] % 4;
+  const jint type = data[15] % 16 == 15 ? 3 : data[15] % 3;
+  const jint layout = data[16] % 16 == 15 ? 2 : data[16] % 2;
+  const jint filter = data[17] % 16 == 15 ? 7 : data[17] % 3;
+  const jint fit = data[18] % 16 == 15 ? -1 : data[18] % 3;
+  const jint pad = data[19] == 255 ? 256 : data[19];
+  const bool floats = type == ondavel::kFloat32 && (data[20] & 1);
+  const bool other_order = (data[20] & 6) == 6;
+  const uint8_t* bytes = input + sizeof data;
+  const size_t byte_count = size - sizeof data;
+
+  const jint cw = (width + 1) / 2, ch = (height + 1) / 2;
+  const jint y_row_stride = width + y_pad;
+  const jint uv_row_stride = (cw - 1) * (pixel_stride == 3 ? 2 : pixel_stride) + 1 + uv_pad;
+  const bool positive = width > 0 && height > 0;
+  const uint64_t y_need = positive ? uint64_t(height - 1) * y_row_stride + width : 0;
+  const uint64_t uv_need = positive ? uint64_t(ch - 1) * uv_row_stride + uint64_t(cw - 1) * pixel_stride + 1 : 0;
+  const bool valid_shape = ondavel::is_tensor_side(tensor_w) && ondavel::is_tensor_side(tensor_h) &&
+                           ondavel::is_layout(order) && ondavel::is_element_type(type);
+  const uint64_t tensor_need = valid_shape ? ondavel::tensor_bytes(tensor_w, tensor_h, order, type) : 16;
+
+  std::vector<uint8_t> y(near(uint8_t(data[21] + 1), y_need));
+  const bool one_chroma = arrangement != 0;
+  std::vector<uint8_t> chroma_a(near(uint8_t(data[22] + 1), uv_need) + one_chroma), chroma_b(one_chroma ? 0 : near(uint8_t((data[22] >> 1) + 1), uv_need));
+  size_t at = 0;
+  for (std::vector<uint8_t>* plane : {&y, &chroma_a, &chroma_b})
+    for (uint8_t& b : *plane) b = byte_count ? bytes[at++ % byte_count] : 0;
+  // Zero bytes give exact lengths. A FloatBuffer's capacity counts whole floats.
+  const size_t dst_length = floats ? (near(uint8_t(data[23] + 1), tensor_need) + 3) / 4 * 4 : near(uint8_t(data[23] + 1), tensor_need);
+  std::vector<float> table(ondavel::kFloatTableSize);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = float(int(i % 256) - (byte_count && bytes[i % byte_count] % 2 ? 128 : 0)) / 64;
+
+  fake::Buffer yb{"y", y.data(), jlong(y.size())};
+  fake::Buffer ub{"u", chroma_a.data(), jlong(chroma_a.size())};
+  fake::Buffer vb{"v", chroma_b.data(), jlong(chroma_b.size())};
+  if (one_chroma) {
+    const bool v_first = arrangement == 1;
+    vb = {"v", chroma_a.data() + !v_first, jlong(chroma_a.size()) - !v_first};
+    ub = {"u", chroma_a.data() + v_first, jlong(chroma_a.size()) - v_first};
+  }
+  const std::vector<uint8_t> y_before = y, a_before = chroma_a, b_before = chroma_b;
+
+  // Twice, into dst bytes of 0xA5 then of 0x5A: an accepted call leaves the
+  // same tensor in both, so it wrote every byte of it.
+  std::vector<uint8_t> first;
+  for (uint8_t untouched : {uint8_t{0xA5}, uint8_t{0x5A}}) {
+    std::vector<uint8_t> dst_bytes(dst_length, untouched);
+    fake::Buffer db{"dst", dst_bytes.data(), jlong(floats ? dst_length / 4 : dst_length)};
+    if (floats) db.kind = "java/nio/FloatBuffer";
+    db.big_endian = other_order;
+    fake::Array elements = fake::float_array("elements", table);
+    fake::Env env;
+    Java_qx_vorlane_tessamir_ModelInput_fillTensor(
+        env.jni(), nullptr, fake::as_buffer(&yb), y_row_stride, fake::as_buffer(&ub), fake::as_buffer(&vb),
+        uv_row_stride, pixel_stride, width, height, matrix, rotation, mirror, crop_x, crop_y, crop_w, crop_h,
+        fake::as_buffer(&db), tensor_w, tensor_h, order, type, layout, filter, fit, pad,
+        fake::as_float_array(&elements));
+    require(env.calls_while_pending.empty());
+    require(y == y_before && chroma_a == a_before && chroma_b == b_before);
+    if (env.exception_pending) {
+      for (uint8_t b : dst_bytes) require(b == untouched);
+      return;
+    }
+    require(tensor_need <= dst_length);
+    for (size_t i = size_t(tensor_need); i < dst_length; ++i) require(dst_bytes[i] == untouched);
+    dst_bytes.resize(size_t(tensor_need));
+    if (untouched == 0xA5) first = dst_bytes;
+    else require(dst_bytes == first);
   }
 }
 

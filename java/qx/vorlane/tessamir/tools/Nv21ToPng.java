@@ -18,13 +18,15 @@ import java.util.List;
 import java.util.Locale;
 import javax.imageio.ImageIO;
 import qx.vorlane.tessamir.LumivexDrawer;
+import qx.vorlane.tessamir.ModelInput;
 import qx.vorlane.tessamir.YuvConverter;
 
 /**
  * Converts a YUV 4:2:0 frame to a PNG through the library, loaded as an app
  * loads it. Without an input it converts the built-in sample scene. Plain
  * NV21 goes through LumivexDrawer; --format, --matrix, --rotate or --mirror
- * go through YuvConverter.
+ * go through YuvConverter. --model also writes what a model's ModelInput
+ * makes of the frame, as UINT8 RGB, beside the full conversion.
  */
 public final class Nv21ToPng {
     static final int WARM_CALLS = 9;
@@ -43,11 +45,17 @@ public final class Nv21ToPng {
             "  --matrix M        bt601-video (default; LumivexDrawer's arithmetic), bt601-full (camera, JFIF) or bt709",
             "  --rotate DEGREES  turn clockwise by 0, 90, 180 or 270",
             "  --mirror          then flip left to right",
+            "  --model WxH       also write OUT-model.png, the UINT8 RGB tensor ModelInput fills for a WxH model",
+            "  --fit F           the model's fit: stretch (default), center-crop or letterbox",
+            "  --filter F        the model's filter: bilinear (default), nearest or area",
+            "  --pad N           letterbox's grey, 0 to 255 (default 0)",
             "Prints the time of the first call (cold) and the median of " + WARM_CALLS + " more (warm).");
     static final int BAD_INPUT = 2;
     static final String SEE_HELP = "; see --help";
     static final String[] FORMATS = {"i420", "nv12", "nv21"};
     static final String[] MATRICES = {"bt601-video", "bt601-full", "bt709"};  // YuvConverter's codes 0, 1, 2
+    static final String[] FITS = {"stretch", "center-crop", "letterbox"};  // ModelInput's codes 0, 1, 2
+    static final String[] FILTERS = {"nearest", "bilinear", "area"};  // ModelInput's codes 0, 1, 2
 
     private Nv21ToPng() {}
 
@@ -81,6 +89,8 @@ public final class Nv21ToPng {
         Path saveNv21 = null;
         String format = null;
         int matrix = -1, rotation = -1;
+        int[] modelSize = null;
+        int fit = -1, filter = -1, pad = -1;
         List<String> positional = new ArrayList<>();
         for (int i = 0; i < args.length; i++) {
             switch (args[i]) {
@@ -88,7 +98,7 @@ public final class Nv21ToPng {
                     rgb24 = true;
                     break;
                 case "--size":
-                    sceneSize = parseSize(optionValue(args, ++i, "--size"));
+                    sceneSize = parseSize("--size", optionValue(args, ++i, "--size"));
                     break;
                 case "--save-nv21":
                     saveNv21 = Paths.get(optionValue(args, ++i, "--save-nv21"));
@@ -107,6 +117,23 @@ public final class Nv21ToPng {
                 case "--mirror":
                     mirror = true;
                     break;
+                case "--model":
+                    modelSize = parseSize("--model", optionValue(args, ++i, "--model"));
+                    if (modelSize[0] > 16384 || modelSize[1] > 16384) {
+                        throw new UsageException("--model wants sides of 1 to 16384, got '" + args[i] + "'");
+                    }
+                    break;
+                case "--fit":
+                    fit = choice("--fit", optionValue(args, ++i, "--fit"), FITS);
+                    break;
+                case "--filter":
+                    filter = choice("--filter", optionValue(args, ++i, "--filter"), FILTERS);
+                    break;
+                case "--pad":
+                    String value = optionValue(args, ++i, "--pad");
+                    pad = value.matches("[0-9]{1,3}") ? Integer.parseInt(value) : 256;
+                    if (pad > 255) throw new UsageException("--pad wants 0 to 255, got '" + value + "'");
+                    break;
                 case "-h":
                 case "--help":
                     out.println(USAGE);
@@ -120,10 +147,13 @@ public final class Nv21ToPng {
             throw new UsageException("wants [IN WIDTH HEIGHT] [OUT.png], got " + positional.size() + " arguments"
                     + SEE_HELP);
         }
-        boolean converter = format != null || matrix >= 0 || rotation >= 0 || mirror;
+        if (modelSize == null && (fit >= 0 || filter >= 0 || pad >= 0)) {
+            throw new UsageException("--fit, --filter and --pad describe --model's input; give --model WxH");
+        }
+        boolean converter = format != null || matrix >= 0 || rotation >= 0 || mirror || modelSize != null;
         if (converter && rgb24) {
             throw new UsageException("--rgb24 is LumivexDrawer's output; it does not go with --format, --matrix, "
-                    + "--rotate or --mirror");
+                    + "--rotate, --mirror or --model");
         }
         if (format != null && positional.size() < 3) {
             throw new UsageException("--format describes IN; the built-in scene is NV21");
@@ -152,6 +182,7 @@ public final class Nv21ToPng {
             frame = SampleScene.nv21(width, height);
             source = "the built-in scene";
         }
+        Path modelOutput = modelSize == null ? null : beside(output, "-model.png");
         if (saveNv21 != null && sameFile(saveNv21, output)) {
             throw new UsageException("--save-nv21 and OUT both name " + output + "; give two names");
         }
@@ -165,6 +196,20 @@ public final class Nv21ToPng {
             if (matrix < 0) matrix = YuvConverter.BT601_VIDEO;
             if (rotation < 0) rotation = 0;
             image = throughConverter(frame, width, height, format, matrix, rotation, mirror, nanos);
+            if (modelSize != null) {
+                if (fit < 0) fit = ModelInput.STRETCH;
+                if (filter < 0) filter = ModelInput.BILINEAR;
+                if (pad < 0) pad = 0;
+                ModelInput model = new ModelInput.Builder(modelSize[0], modelSize[1]).fit(fit).filter(filter)
+                        .pad(pad).build();
+                BufferedImage tensor = throughModel(frame, width, height, format, matrix, rotation, mirror, model);
+                writeReplacing(modelOutput, "PNG", target -> {
+                    if (!ImageIO.write(tensor, "png", target.toFile())) throw new IOException("no PNG writer");
+                });
+                out.printf(Locale.ROOT, "wrote %s: the %dx%d UINT8 RGB input of ModelInput, %s, %s%s%n", modelOutput,
+                        modelSize[0], modelSize[1], FITS[fit], FILTERS[filter],
+                        fit == ModelInput.LETTERBOX ? ", pad " + pad : "");
+            }
             how = format + " " + width + "x" + height + " in " + MATRICES[matrix] + ", turned " + rotation
                     + (mirror ? " and mirrored" : "") + ", BGRA output of YuvConverter";
         } else {
@@ -204,28 +249,54 @@ public final class Nv21ToPng {
         return image;
     }
 
+    /** A frame's planes as direct buffers, as Camera2 hands them over. */
+    static final class Planes {
+        final ByteBuffer y, u, v;
+        final int uvRowStride, uvPixelStride;
+
+        Planes(byte[] frame, int width, int height, String format) {
+            ByteBuffer data = ByteBuffer.allocateDirect(frame.length);
+            data.put(frame);
+            int lumaBytes = width * height, chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+            y = view(data, 0, lumaBytes);
+            if (format.equals("i420")) {
+                int plane = chromaWidth * chromaHeight;
+                u = view(data, lumaBytes, plane);
+                v = view(data, lumaBytes + plane, plane);
+                uvRowStride = chromaWidth;
+                uvPixelStride = 1;
+            } else {
+                int pairs = frame.length - lumaBytes;  // the two sizes readFile takes tell the row stride
+                uvRowStride = pairs == 2 * chromaWidth * chromaHeight ? 2 * chromaWidth : width;
+                uvPixelStride = 2;
+                ByteBuffer first = view(data, lumaBytes, pairs), second = view(data, lumaBytes + 1, pairs - 1);
+                u = format.equals("nv12") ? first : second;
+                v = format.equals("nv12") ? second : first;
+            }
+        }
+    }
+
+    /** ModelInput's UINT8 RGB tensor of the frame, as an image of the model's size. */
+    private static BufferedImage throughModel(byte[] frame, int width, int height, String format, int matrix,
+                                              int rotation, boolean mirror, ModelInput model) {
+        Planes p = new Planes(frame, width, height, format);
+        ByteBuffer tensor = ByteBuffer.allocateDirect(model.byteCount());
+        model.fill(p.y, width, p.u, p.v, p.uvRowStride, p.uvPixelStride, width, height, matrix, rotation, mirror,
+                tensor);
+        BufferedImage image = new BufferedImage(model.width(), model.height(), BufferedImage.TYPE_INT_RGB);
+        int[] pixels = ((DataBufferInt) image.getRaster().getDataBuffer()).getData();
+        for (int i = 0; i < pixels.length; i++) {
+            pixels[i] = (tensor.get(3 * i) & 0xFF) << 16 | (tensor.get(3 * i + 1) & 0xFF) << 8 | tensor.get(3 * i + 2) & 0xFF;
+        }
+        return image;
+    }
+
     /** YuvConverter's call on direct buffers, into BGRA: little-endian ARGB ints. */
     private static BufferedImage throughConverter(byte[] frame, int width, int height, String format, int matrix,
                                                   int rotation, boolean mirror, long[] nanos) {
-        ByteBuffer data = ByteBuffer.allocateDirect(frame.length);
-        data.put(frame);
-        int lumaBytes = width * height, chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-        ByteBuffer y = view(data, 0, lumaBytes), u, v;
-        int uvRowStride, uvPixelStride;
-        if (format.equals("i420")) {
-            int plane = chromaWidth * chromaHeight;
-            u = view(data, lumaBytes, plane);
-            v = view(data, lumaBytes + plane, plane);
-            uvRowStride = chromaWidth;
-            uvPixelStride = 1;
-        } else {
-            int pairs = frame.length - lumaBytes;  // the two sizes readFile takes tell the row stride
-            uvRowStride = pairs == 2 * chromaWidth * chromaHeight ? 2 * chromaWidth : width;
-            uvPixelStride = 2;
-            ByteBuffer first = view(data, lumaBytes, pairs), second = view(data, lumaBytes + 1, pairs - 1);
-            u = format.equals("nv12") ? first : second;
-            v = format.equals("nv12") ? second : first;
-        }
+        Planes p = new Planes(frame, width, height, format);
+        ByteBuffer y = p.y, u = p.u, v = p.v;
+        int uvRowStride = p.uvRowStride, uvPixelStride = p.uvPixelStride;
         boolean across = rotation == 90 || rotation == 270;
         int outWidth = across ? height : width, outHeight = across ? width : height;
         ByteBuffer dst = ByteBuffer.allocateDirect(4 * outWidth * outHeight);
@@ -298,9 +369,9 @@ public final class Nv21ToPng {
         return a.toAbsolutePath().normalize().equals(b.toAbsolutePath().normalize());
     }
 
-    private static int[] parseSize(String text) throws UsageException {
+    private static int[] parseSize(String option, String text) throws UsageException {
         String[] parts = text.split("x", -1);
-        if (parts.length != 2) throw new UsageException("--size wants WxH, such as 640x480, got '" + text + "'");
+        if (parts.length != 2) throw new UsageException(option + " wants WxH, such as 640x480, got '" + text + "'");
         return new int[] {parseDimension("width", parts[0]), parseDimension("height", parts[1])};
     }
 
@@ -355,6 +426,12 @@ public final class Nv21ToPng {
         } catch (IOException e) {
             throw new UsageException("cannot read " + input + ": " + e.getMessage());
         }
+    }
+
+    /** sample.png as sample-model.png. */
+    private static Path beside(Path png, String suffix) {
+        String name = png.getFileName().toString();
+        return png.resolveSibling(name.substring(0, name.length() - ".png".length()) + suffix);
     }
 
     private static Path pngBeside(Path input) {

@@ -25,6 +25,7 @@ import javax.imageio.ImageIO;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import qx.vorlane.tessamir.LumivexDrawer;
+import qx.vorlane.tessamir.ModelInput;
 import qx.vorlane.tessamir.YuvConverter;
 
 class Nv21ToPngTest {
@@ -154,6 +155,50 @@ class Nv21ToPngTest {
         assertArrayEquals(converterPixels(frame, width, height, YuvConverter.BT601_VIDEO, 90, false), pngPixels(turned));
     }
 
+    /**
+     * --model writes ModelInput's UINT8 RGB tensor beside the full conversion:
+     * a letterbox with its grey bars, and a stretch to the frame's own size,
+     * which is the full conversion itself.
+     */
+    @Test
+    void modelInputIsWrittenBesideTheConversion() throws IOException {
+        int width = 33, height = 17;
+        Path nv21 = dir.resolve("scene.nv21"), png = dir.resolve("out.png"), model = dir.resolve("out-model.png");
+        assertEquals(0, run("--size", width + "x" + height, "--save-nv21", nv21.toString(),
+                dir.resolve("scene.png").toString()).code);
+        byte[] frame = Files.readAllBytes(nv21);
+
+        Result boxed = run("--matrix", "bt601-full", "--rotate", "90", "--model", "12x10", "--fit", "letterbox",
+                "--filter", "area", "--pad", "114", nv21.toString(), "" + width, "" + height, png.toString());
+        assertEquals(0, boxed.code, boxed.err);
+        assertTrue(boxed.out.contains("wrote " + model + ": the 12x10 UINT8 RGB input of ModelInput, letterbox, area, "
+                + "pad 114"), boxed.out);
+        ByteBuffer whole = ByteBuffer.allocateDirect(frame.length);
+        whole.put(frame);
+        ByteBuffer v = whole.duplicate(), u = whole.duplicate();
+        v.position(width * height);
+        u.position(width * height + 1);
+        ModelInput input = new ModelInput.Builder(12, 10).fit(ModelInput.LETTERBOX).filter(ModelInput.AREA).pad(114)
+                .build();
+        ByteBuffer tensor = ByteBuffer.allocateDirect(input.byteCount());
+        input.fill(whole, width, u.slice(), v.slice(), width, 2, width, height, YuvConverter.BT601_FULL, 90, false,
+                tensor);
+        int[] expected = new int[12 * 10];
+        for (int i = 0; i < expected.length; i++) {
+            expected[i] = 0xFF000000 | (tensor.get(3 * i) & 0xFF) << 16 | (tensor.get(3 * i + 1) & 0xFF) << 8
+                    | tensor.get(3 * i + 2) & 0xFF;
+        }
+        int[] placed = input.placement(height, width, 0, 0, height, width);
+        assertTrue(placed[4] > 0, "a 17x33 upright frame leaves bars in a 12x10 tensor");
+        assertEquals(0xFF727272, expected[0], "the bar is grey 114");
+        assertArrayEquals(expected, pngPixels(model));
+
+        Result same = run("--rotate", "90", "--model", height + "x" + width, nv21.toString(), "" + width,
+                "" + height, png.toString());
+        assertEquals(0, same.code, same.err);
+        assertArrayEquals(pngPixels(png), pngPixels(model), "a stretch to the frame's own size is the conversion");
+    }
+
     @Test
     void badInputExitsTwoWithOneLineAndWritesNothing() throws IOException {
         Path frame = dir.resolve("frame.nv21");
@@ -196,6 +241,12 @@ class Nv21ToPngTest {
             {"--rotate needs a value", "--rotate"},
             {"--rgb24 is LumivexDrawer's output; it does not go with", "--rgb24", "--mirror"},
             {"wants [IN WIDTH HEIGHT] [OUT.png], got 2 arguments; see --help", "a", "b"},
+            {"--model wants WxH, such as 640x480, got '224'", "--model", "224"},
+            {"--model wants sides of 1 to 16384, got '16385x8'", "--model", "16385x8"},
+            {"--fit wants stretch, center-crop or letterbox, got 'fill'", "--model", "8x8", "--fit", "fill"},
+            {"--filter wants nearest, bilinear or area, got 'cubic'", "--model", "8x8", "--filter", "cubic"},
+            {"--pad wants 0 to 255, got '256'", "--model", "8x8", "--pad", "256"},
+            {"--fit, --filter and --pad describe --model's input; give --model WxH", "--pad", "114"},
         };
         for (String[] c : cases) {
             String[] args = Arrays.copyOfRange(c, 1, c.length);

@@ -1,0 +1,519 @@
+// ModelInput's pass against a literal double-precision rendering of what it
+// writes: the upright frame, the fit, the filters' real-valued results, the
+// formula's colour of their floor or ceiling, the elements and the layouts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_jni.h"
+#include "frame_support.h"
+#include "jni_entry_points.h"
+#include "model_input.h"
+#include "test_table.h"
+
+namespace {
+
+using ondavel::rect;
+
+// ---- The rendering -------------------------------------------------------
+
+struct upright_frame {
+  ondavel::yuv_planes s;
+  int rotation;
+  bool mirror;
+  int width() const { return rotation == 90 || rotation == 270 ? s.height : s.width; }
+  int height() const { return rotation == 90 || rotation == 270 ? s.width : s.height; }
+  // Y, U or V (plane 0, 1, 2) of upright pixel (r, c): convert's source pixel.
+  int sample(int plane, int r, int c) const {
+    const int cc = mirror ? width() - 1 - c : c;
+    int row = r, col = cc;
+    if (rotation == 90) row = s.height - 1 - cc, col = r;
+    if (rotation == 180) row = s.height - 1 - r, col = s.width - 1 - cc;
+    if (rotation == 270) row = cc, col = s.width - 1 - r;
+    if (plane == 0) return s.y[row * s.y_row_stride + col];
+    const ptrdiff_t chroma = (row >> 1) * s.uv_row_stride + (col >> 1) * s.uv_pixel_stride;
+    return plane == 1 ? s.u[chroma] : s.v[chroma];
+  }
+};
+
+// The fit's rectangles, as their rules read: a / b rounded half up.
+void literal_fit(int fit, rect crop, int64_t W, int64_t H, rect* src, rect* dst) {
+  auto ratio = [](int64_t a, int64_t b) { return int((2 * a + b) / (2 * b)); };
+  auto at_least_one = [](int n) { return n < 1 ? 1 : n; };
+  const int64_t cw = crop.width, ch = crop.height;
+  *src = crop;
+  *dst = {0, 0, int(W), int(H)};
+  if (fit == ondavel::kCenterCrop && cw * H > ch * W) {
+    src->width = at_least_one(ratio(ch * W, H));
+    src->x = crop.x + (crop.width - src->width) / 2;
+  } else if (fit == ondavel::kCenterCrop && cw * H < ch * W) {
+    src->height = at_least_one(ratio(cw * H, W));
+    src->y = crop.y + (crop.height - src->height) / 2;
+  } else if (fit == ondavel::kLetterbox && cw * H > ch * W) {
+    dst->height = at_least_one(ratio(ch * W, cw));
+    dst->y = int(H - dst->height) / 2;
+  } else if (fit == ondavel::kLetterbox && cw * H < ch * W) {
+    dst->width = at_least_one(ratio(cw * H, ch));
+    dst->x = int(W - dst->width) / 2;
+  }
+}
+
+struct tap {
+  int index;  // upright, absolute
+  double weight;
+};
+
+// Destination pixel j of an axis from sw source pixels at s0 to dw.
+std::vector<tap> literal_taps(int filter, int s0, int sw, int dw, int j) {
+  if (filter == ondavel::kNearest) return {{s0 + int((2 * int64_t(j) + 1) * sw / (2 * int64_t(dw))), 1.0}};
+  if (filter == ondavel::kArea && sw >= dw) {
+    const double from = double(j) * sw / dw, to = double(j + 1) * sw / dw;
+    std::vector<tap> out;
+    for (int k = int(std::floor(from)); k < to; ++k) {
+      const double overlap = std::fmin(to, k + 1.0) - std::fmax(from, double(k));
+      if (overlap > 0) out.push_back({s0 + k, overlap / (to - from)});
+    }
+    return out;
+  }
+  const double x = (j + 0.5) * sw / dw - 0.5;
+  const double x0 = std::floor(x), f = x - x0;
+  auto clamp = [&](double k) { return s0 + int(k < 0 ? 0 : k > sw - 1 ? sw - 1 : k); };
+  return {{clamp(x0), 1 - f}, {clamp(x0 + 1), f}};
+}
+
+struct tensor_case {
+  int width, height;
+  ondavel::layout_id order;
+  int filter, fit, pad;
+};
+
+struct colour {
+  int r, g, b;
+};
+
+// Reads pixel (i, j) of a UINT8 tensor.
+colour pixel_of(const uint8_t* t, const tensor_case& c, ondavel::tensor_layout layout, int i, int j,
+                int* alpha = nullptr) {
+  const ondavel::byte_order& o = ondavel::order_of(c.order);
+  auto at = [&](int offset) {
+    return layout == ondavel::kNhwc ? t[(size_t(i) * c.width + j) * o.bytes + offset]
+                                    : t[(size_t(offset) * c.height + i) * c.width + j];
+  };
+  if (alpha != nullptr) *alpha = o.alpha >= 0 ? at(o.alpha) : 255;
+  return {at(o.red), at(o.green), at(o.blue)};
+}
+
+// Every pixel of a UINT8 tensor against the rendering: the pad outside the
+// fitted rectangle; inside, the colour of one of the floor / ceiling
+// combinations of the real-valued Y, U and V.
+void expect_rendering(const upright_frame& f, ondavel::matrix_id matrix, rect crop, const tensor_case& c,
+                      ondavel::tensor_layout layout, const uint8_t* t) {
+  rect src, dst;
+  literal_fit(c.fit, crop, c.width, c.height, &src, &dst);
+  const ondavel::colour_matrix& m = ondavel::matrix_of(matrix);
+  int failures = 0;
+  for (int i = 0; i < c.height && failures < 3; ++i) {
+    for (int j = 0; j < c.width && failures < 3; ++j) {
+      int alpha = 0;
+      const colour got = pixel_of(t, c, layout, i, j, &alpha);
+      if (alpha != 255) ++failures, ADD_FAILURE() << "alpha at " << i << "," << j;
+      const bool inside = i >= dst.y && i < dst.y + dst.height && j >= dst.x && j < dst.x + dst.width;
+      if (!inside) {
+        if (got.r != c.pad || got.g != c.pad || got.b != c.pad) ++failures, ADD_FAILURE() << "pad at " << i << "," << j;
+        continue;
+      }
+      const std::vector<tap> rows = literal_taps(c.filter, src.y, src.height, dst.height, i - dst.y);
+      const std::vector<tap> cols = literal_taps(c.filter, src.x, src.width, dst.width, j - dst.x);
+      double real[3] = {0, 0, 0};
+      for (const tap& r : rows)
+        for (const tap& col : cols)
+          for (int p = 0; p < 3; ++p) real[p] += r.weight * col.weight * f.sample(p, r.index, col.index);
+      int low[3], high[3];
+      for (int p = 0; p < 3; ++p) low[p] = int(std::floor(real[p] + 1e-9)), high[p] = int(std::ceil(real[p] - 1e-9));
+      bool found = false;
+      for (int k = 0; k < 8 && !found; ++k) {
+        const ondavel::rgb_triple e = ondavel::yuv_to_rgb(m, k & 1 ? high[0] : low[0], k & 2 ? high[1] : low[1],
+                                                          k & 4 ? high[2] : low[2]);
+        found = e.r == got.r && e.g == got.g && e.b == got.b;
+      }
+      if (!found) {
+        ++failures;
+        ADD_FAILURE() << "pixel " << i << "," << j << " is " << got.r << "," << got.g << "," << got.b << "; Y U V "
+                      << real[0] << " " << real[1] << " " << real[2];
+      }
+    }
+  }
+}
+
+// The float elements, as ModelInput computes them in Java.
+std::vector<uint32_t> float_table(const float mean[3], const float std_dev[3]) {
+  std::vector<uint32_t> bits(ondavel::kFloatTableSize);
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) {
+      const float e = float((v - double(mean[c])) / double(std_dev[c]));
+      std::memcpy(&bits[c * 256 + v], &e, 4);
+    }
+  return bits;
+}
+
+ondavel::tensor_shape shape_of(const tensor_case& c, ondavel::element_type type, ondavel::tensor_layout layout,
+                               const uint32_t* floats) {
+  return {c.width, c.height, c.order, type, layout, ondavel::filter_id(c.filter), ondavel::fit_id(c.fit), c.pad,
+          floats};
+}
+
+// Fills a tensor that ends flush against an unreadable page.
+std::vector<uint8_t> fill(const upright_frame& f, ondavel::matrix_id matrix, rect crop,
+                          const ondavel::tensor_shape& shape) {
+  frames::guarded_buffer out(size_t(ondavel::tensor_bytes(shape)));
+  std::memset(out.data(), 0xA5, out.size());
+  ondavel::fill_tensor(f.s, matrix, f.rotation, f.mirror, crop, shape, out.data());
+  return std::vector<uint8_t>(out.data(), out.data() + out.size());
+}
+
+struct frame_case {
+  int width, height;
+  int y_pad, uv_pad;
+  rect crop;  // in the upright frame at rotation 0; width 0: the whole frame
+  int tensor_width, tensor_height;
+};
+
+// Small frames from 1 x 1, odd sizes and crops, each axis shrinking and
+// growing, factors up to 20.
+const frame_case kFrameCases[] = {
+    {1, 1, 0, 0, {0, 0, 0, 0}, 1, 1},     {1, 1, 3, 1, {0, 0, 0, 0}, 3, 2},
+    {2, 2, 0, 0, {0, 0, 0, 0}, 1, 1},     {3, 5, 1, 2, {0, 0, 0, 0}, 3, 5},
+    {7, 4, 0, 0, {0, 0, 0, 0}, 3, 9},     {5, 9, 2, 0, {1, 2, 3, 5}, 4, 4},
+    {16, 9, 0, 3, {0, 0, 0, 0}, 5, 3},    {13, 11, 1, 1, {3, 1, 9, 7}, 7, 13},
+    {40, 3, 0, 0, {0, 0, 0, 0}, 2, 60},   {3, 40, 5, 0, {0, 0, 0, 0}, 60, 2},
+    {41, 21, 0, 0, {0, 0, 0, 0}, 3, 2},   {9, 7, 0, 1, {2, 1, 5, 5}, 17, 11},
+};
+
+struct variant {
+  ondavel::matrix_id matrix;
+  ondavel::chroma_mode mode;
+  ondavel::layout_id order;
+};
+
+TEST(ModelInput, MatchesRenderingForEveryFilterFitRotationAndMirror) {
+  const float mean[3] = {123.675f, 116.28f, 103.53f}, std_dev[3] = {58.395f, 57.12f, 57.375f};
+  const std::vector<uint32_t> floats = float_table(mean, std_dev);
+  int counter = 0;
+  for (const frame_case& fc : kFrameCases) {
+    for (int rotation : {0, 90, 180, 270}) {
+      for (bool mirror : {false, true}) {
+        const variant v = {frames::kMatrices[counter % 3], frames::kModes[counter % 4],
+                           frames::kLayouts[(counter / 3) % 4]};
+        ++counter;
+        frames::guarded_frame g(fc.width, fc.height, v.mode, fc.y_pad, fc.uv_pad);
+        g.fill(frames::byte_source{uint32_t(counter * 7919)});
+        const upright_frame f = {g.planes(), rotation, mirror};
+        // The crop is given upright at 0 degrees; turned frames take it turned.
+        rect crop = fc.crop.width == 0 ? rect{0, 0, f.width(), f.height()} : fc.crop;
+        if (fc.crop.width != 0 && (rotation == 90 || rotation == 270))
+          std::swap(crop.x, crop.y), std::swap(crop.width, crop.height);
+        for (int filter = 0; filter < ondavel::kFilterCount; ++filter) {
+          for (int fit = 0; fit < ondavel::kFitCount; ++fit) {
+            const tensor_case c = {fc.tensor_width, fc.tensor_height, v.order, filter, fit, 37 + fit};
+            SCOPED_TRACE(testing::Message() << fc.width << "x" << fc.height << " crop " << crop.x << "," << crop.y
+                                            << " " << crop.width << "x" << crop.height << " to " << c.width << "x"
+                                            << c.height << " rotation " << rotation << " mirror " << mirror
+                                            << " filter " << filter << " fit " << fit << " matrix " << v.matrix
+                                            << " order " << v.order << " mode " << v.mode);
+            const std::vector<uint8_t> bytes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr));
+            expect_rendering(f, v.matrix, crop, c, ondavel::kNhwc, bytes.data());
+            if (ondavel::order_of(c.order).alpha >= 0) continue;
+            // The other types and the planes: the same values through their
+            // definitions.
+            const std::vector<uint8_t> planes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kUint8, ondavel::kNchw, nullptr));
+            const std::vector<uint8_t> signed_bytes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kInt8, ondavel::kNchw, nullptr));
+            const std::vector<uint8_t> float_bytes =
+                fill(f, v.matrix, crop, shape_of(c, ondavel::kFloat32, ondavel::kNhwc, floats.data()));
+            const ondavel::byte_order& o = ondavel::order_of(c.order);
+            const int channel_of[3] = {o.red == 0 ? 0 : o.green == 0 ? 1 : 2, 1, o.red == 2 ? 0 : 2};
+            bool same = true;
+            for (int i = 0; i < c.height; ++i) {
+              for (int j = 0; j < c.width; ++j) {
+                for (int k = 0; k < 3; ++k) {
+                  const size_t nhwc = (size_t(i) * c.width + j) * 3 + k, nchw = (size_t(k) * c.height + i) * c.width + j;
+                  const uint8_t value = bytes[nhwc];
+                  uint32_t element;
+                  std::memcpy(&element, &float_bytes[nhwc * 4], 4);
+                  same = same && planes[nchw] == value && signed_bytes[nchw] == uint8_t(value - 128) &&
+                         element == floats[channel_of[k] * 256 + value];
+                }
+              }
+            }
+            EXPECT_TRUE(same) << "NCHW, INT8 or FLOAT32 differ from the UINT8 NHWC tensor";
+          }
+        }
+      }
+    }
+  }
+}
+
+// A STRETCH of the whole frame to its own upright size is convert's output
+// byte for byte, whatever the filter; NEAREST of any size is convert's
+// pixel at its literal row and column.
+TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
+  struct size {
+    int width, height, tensor_width, tensor_height;
+  };
+  const size sizes[] = {{1, 1, 1, 1}, {5, 3, 5, 3}, {17, 10, 17, 10}, {17, 10, 4, 23}, {9, 14, 27, 3}};
+  int counter = 0;
+  for (const size& z : sizes) {
+    for (ondavel::chroma_mode mode : frames::kModes) {
+      frames::guarded_frame g(z.width, z.height, mode, counter % 3, counter % 2);
+      g.fill(frames::byte_source{uint32_t(1000 + counter)});
+      const ondavel::yuv_planes s = g.planes();
+      for (int rotation : {0, 90, 180, 270}) {
+        for (bool mirror : {false, true}) {
+          const ondavel::matrix_id matrix = frames::kMatrices[counter % 3];
+          const ondavel::layout_id order = frames::kLayouts[counter % 4];
+          ++counter;
+          const ondavel::byte_order& o = ondavel::order_of(order);
+          const int uw = frames::output_width(s, rotation), uh = frames::output_height(s, rotation);
+          std::vector<uint8_t> converted(size_t(uw) * uh * o.bytes);
+          ondavel::convert(s, {matrix, order}, {converted.data(), ptrdiff_t(uw) * o.bytes, rotation, mirror});
+          const bool same_size = z.tensor_width == uw && z.tensor_height == uh;
+          const bool turned = rotation == 90 || rotation == 270;
+          if (!same_size && turned) continue;  // the sizes are for upright frames
+          for (int filter = 0; filter < ondavel::kFilterCount; ++filter) {
+            if (!same_size && filter != ondavel::kNearest) continue;
+            const tensor_case c = {z.tensor_width, z.tensor_height, order, filter, ondavel::kStretch, 0};
+            const std::vector<uint8_t> t = fill({s, rotation, mirror}, matrix, {0, 0, uw, uh},
+                                                shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr));
+            SCOPED_TRACE(testing::Message() << z.width << "x" << z.height << " to " << c.width << "x" << c.height
+                                            << " rotation " << rotation << " mirror " << mirror << " filter "
+                                            << filter << " mode " << mode);
+            if (same_size) {
+              EXPECT_EQ(t, converted);
+              continue;
+            }
+            bool same = true;
+            for (int i = 0; i < c.height; ++i)
+              for (int j = 0; j < c.width; ++j) {
+                const int row = int((2 * i + 1) * int64_t(uh) / (2 * c.height));
+                const int col = int((2 * j + 1) * int64_t(uw) / (2 * c.width));
+                same = same && std::memcmp(&t[(size_t(i) * c.width + j) * o.bytes],
+                                           &converted[(size_t(row) * uw + col) * o.bytes], size_t(o.bytes)) == 0;
+              }
+            EXPECT_TRUE(same);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The native rules are the rules as written, over sizes where rounding and
+// the minimum of one pixel matter.
+TEST(ModelInput, FitRulesAsWritten) {
+  frames::byte_source next{99};
+  for (int n = 0; n < 3000; ++n) {
+    const int W = 1 + next() % 40, H = 1 + next() % 40;
+    const int uw = 1 + next() % 200, uh = 1 + next() % 200;
+    const int cw = 1 + next() % uw, ch = 1 + next() % uh;
+    const rect crop = {int(next()) % (uw - cw + 1), int(next()) % (uh - ch + 1), cw, ch};
+    for (int fit = 0; fit < ondavel::kFitCount; ++fit) {
+      rect src, dst;
+      literal_fit(fit, crop, W, H, &src, &dst);
+      const ondavel::fitted f = ondavel::fit_crop(ondavel::fit_id(fit), crop, W, H);
+      ASSERT_TRUE(std::memcmp(&f.source, &src, sizeof src) == 0 && std::memcmp(&f.destination, &dst, sizeof dst) == 0)
+          << "fit " << fit << " crop " << cw << "x" << ch << " into " << W << "x" << H;
+      ASSERT_TRUE(src.x >= crop.x && src.y >= crop.y && src.x + src.width <= crop.x + crop.width &&
+                  src.y + src.height <= crop.y + crop.height && dst.x >= 0 && dst.y >= 0 &&
+                  dst.x + dst.width <= W && dst.y + dst.height <= H && src.width >= 1 && src.height >= 1 &&
+                  dst.width >= 1 && dst.height >= 1);
+    }
+  }
+}
+
+// ---- The entry point ------------------------------------------------------
+
+// A call of testing/bad_calls/model_input.tsv: its arguments, its buffers
+// slices of one shared storage or bytes of their own, every byte random.
+class TableCall {
+ public:
+  TableCall(size_t shared_bytes, const std::map<std::string, std::string>& args, frames::byte_source& next)
+      : shared_(shared_bytes), args_(args), next_(next) {
+    for (uint8_t& b : shared_) b = next_();
+    const char* names[] = {"y", "u", "v", "dst"};
+    for (int i = 0; i < 4; ++i) present_[i] = make(names[i], text(names[i]), buffers_[i]);
+    const std::string elements = text("elements");
+    has_elements_ = elements != "null";
+    if (has_elements_) elements_ = fake::float_array("elements", std::vector<jfloat>(size_t(std::stoll(elements)), 0.5f));
+  }
+
+  void run(fake::Env& env) {
+    const auto arg = [&](int i) { return present_[i] ? fake::as_buffer(&buffers_[i]) : nullptr; };
+    Java_qx_vorlane_tessamir_ModelInput_fillTensor(
+        env.jni(), nullptr, arg(0), number("yRowStride"), arg(1), arg(2), number("uvRowStride"),
+        number("uvPixelStride"), number("width"), number("height"), number("matrix"), number("rotation"),
+        number("mirror") != 0, number("cropX"), number("cropY"), number("cropWidth"), number("cropHeight"), arg(3),
+        number("tensorWidth"), number("tensorHeight"), number("order"), number("type"), number("layout"),
+        number("filter"), number("fit"), number("pad"), has_elements_ ? fake::as_float_array(&elements_) : nullptr);
+  }
+
+  const fake::Buffer& buffer(int i) const { return buffers_[i]; }
+
+  // Every byte any buffer of the call can reach.
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> all(shared_);
+    for (const std::vector<uint8_t>& own : own_) all.insert(all.end(), own.begin(), own.end());
+    return all;
+  }
+
+ private:
+  std::string text(const std::string& name) const {
+    const auto found = args_.find(name);
+    return found == args_.end() ? "" : found->second;
+  }
+  jint number(const std::string& name) const {
+    const std::string value = text(name);
+    EXPECT_FALSE(value.empty()) << name << " missing";
+    return value.empty() ? 0 : jint(std::stoll(value));
+  }
+
+  // A buffer as the table spells it; false for null.
+  bool make(const char* name, std::string spec, fake::Buffer& b) {
+    b = fake::Buffer{name, nullptr, 0};
+    for (bool prefixed = true; prefixed;) {
+      prefixed = false;
+      if (spec.rfind("ro:", 0) == 0) b.read_only = prefixed = true, spec = spec.substr(3);
+      if (spec.rfind("be:", 0) == 0) b.big_endian = prefixed = true, spec = spec.substr(3);
+    }
+    if (spec == "null") return false;
+    if (spec.empty()) {
+      ADD_FAILURE() << name << " missing";
+      return false;
+    }
+    long long whole = 0, offset = 0, length = -1;
+    const size_t at = spec.find('@');
+    if (at != std::string::npos) {
+      const size_t plus = spec.find('+', at);
+      offset = std::stoll(spec.substr(at + 1, plus - at - 1));
+      length = std::stoll(spec.substr(plus + 1));
+    }
+    if (spec[0] == '@') {
+      EXPECT_LE(size_t(offset + length), shared_.size()) << name << "=" << spec;
+      b.address = shared_.data() + offset, b.capacity = length;
+      return true;
+    }
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    EXPECT_TRUE(kind == "direct" || kind == "heap" || kind == "array" || kind == "float" || kind == "short")
+        << name << "=" << spec;
+    whole = std::stoll(spec.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
+    // A FloatBuffer's capacity counts floats, a ShortBuffer's shorts.
+    const long long unit = kind == "float" ? 4 : kind == "short" ? 2 : 1;
+    own_.emplace_back(size_t(whole * unit));
+    for (uint8_t& byte : own_.back()) byte = next_();
+    b.address = own_.back().data() + offset;
+    b.capacity = length < 0 ? whole : length;
+    b.direct = kind != "heap" && kind != "array";
+    if (kind == "float") b.kind = "java/nio/FloatBuffer";
+    if (kind == "short") b.kind = "java/nio/ShortBuffer";
+    return true;
+  }
+
+  std::vector<uint8_t> shared_;
+  std::list<std::vector<uint8_t>> own_;  // stays where it is as it grows
+  std::map<std::string, std::string> args_;
+  frames::byte_source& next_;
+  fake::Buffer buffers_[4];
+  bool present_[4];
+  fake::Array elements_ = fake::float_array("elements", {});
+  bool has_elements_ = false;
+};
+
+// Each bad call throws its exception with its message, writes no byte of
+// any buffer and calls nothing JNI forbids with an exception pending; each
+// base call it changes passes.
+TEST(ModelInput, BadCallsThrowAndWriteNothing) {
+  frames::byte_source next{11};
+  size_t shared = 0;
+  std::map<std::string, std::string> base;
+  int bases = 0, bad = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_model_input)) {
+    SCOPED_TRACE("model_input.tsv line " + std::to_string(r.line));
+    if (r.fields[0] == "shared") {
+      shared = size_t(std::stoll(r.fields.at(1)));
+      continue;
+    }
+    if (r.fields[0] == "base") {
+      base = test_table::settings_of(r.fields.at(1));
+      ++bases;
+      TableCall call(shared, base, next);
+      fake::Env env;
+      call.run(env);
+      EXPECT_FALSE(env.exception_pending) << env.exception_message;
+      continue;
+    }
+    ASSERT_EQ(r.fields.size(), 3u);
+    ASSERT_GT(bases, 0);
+    std::map<std::string, std::string> args = base;
+    for (const auto& change : test_table::settings_of(r.fields[2])) args[change.first] = change.second;
+    TableCall call(shared, args, next);
+    const std::vector<uint8_t> before = call.bytes();
+    fake::Env env;
+    call.run(env);
+    ++bad;
+    const std::string& message = r.fields[1];
+    EXPECT_TRUE(env.exception_pending) << message;
+    EXPECT_EQ(env.exception_class, test_table::jni_class_name(r.fields[0])) << message;
+    EXPECT_EQ(env.exception_message, message);
+    EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
+    EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
+  }
+  EXPECT_GT(bad, 0);
+}
+
+// Exact sizes pass, as a ByteBuffer or a FloatBuffer (the table's bases), and
+// every element of the tensor is written: here each is the table's 0.5 or
+// the pad's.
+TEST(ModelInput, ExactSizesPassAndFillEveryElement) {
+  frames::byte_source next{13};
+  size_t shared = 0;
+  int bases = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_model_input)) {
+    if (r.fields[0] == "shared") shared = size_t(std::stoll(r.fields.at(1)));
+    if (r.fields[0] != "base") continue;
+    SCOPED_TRACE("model_input.tsv line " + std::to_string(r.line));
+    ++bases;
+    TableCall call(shared, test_table::settings_of(r.fields.at(1)), next);
+    fake::Env env;
+    call.run(env);
+    EXPECT_FALSE(env.exception_pending) << env.exception_message;
+    const float half = 0.5f;
+    for (size_t e = 0; e < 12; ++e) EXPECT_EQ(std::memcmp(call.buffer(3).address + e * 4, &half, 4), 0) << e;
+  }
+  EXPECT_GE(bases, 2);
+}
+
+// A failing isReadOnly leaves its own exception pending; nothing follows it.
+TEST(ModelInput, FailedReadOnlyQueryStopsTheCall) {
+  frames::byte_source next{17};
+  const std::vector<test_table::row> rows = test_table::rows_of(test_table_model_input);
+  ASSERT_EQ(rows.at(0).fields.at(0), "shared");
+  ASSERT_EQ(rows.at(1).fields.at(0), "base");
+  TableCall call(size_t(std::stoll(rows[0].fields.at(1))), test_table::settings_of(rows[1].fields.at(1)), next);
+  const std::vector<uint8_t> before = call.bytes();
+  fake::Env env;
+  env.fail_is_read_only = true;
+  call.run(env);
+  EXPECT_EQ(env.exception_class, "java/lang/IllegalStateException");
+  EXPECT_TRUE(call.bytes() == before);
+  EXPECT_TRUE(env.calls_while_pending.empty());
+}
+
+}  // namespace
