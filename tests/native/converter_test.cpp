@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bad_call_runner.h"
 #include "test_table.h"
 #include "decode_call.h"
 #include "fake_jni.h"
@@ -131,42 +132,7 @@ std::map<std::string, std::string> six_by_five(const table_bases& t) {
 // any buffer and calls nothing JNI forbids with an exception pending; each
 // base call it changes passes.
 TEST(Converter, BadCallsThrowAndWriteNothing) {
-  frames::byte_source next{7};
-  size_t shared = 0;
-  std::map<std::string, std::string> base;
-  int bases = 0, bad = 0;
-  for (const test_table::row& r : test_table::rows_of(test_table_yuv_converter)) {
-    SCOPED_TRACE("yuv_converter.tsv line " + std::to_string(r.line));
-    if (r.fields[0] == "shared") {
-      shared = size_t(std::stoll(r.fields.at(1)));
-      continue;
-    }
-    if (r.fields[0] == "base") {
-      base = test_table::settings_of(r.fields.at(1));
-      ++bases;
-      TableCall call(shared, base, next);
-      fake::Env env;
-      call.run(env);
-      EXPECT_FALSE(env.exception_pending) << env.exception_message;
-      continue;
-    }
-    ASSERT_EQ(r.fields.size(), 3u);
-    ASSERT_GT(bases, 0);
-    std::map<std::string, std::string> args = base;
-    for (const auto& change : test_table::settings_of(r.fields[2])) args[change.first] = change.second;
-    TableCall call(shared, args, next);
-    const std::vector<uint8_t> before = call.bytes();
-    fake::Env env;
-    call.run(env);
-    ++bad;
-    const std::string& message = r.fields[1];
-    EXPECT_TRUE(env.exception_pending) << message;
-    EXPECT_EQ(env.exception_class, test_table::jni_class_name(r.fields[0])) << message;
-    EXPECT_EQ(env.exception_message, message);
-    EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
-    EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
-  }
-  EXPECT_GT(bad, 0);
+  test_table::expect_bad_calls_throw_and_write_nothing<TableCall>(test_table_yuv_converter, "yuv_converter.tsv", 7);
 }
 
 // A failing isReadOnly leaves its own exception pending; nothing follows it.
