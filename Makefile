@@ -83,7 +83,7 @@ check-snippets: host
 # The performance tables, each against its yardstick in the same run:
 # bench/run.sh builds what they need, makes the frames and prints them.
 BENCH_PACKAGES := $(TEST_PACKAGES) g++-aarch64-linux-gnu g++-arm-linux-gnueabi g++-i686-linux-gnu qemu-user \
-  libyuv-dev ffmpeg llvm-22
+  libyuv-dev ffmpeg llvm-22 libopencv-dev
 # Its console output is run.sh's own; docs/performance.md is written from it
 # once the whole run has passed, with the commit and time it started at.
 BENCH_LOG := build/bench.log

@@ -24,7 +24,7 @@ build() {
 mkdir -p "$(dirname "${prefix}x")"
 # Side by side: on a fresh clone the builds take longer than the tables.
 pids=()
-build bench host_bench job_rates turn_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
+build bench host_bench job_rates turn_rates model_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
 for preset in armeabi armeabi-v7a arm64-v8a; do
   build $preset insn_count &
@@ -167,3 +167,18 @@ if [ -x bench/so_sizes.sh ]; then
 else
   echo "(bench/so_sizes.sh is not in this tree)"
 fi
+
+echo
+echo "== 14. x86_64 host ($cpu_model), natively: ModelInput's jobs on the photo, 1920x1080 NV21, BT601_FULL," \
+  "turned 90 (cls: CENTER_CROP 224x224 RGB FLOAT32 NCHW ImageNet mean/std BILINEAR; cls-area: the same with AREA;" \
+  "det: LETTERBOX 640x640 RGB UINT8 NHWC pad 114 BILINEAR), ms per frame, the median of 11 interleaved blocks of" \
+  "at least 50 ms in one process, single-threaded: ours the native fill (fill_tensor, as ModelInput.fillTensor" \
+  "calls it after its checks); libyuv's chain (Debian libyuv): NV12Scale of the crop's source rectangle (the NV21" \
+  "frame as NV12, kFilterBilinear or kFilterBox), NV12ToI420Rotate kRotate90, I420ToRGB24Matrix with V and U" \
+  "swapped and kYvuJPEGConstants (bytes R, G, B), then a C loop for the NCHW floats or the pad; OpenCV" \
+  "$(pkg-config --modversion opencv4 2>/dev/null)'s chain (one thread): cvtColor COLOR_YUV2RGB_NV21, rotate" \
+  "ROTATE_90_CLOCKWISE, the crop as a ROI, resize INTER_LINEAR or INTER_AREA, then convertTo CV_32F, subtract," \
+  "divide, split into the planes, or copyMakeBorder 114. Ratio = their time / ours, beside the targets. Last" \
+  "columns: the largest difference from ours in 0..255 units (OpenCV's NV21 conversion is video range; libyuv" \
+  "scales chroma at half resolution)"
+$bench_dir/bench/model_rates $frames/photo-1920x1080.nv21 1920 1080
