@@ -26,10 +26,12 @@ mkdir -p "$(dirname "${prefix}x")"
 pids=()
 build bench host_bench job_rates turn_rates model_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
-for preset in armeabi armeabi-v7a arm64-v8a; do
+for preset in armeabi armeabi-v7a; do
   build $preset insn_count &
   pids+=($!)
 done
+build arm64-v8a insn_count model_count &
+pids+=($!)
 build x86 kernel_rates &
 pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid"; done
@@ -182,3 +184,12 @@ echo "== 14. x86_64 host ($cpu_model), natively: ModelInput's jobs on the photo,
   "columns: the largest difference from ours in 0..255 units (OpenCV's NV21 conversion is video range; libyuv" \
   "scales chroma at half resolution)"
 $bench_dir/bench/model_rates $frames/photo-1920x1080.nv21 1920 1080
+
+echo
+echo "== 15. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions per frame of ModelInput's jobs of" \
+  "table 14 on the photo, 1920x1080 NV21 turned 90: ours (the native fill) against libyuv's chain of table 14" \
+  "(Debian's arm64 libyuv, NEON: NV12Scale, NV12ToI420Rotate, I420ToRGB24Matrix with kYvuJPEGConstants, then" \
+  "the same C loop); a run with the job less one without it. Targets: ours at most 0.6 x libyuv's chain for cls" \
+  "and det, 0.8 x for cls-area"
+bench/model_counts.sh qemu-aarch64 cortex-a72 $arm64_root ${prefix}arm64-v8a/bench/model_count \
+  $frames/photo-1920x1080.nv21 1920 1080
