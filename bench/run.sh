@@ -24,7 +24,7 @@ build() {
 mkdir -p "$(dirname "${prefix}x")"
 # Side by side: on a fresh clone the builds take longer than the tables.
 pids=()
-build bench host_bench job_rates turn_rates model_rates colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
+build bench host_bench job_rates turn_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
 for preset in armeabi armeabi-v7a; do
   build $preset insn_count &
@@ -193,3 +193,13 @@ echo "== 15. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions
   "and det, 0.8 x for cls-area"
 bench/model_counts.sh qemu-aarch64 cortex-a72 $arm64_root ${prefix}arm64-v8a/bench/model_count \
   $frames/photo-1920x1080.nv21 1920 1080
+
+echo
+echo "== 16. ModelInput's filters against a peer, OpenCV $(pkg-config --modversion opencv4 2>/dev/null): the photo," \
+  "1920x1080 NV21 upright, BT601_FULL, STRETCH of the whole frame into UINT8 RGB, ours (filtering Y, U and V," \
+  "then converting) beside OpenCV's resize of YuvConverter.convert's full RGB image (each chroma sample over" \
+  "its 2x2 block) with INTER_LINEAR, INTER_AREA and INTER_NEAREST_EXACT: share of bytes within 1 and 2 and the" \
+  "largest difference. Where a destination centre falls exactly between two source pixels (factor 2, every 7th" \
+  "column at 224) NEAREST takes the later one and INTER_NEAREST_EXACT the earlier; growing, AREA is BILINEAR" \
+  "and INTER_AREA its own interpolation"
+$bench_dir/bench/model_peer $frames/photo-1920x1080.nv21 1920 1080
