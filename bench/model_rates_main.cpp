@@ -1,6 +1,7 @@
-// Host frames per second of ModelInput's bench jobs (model_chains.h) against
-// libyuv's chain and OpenCV's chain as users write it, all timed interleaved
-// in one process, each the median of its blocks. OpenCV runs on one thread,
+// Host milliseconds per frame of ModelInput's bench jobs (model_chains.h),
+// the native fill and the JNI entry point, against libyuv's chain and
+// OpenCV's chain as users write it, all timed interleaved in one process,
+// each the median of its blocks. OpenCV runs on one thread,
 // as ours and libyuv's do.
 //
 // Usage: model_rates FRAME.nv21 WIDTH HEIGHT [ROUNDS]
@@ -21,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_jni.h"
 #include "frame_file.h"
+#include "jni_entry_points.h"
 #include "interleaved_timing.h"
 #include "model_chains.h"
 
@@ -103,6 +106,45 @@ double largest_difference(const bench::model_job& j, const std::vector<uint8_t>&
   return most;
 }
 
+// ModelInput.fillTensor's entry point through the tests' fake JNIEnv, on
+// direct buffers over the frame as Android's Image hands NV21 over.
+class entry_call {
+ public:
+  entry_call(const bench::model_job& j, const uint8_t* nv21, int32_t w, int32_t h, const std::vector<uint32_t>& bits,
+             uint8_t* dst)
+      : job_(j), w_(w), h_(h) {
+    uint8_t* frame = const_cast<uint8_t*>(nv21);
+    const jlong chroma = jlong(w) * h / 2 - 1;
+    y_ = {"y", frame, jlong(w) * h};
+    v_ = {"v", frame + ptrdiff_t(w) * h, chroma};
+    u_ = {"u", frame + ptrdiff_t(w) * h + 1, chroma};
+    dst_ = {"dst", dst, jlong(bench::model_tensor_bytes(j))};
+    std::vector<jfloat> values(bits.size());
+    std::memcpy(values.data(), bits.data(), bits.size() * 4);
+    elements_ = fake::float_array("elements", values);
+  }
+
+  void run() {
+    env_.log.clear();
+    Java_qx_vorlane_tessamir_ModelInput_fillTensor(
+        env_.jni(), nullptr, fake::as_buffer(&y_), w_, fake::as_buffer(&u_), fake::as_buffer(&v_), w_, 2, w_, h_,
+        ondavel::kBt601Full, bench::kModelRotation, JNI_FALSE, 0, 0, h_, w_, fake::as_buffer(&dst_), job_.width,
+        job_.height, ondavel::kRgb, job_.type, job_.layout, job_.filter, job_.fit, job_.pad,
+        job_.type == ondavel::kFloat32 ? fake::as_float_array(&elements_) : nullptr);
+    if (env_.exception_pending) {
+      std::fprintf(stderr, "%s: the entry point threw %s\n", job_.key, env_.exception_message.c_str());
+      std::exit(1);
+    }
+  }
+
+ private:
+  bench::model_job job_;
+  int32_t w_, h_;
+  fake::Env env_;
+  fake::Buffer y_, u_, v_, dst_;
+  fake::Array elements_;
+};
+
 struct target {
   double over_libyuv, over_opencv;
 };
@@ -122,19 +164,28 @@ int main(int argc, char** argv) {
   cv::setNumThreads(1);
   const target targets[] = {{2.0, 10.0}, {1.3, 10.0}, {1.5, 10.0}};
 
-  std::printf("%-9s %11s %11s %11s %9s %9s %-15s %-15s %9s %9s\n", "job", "ours ms", "libyuv ms", "OpenCV ms",
+  std::printf("%-9s %11s %11s %11s %11s %9s %9s %-15s %-15s %9s %9s\n", "job", "ours ms", "JNI ms", "libyuv ms",
+              "OpenCV ms",
               "/libyuv", "/OpenCV", "libyuv target", "OpenCV target", "libyuv d", "OpenCV d");
   for (size_t k = 0; k < std::size(bench::kModelJobs); ++k) {
     const bench::model_job& j = bench::kModelJobs[k];
     const size_t bytes = bench::model_tensor_bytes(j);
-    std::vector<std::vector<uint8_t>> outs(3, std::vector<uint8_t>(bytes));
+    std::vector<std::vector<uint8_t>> outs(4, std::vector<uint8_t>(bytes));
     bench::libyuv_chain yuv(fn, j, w, h);
     opencv_chain cv_chain(j, w, h);
     std::vector<contender> all;
-    all.push_back({"ours", [&, out = outs[0].data()] { bench::fill_model(j, frame.data(), w, h, floats.data(), out); }});
+    all.push_back({"ours", [&, out = outs[0].data()] {
+                     bench::fill_model(j, frame.data(), w, h, floats.data(), out);
+                   }});
     all.push_back({"libyuv", [&, out = outs[1].data()] { yuv.run(frame.data(), out); }});
     all.push_back({"OpenCV", [&, out = outs[2].data()] { cv_chain.run(frame.data(), out); }});
+    entry_call entry(j, frame.data(), w, h, floats, outs[3].data());
+    all.push_back({"JNI entry", [&] { entry.run(); }});
     for (contender& c : all) c.convert();
+    if (outs[3] != outs[0]) {
+      std::fprintf(stderr, "%s: the entry point gives other bytes than the fill\n", j.key);
+      return 1;
+    }
     const double libyuv_d = largest_difference(j, outs[0], outs[1]), opencv_d = largest_difference(j, outs[0], outs[2]);
 
     time_interleaved(all, timing{rounds, 0.05, 1});
@@ -145,8 +196,9 @@ int main(int argc, char** argv) {
                   by_libyuv >= targets[k].over_libyuv ? "met" : "NOT met");
     std::snprintf(opencv_goal, sizeof opencv_goal, ">= %.0fx %s", targets[k].over_opencv,
                   by_opencv >= targets[k].over_opencv ? "met" : "NOT met");
-    std::printf("%-9s %11.3f %11.3f %11.3f %8.2fx %8.2fx %-15s %-15s %9.1f %9.1f\n", j.key, ours * 1e3,
-                all[1].median_seconds() * 1e3, all[2].median_seconds() * 1e3, by_libyuv, by_opencv, libyuv_goal,
+    std::printf("%-9s %11.3f %11.3f %11.3f %11.3f %8.2fx %8.2fx %-15s %-15s %9.1f %9.1f\n", j.key, ours * 1e3,
+                all[3].median_seconds() * 1e3, all[1].median_seconds() * 1e3, all[2].median_seconds() * 1e3, by_libyuv,
+                by_opencv, libyuv_goal,
                 opencv_goal, libyuv_d, opencv_d);
     std::fflush(stdout);
   }

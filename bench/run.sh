@@ -175,7 +175,8 @@ echo "== 14. x86_64 host ($cpu_model), natively: ModelInput's jobs on the photo,
   "turned 90 (cls: CENTER_CROP 224x224 RGB FLOAT32 NCHW ImageNet mean/std BILINEAR; cls-area: the same with AREA;" \
   "det: LETTERBOX 640x640 RGB UINT8 NHWC pad 114 BILINEAR), ms per frame, the median of 11 interleaved blocks of" \
   "at least 50 ms in one process, single-threaded: ours the native fill (fill_tensor, as ModelInput.fillTensor" \
-  "calls it after its checks); libyuv's chain (Debian libyuv): NV12Scale of the crop's source rectangle (the NV21" \
+  "calls it after its checks) and the JNI entry point ModelInput.fillTensor on direct buffers through the tests'" \
+  "fake JNIEnv (its output checked equal); libyuv's chain (Debian libyuv): NV12Scale of the crop's source rectangle (the NV21" \
   "frame as NV12, kFilterBilinear or kFilterBox), NV12ToI420Rotate kRotate90, I420ToRGB24Matrix with V and U" \
   "swapped and kYvuJPEGConstants (bytes R, G, B), then a C loop for the NCHW floats or the pad; OpenCV" \
   "$(pkg-config --modversion opencv4 2>/dev/null)'s chain (one thread): cvtColor COLOR_YUV2RGB_NV21, rotate" \
