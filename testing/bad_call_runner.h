@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,96 @@
 #include "test_table.h"
 
 namespace test_table {
+
+// What a table's call has in common across entry points: its settings and
+// its four buffers y, u, v and dst, each a slice of one shared storage or
+// bytes of its own, every byte random. A buffer is written
+//   null | [ro:][be:]KIND:N[@O+L] | [ro:][be:]@O+L
+// KIND is direct, heap or array (N bytes), float or short (a direct
+// FloatBuffer or ShortBuffer of N elements); @O+L views L elements from byte
+// O; @O+L alone is a slice of the shared storage; ro: is read-only, be:
+// big-endian.
+class table_call {
+ public:
+  table_call(size_t shared_bytes, const std::map<std::string, std::string>& args, frames::byte_source& next)
+      : shared_(shared_bytes), args_(args), next_(next) {
+    for (uint8_t& b : shared_) b = next_();
+    const char* names[] = {"y", "u", "v", "dst"};
+    for (int i = 0; i < 4; ++i) present_[i] = make(names[i], text(names[i]), buffers_[i]);
+  }
+
+  const fake::Buffer& buffer(int i) const { return buffers_[i]; }
+
+  // Every byte any buffer of the call can reach.
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> all(shared_);
+    for (const std::vector<uint8_t>& own : own_) all.insert(all.end(), own.begin(), own.end());
+    return all;
+  }
+
+ protected:
+  jobject arg(int i) { return present_[i] ? fake::as_buffer(&buffers_[i]) : nullptr; }
+  std::string text(const std::string& name) const {
+    const auto found = args_.find(name);
+    return found == args_.end() ? "" : found->second;
+  }
+  jint number(const std::string& name) const {
+    const std::string value = text(name);
+    EXPECT_FALSE(value.empty()) << name << " missing";
+    return value.empty() ? 0 : jint(std::stoll(value));
+  }
+
+ private:
+  // A buffer as the table writes it; false for null.
+  bool make(const char* name, std::string written, fake::Buffer& b) {
+    b = fake::Buffer{name, nullptr, 0};
+    for (bool prefixed = true; prefixed;) {
+      prefixed = false;
+      if (written.rfind("ro:", 0) == 0) b.read_only = prefixed = true, written = written.substr(3);
+      if (written.rfind("be:", 0) == 0) b.big_endian = prefixed = true, written = written.substr(3);
+    }
+    if (written == "null") return false;
+    if (written.empty()) {
+      ADD_FAILURE() << name << " missing";
+      return false;
+    }
+    long long offset = 0, length = -1;
+    const size_t at = written.find('@');
+    if (at != std::string::npos) {
+      const size_t plus = written.find('+', at);
+      offset = std::stoll(written.substr(at + 1, plus - at - 1));
+      length = std::stoll(written.substr(plus + 1));
+    }
+    if (written[0] == '@') {
+      EXPECT_LE(size_t(offset + length), shared_.size()) << name << "=" << written;
+      b.address = shared_.data() + offset, b.capacity = length;
+      return true;
+    }
+    const size_t colon = written.find(':');
+    const std::string kind = written.substr(0, colon);
+    EXPECT_TRUE(kind == "direct" || kind == "heap" || kind == "array" || kind == "float" || kind == "short")
+        << name << "=" << written;
+    const long long whole =
+        std::stoll(written.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
+    // A FloatBuffer's capacity counts floats, a ShortBuffer's shorts.
+    const long long unit = kind == "float" ? 4 : kind == "short" ? 2 : 1;
+    own_.emplace_back(size_t(whole * unit));
+    for (uint8_t& byte : own_.back()) byte = next_();
+    b.address = own_.back().data() + offset;
+    b.capacity = length < 0 ? whole : length;
+    b.direct = kind != "heap" && kind != "array";
+    if (kind == "float") b.kind = "java/nio/FloatBuffer";
+    if (kind == "short") b.kind = "java/nio/ShortBuffer";
+    return true;
+  }
+
+  std::vector<uint8_t> shared_;
+  std::list<std::vector<uint8_t>> own_;  // stays where it is as it grows
+  std::map<std::string, std::string> args_;
+  frames::byte_source& next_;
+  fake::Buffer buffers_[4];
+  bool present_[4];
+};
 
 // Call is an entry point's call built from a table's settings:
 // Call(shared_bytes, settings, next) fills its buffers from next,

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,84 +21,17 @@
 
 namespace {
 
-// A call of testing/bad_calls/yuv_converter.tsv: its arguments, its buffers
-// slices of one shared storage or bytes of their own, every byte random.
-class TableCall {
+// A call of testing/bad_calls/yuv_converter.tsv.
+class TableCall : public test_table::table_call {
  public:
-  TableCall(size_t shared_bytes, const std::map<std::string, std::string>& args, frames::byte_source& next)
-      : shared_(shared_bytes), args_(args), next_(next) {
-    for (uint8_t& b : shared_) b = next_();
-    const char* names[] = {"y", "u", "v", "dst"};
-    for (int i = 0; i < 4; ++i) present_[i] = make(names[i], text(names[i]), buffers_[i]);
-  }
+  using table_call::table_call;
 
   void run(fake::Env& env) {
-    const auto arg = [&](int i) { return present_[i] ? fake::as_buffer(&buffers_[i]) : nullptr; };
     Java_qx_vorlane_tessamir_YuvConverter_convert(
         env.jni(), nullptr, arg(0), number("yRowStride"), arg(1), arg(2), number("uvRowStride"),
         number("uvPixelStride"), number("width"), number("height"), number("matrix"), arg(3),
         number("dstRowStride"), number("layout"), number("rotation"), number("mirror") != 0);
   }
-
-  const fake::Buffer& buffer(int i) const { return buffers_[i]; }
-
-  // Every byte any buffer of the call can reach.
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> all(shared_);
-    for (const std::vector<uint8_t>& own : own_) all.insert(all.end(), own.begin(), own.end());
-    return all;
-  }
-
- private:
-  std::string text(const std::string& name) const {
-    const auto found = args_.find(name);
-    return found == args_.end() ? "" : found->second;
-  }
-  jint number(const std::string& name) const {
-    const std::string value = text(name);
-    EXPECT_FALSE(value.empty()) << name << " missing";
-    return value.empty() ? 0 : jint(std::stoll(value));
-  }
-
-  // A buffer as the table spells it; false for null.
-  bool make(const char* name, std::string spec, fake::Buffer& b) {
-    b = fake::Buffer{name, nullptr, 0};
-    if (spec.rfind("ro:", 0) == 0) b.read_only = true, spec = spec.substr(3);
-    if (spec == "null") return false;
-    if (spec.empty()) {
-      ADD_FAILURE() << name << " missing";
-      return false;
-    }
-    long long whole = 0, offset = 0, length = -1;
-    const size_t at = spec.find('@');
-    if (at != std::string::npos) {
-      const size_t plus = spec.find('+', at);
-      offset = std::stoll(spec.substr(at + 1, plus - at - 1));
-      length = std::stoll(spec.substr(plus + 1));
-    }
-    if (spec[0] == '@') {
-      EXPECT_LE(size_t(offset + length), shared_.size()) << name << "=" << spec;
-      b.address = shared_.data() + offset, b.capacity = length;
-      return true;
-    }
-    const size_t colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon);
-    EXPECT_TRUE(kind == "direct" || kind == "heap" || kind == "array") << name << "=" << spec;
-    whole = std::stoll(spec.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
-    own_.emplace_back(size_t(whole));
-    for (uint8_t& byte : own_.back()) byte = next_();
-    b.address = own_.back().data() + offset;
-    b.capacity = length < 0 ? whole : length;
-    b.direct = kind == "direct";
-    return true;
-  }
-
-  std::vector<uint8_t> shared_;
-  std::list<std::vector<uint8_t>> own_;  // stays where it is as it grows
-  std::map<std::string, std::string> args_;
-  frames::byte_source& next_;
-  fake::Buffer buffers_[4];
-  bool present_[4];
 };
 
 // The table's shared storage size and its base calls, in order.

@@ -6,16 +6,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bad_call_runner.h"
 #include "fake_jni.h"
 #include "frame_support.h"
 #include "jni_entry_points.h"
 #include "model_input.h"
-#include "bad_call_runner.h"
 #include "test_table.h"
 
 namespace {
@@ -341,22 +340,18 @@ TEST(ModelInput, FitRulesAsWritten) {
 
 // ---- The entry point ------------------------------------------------------
 
-// A call of testing/bad_calls/model_input.tsv: its arguments, its buffers
-// slices of one shared storage or bytes of their own, every byte random.
-class TableCall {
+// A call of testing/bad_calls/model_input.tsv, with its array of float
+// elements (the number of floats, each 0.5, or null).
+class TableCall : public test_table::table_call {
  public:
   TableCall(size_t shared_bytes, const std::map<std::string, std::string>& args, frames::byte_source& next)
-      : shared_(shared_bytes), args_(args), next_(next) {
-    for (uint8_t& b : shared_) b = next_();
-    const char* names[] = {"y", "u", "v", "dst"};
-    for (int i = 0; i < 4; ++i) present_[i] = make(names[i], text(names[i]), buffers_[i]);
+      : table_call(shared_bytes, args, next) {
     const std::string elements = text("elements");
     has_elements_ = elements != "null";
     if (has_elements_) elements_ = fake::float_array("elements", std::vector<jfloat>(size_t(std::stoll(elements)), 0.5f));
   }
 
   void run(fake::Env& env) {
-    const auto arg = [&](int i) { return present_[i] ? fake::as_buffer(&buffers_[i]) : nullptr; };
     Java_qx_vorlane_tessamir_ModelInput_fillTensor(
         env.jni(), nullptr, arg(0), number("yRowStride"), arg(1), arg(2), number("uvRowStride"),
         number("uvPixelStride"), number("width"), number("height"), number("matrix"), number("rotation"),
@@ -365,74 +360,7 @@ class TableCall {
         number("filter"), number("fit"), number("pad"), has_elements_ ? fake::as_float_array(&elements_) : nullptr);
   }
 
-  const fake::Buffer& buffer(int i) const { return buffers_[i]; }
-
-  // Every byte any buffer of the call can reach.
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> all(shared_);
-    for (const std::vector<uint8_t>& own : own_) all.insert(all.end(), own.begin(), own.end());
-    return all;
-  }
-
  private:
-  std::string text(const std::string& name) const {
-    const auto found = args_.find(name);
-    return found == args_.end() ? "" : found->second;
-  }
-  jint number(const std::string& name) const {
-    const std::string value = text(name);
-    EXPECT_FALSE(value.empty()) << name << " missing";
-    return value.empty() ? 0 : jint(std::stoll(value));
-  }
-
-  // A buffer as the table spells it; false for null.
-  bool make(const char* name, std::string spec, fake::Buffer& b) {
-    b = fake::Buffer{name, nullptr, 0};
-    for (bool prefixed = true; prefixed;) {
-      prefixed = false;
-      if (spec.rfind("ro:", 0) == 0) b.read_only = prefixed = true, spec = spec.substr(3);
-      if (spec.rfind("be:", 0) == 0) b.big_endian = prefixed = true, spec = spec.substr(3);
-    }
-    if (spec == "null") return false;
-    if (spec.empty()) {
-      ADD_FAILURE() << name << " missing";
-      return false;
-    }
-    long long whole = 0, offset = 0, length = -1;
-    const size_t at = spec.find('@');
-    if (at != std::string::npos) {
-      const size_t plus = spec.find('+', at);
-      offset = std::stoll(spec.substr(at + 1, plus - at - 1));
-      length = std::stoll(spec.substr(plus + 1));
-    }
-    if (spec[0] == '@') {
-      EXPECT_LE(size_t(offset + length), shared_.size()) << name << "=" << spec;
-      b.address = shared_.data() + offset, b.capacity = length;
-      return true;
-    }
-    const size_t colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon);
-    EXPECT_TRUE(kind == "direct" || kind == "heap" || kind == "array" || kind == "float" || kind == "short")
-        << name << "=" << spec;
-    whole = std::stoll(spec.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1));
-    // A FloatBuffer's capacity counts floats, a ShortBuffer's shorts.
-    const long long unit = kind == "float" ? 4 : kind == "short" ? 2 : 1;
-    own_.emplace_back(size_t(whole * unit));
-    for (uint8_t& byte : own_.back()) byte = next_();
-    b.address = own_.back().data() + offset;
-    b.capacity = length < 0 ? whole : length;
-    b.direct = kind != "heap" && kind != "array";
-    if (kind == "float") b.kind = "java/nio/FloatBuffer";
-    if (kind == "short") b.kind = "java/nio/ShortBuffer";
-    return true;
-  }
-
-  std::vector<uint8_t> shared_;
-  std::list<std::vector<uint8_t>> own_;  // stays where it is as it grows
-  std::map<std::string, std::string> args_;
-  frames::byte_source& next_;
-  fake::Buffer buffers_[4];
-  bool present_[4];
   fake::Array elements_ = fake::float_array("elements", {});
   bool has_elements_ = false;
 };
