@@ -29,22 +29,10 @@ shift
 frames=("$@")
 [ -n "$sysroot" ] || sysroot=$(dirname "$(dirname "$(arm-linux-gnueabi-gcc -print-file-name=libc.so.6)")")
 width=${size%x*} height=${size#*x}
-# QEMU 8.1 renamed -singlestep.
-one_insn=-singlestep
-# (grep without -q reads all the help, so qemu gets no SIGPIPE)
-if "$qemu" -h | grep -- -one-insn-per-tb >/dev/null; then one_insn=-one-insn-per-tb; fi
-
 counts=$(mktemp -d)
 trap 'rm -rf "$counts"' EXIT
-
-# count NAME ARGS...: the log goes to stderr, the program's output nowhere.
-count() {
-  local name=$1
-  shift
-  "$qemu" -L "$sysroot" -cpu "$cpu" $one_insn -d nochain,exec "$program" "$@" 2>&1 >/dev/null |
-    awk '/^Trace/ { n++; next } { print >"/dev/stderr" } END { print n + 0 }' >"$counts/$name" ||
-    echo 0 >"$counts/$name"
-}
+root=$sysroot
+. "$(dirname "$0")/qemu_count.sh"
 
 # Every run is independent: start them all, a few cores' worth at a time.
 for f in "${!frames[@]}"; do

@@ -6,18 +6,9 @@
 # Usage: model_counts.sh QEMU CPU GUEST_ROOT PROGRAM FRAME.nv21 WIDTH HEIGHT
 set -euo pipefail
 qemu=$1 cpu=$2 root=$3 program=$4 frame=$5 width=$6 height=$7
-one_insn=-singlestep
-if "$qemu" -h | grep -- -one-insn-per-tb >/dev/null; then one_insn=-one-insn-per-tb; fi
 counts=$(mktemp -d)
 trap 'rm -rf "$counts"' EXIT
-
-count() {
-  local name=$1
-  shift
-  "$qemu" -L "$root" -cpu "$cpu" $one_insn -d nochain,exec "$program" "$@" 2>&1 >/dev/null |
-    awk '/^Trace/ { n++; next } { print >"/dev/stderr" } END { print n + 0 }' >"$counts/$name" ||
-    echo 0 >"$counts/$name"
-}
+. "$(dirname "$0")/qemu_count.sh"
 
 jobs="cls cls-area det"
 for job in $jobs; do
