@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model_input.h"
+#include "model/tensor_fill.h"
 
 namespace bench {
 

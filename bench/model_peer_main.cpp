@@ -15,7 +15,7 @@
 
 #include "frame_file.h"
 #include "frame_walk.h"
-#include "model_input.h"
+#include "model/tensor_fill.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

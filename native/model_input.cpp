@@ -1,6 +1,6 @@
 // ModelInput's JNI entry point: the frame's checks are YuvConverter.convert's
 // (converter_rules.h, jni_checks.h), the tensor's are model_rules.h; every
-// argument is checked before any byte is written, then model_fill.cpp makes
+// argument is checked before any byte is written, then model/tensor_fill.cpp makes
 // the one pass.
 #include <jni.h>
 #include <stdint.h>
@@ -9,7 +9,7 @@
 #include "converter_rules.h"
 #include "jni_checks.h"
 #include "jni_entry_points.h"
-#include "model_input.h"
+#include "model/tensor_fill.h"
 #include "model_rules.h"
 #include "text_buffer.h"
 #include "yuv_to_rgb.h"

@@ -9,7 +9,7 @@
 #include "byte_order.h"
 #include "converter_rules.h"
 #include "model_fit.h"
-#include "resample.h"
+#include "model/resample.h"
 
 namespace ondavel {
 

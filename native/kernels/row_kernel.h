@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "../frame.h"
+#include "../model/line_passes.h"
 
 namespace ondavel {
 
@@ -74,6 +75,8 @@ struct kernel {
   // as rows, but column c goes to dst - c * bytes. They take such frames
   // without a tile.
   row_pair_table reversed = {};
+  // ModelInput's resample steps; null ones are the scalar steps.
+  line_passes passes = {};
 };
 
 // Defined by the kernel files that this target builds.

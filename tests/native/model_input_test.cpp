@@ -14,7 +14,7 @@
 #include "fake_jni.h"
 #include "frame_support.h"
 #include "jni_entry_points.h"
-#include "model_input.h"
+#include "model/tensor_fill.h"
 #include "test_table.h"
 
 namespace {

@@ -5,12 +5,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "byte_order.h"
-#include "frame.h"
-#include "model_fit.h"
-#include "model_rules.h"
+#include "../byte_order.h"
+#include "../frame.h"
+#include "../model_fit.h"
+#include "../model_rules.h"
 #include "resample.h"
-#include "yuv_to_rgb.h"
+#include "../yuv_to_rgb.h"
+#include "line_passes.h"
 
 namespace ondavel {
 
@@ -34,5 +35,10 @@ constexpr uint64_t tensor_bytes(const tensor_shape& t) { return tensor_bytes(t.w
 // checked: the crop lies inside the upright frame.
 void fill_tensor(const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror, rect crop,
                  const tensor_shape& t, uint8_t* dst);
+
+// The same with the given steps (the tests run every kernel's): every set
+// of steps gives the same bytes.
+void fill_tensor_with(const line_passes& passes, const yuv_planes& s, matrix_id matrix, int32_t rotation,
+                      bool mirror, rect crop, const tensor_shape& t, uint8_t* dst);
 
 }  // namespace ondavel

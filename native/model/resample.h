@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "long_division.h"
+#include "../long_division.h"
 
 namespace ondavel {
 
@@ -30,7 +30,7 @@ struct taps {
 class axis_resize {
  public:
   // m >= 1 (below 2^31), 1 <= n <= 16384.
-  axis_resize(filter_id filter, int32_t m, int32_t n) : m_(uint32_t(m)), n_(uint32_t(n)) {
+  constexpr axis_resize(filter_id filter, int32_t m, int32_t n) : m_(uint32_t(m)), n_(uint32_t(n)) {
     kind_ = filter == kArea && m < n ? kBilinear : filter;
     // A running numerator t_j = t_0 + j * step, kept as index = floor(t / modulus)
     // and rest = t mod modulus. NEAREST: t = (2j + 1) m over 2n; BILINEAR:
@@ -50,9 +50,9 @@ class axis_resize {
     }
   }
 
-  uint32_t denominator() const { return kind_ == kNearest ? 1 : kind_ == kArea ? m_ : 2 * n_; }
+  constexpr uint32_t denominator() const { return kind_ == kNearest ? 1 : kind_ == kArea ? m_ : 2 * n_; }
 
-  taps current() const {
+  constexpr taps current() const {
     const uint32_t whole = denominator();
     if (kind_ == kNearest) return {index_, 1, whole, 0, 0};
     if (kind_ == kBilinear) {
@@ -68,7 +68,7 @@ class axis_resize {
     return {start_index_, count, n_ - start_rest_, n_, rest_ == 0 ? n_ : rest_};
   }
 
-  void advance() {
+  constexpr void advance() {
     start_index_ = index_, start_rest_ = rest_;
     index_ += int32_t(step_index_);
     rest_ += step_rest_;
@@ -76,11 +76,11 @@ class axis_resize {
   }
 
  private:
-  uint32_t m_, n_;
-  filter_id kind_;
-  uint32_t modulus_, step_index_, step_rest_;
-  int32_t index_;
-  uint32_t rest_;
+  uint32_t m_ = 0, n_ = 0;
+  filter_id kind_ = kNearest;
+  uint32_t modulus_ = 1, step_index_ = 0, step_rest_ = 0;
+  int32_t index_ = 0;
+  uint32_t rest_ = 0;
   int32_t start_index_ = 0;  // AREA: where pixel j's interval starts
   uint32_t start_rest_ = 0;
 };

@@ -1,0 +1,80 @@
+// The steps of ModelInput's resample as a table of functions, one table per
+// kernel: each step is defined by the plain integer arithmetic below, and a
+// vector kernel's function gives exactly its bytes. Constants and types only,
+// so the vector kernels may include it (see kernels/row_kernel.h).
+//
+// A tensor is made in the source's own orientation, one line of the outer
+// axis (which lies along the source's rows) at a time:
+//   vertical:   the line's source rows weighted into 16-bit sums, one per
+//               source column: Y at luma resolution, U and V at chroma's;
+//   horizontal: each inner tensor pixel's run of those sums weighted into a
+//               byte (Y, U or V);
+//   colour:     the matrix, Y U V bytes into R G B bytes;
+//   emit:       a block of lines into the tensor's elements, turned as the
+//               tensor lies over the source.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace ondavel {
+
+// Every axis's weights are whole numbers summing to exactly 1 << 14.
+constexpr int32_t kWeightBits = 14;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+// A vertical sum keeps 7 fraction bits: 255 * 128 = 32640 fits an int16.
+constexpr int32_t kLineBits = 7;
+// The most source pixels one tensor pixel takes along one axis.
+constexpr int32_t kMaxTaps = 16;
+
+// out[c] = (sum over k < taps of weights[k] * rows[k][c * step] + 64) >> 7,
+// for c < count. step is 1 or 2 (chroma pairs); weights are at least 0 and
+// sum to kWeightOne; taps is 1..kMaxTaps. No byte past rows[k][(count - 1) *
+// step] may be read: it can be a plane's last.
+typedef void (*vertical_pass)(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t step,
+                              int32_t count, int16_t* out);
+
+// out[j] = (sum over k < taps of weights[j * taps + k] * line[starts[j] + k]
+//           + (1 << 20)) >> 21, for j < count: a byte, since each pixel's
+// weights sum to kWeightOne and every line value is at most 255 << 7.
+// starts never decreases; line holds starts[count - 1] + taps values.
+typedef void (*horizontal_pass)(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps,
+                                int32_t count, uint8_t* out);
+
+// r[i], g[i], b[i] = yuv_to_rgb(matrix, y[i], u[i], v[i]) for i < count.
+typedef void (*colour_pass)(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix,
+                            uint8_t* r, uint8_t* g, uint8_t* b);
+
+// Where a block of lines goes. Sample s of line l of channel c is
+// planes[c][l * plane_stride + s]; its element is at origin + l * line_step
+// + s * sample_step + channel_step[c] bytes (steps may be negative), of
+// type type (an element_type of model_rules.h: the byte v, v ^ 0x80, or the
+// float bits floats[c * 256 + v] in the native order, maybe unaligned);
+// alpha >= 0 adds
+// a 255 byte at that offset from each pixel's element origin.
+struct emit_block {
+  const uint8_t* planes[3];
+  ptrdiff_t plane_stride;
+  int32_t channels;  // 1 (GRAY) or 3
+  int32_t lines, count;
+  uint8_t* origin;
+  ptrdiff_t line_step, sample_step;
+  ptrdiff_t channel_step[3];
+  int32_t alpha;
+  int32_t type;
+  const uint32_t* floats;
+};
+
+// Writes the block; false if this kernel does not serve its shape, and the
+// scalar emit does it.
+typedef bool (*emit_pass)(const emit_block& block);
+
+// Null where a kernel has no such function: the scalar one runs instead.
+struct line_passes {
+  vertical_pass vertical;
+  horizontal_pass horizontal;
+  colour_pass colour;
+  emit_pass emit;
+};
+
+}  // namespace ondavel

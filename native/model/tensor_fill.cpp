@@ -1,0 +1,402 @@
+// ModelInput's one pass, in the source's own orientation: each upright axis
+// is one of the source's axes, maybe reversed, so the outer walk takes one
+// line of source rows at a time and the inner axis runs along them. A line
+// is the vertical step over only the rows it needs, then the horizontal
+// step, the matrix and the elements (line_passes.h); chroma is filtered at
+// its own resolution with the weights of its two luma pixels added. Lines
+// are made in groups, so a turned tensor is written a block at a time. The
+// pad is filled as runs; every element is written once; nothing goes on the
+// heap.
+#include "tensor_fill.h"
+
+#include <stdint.h>
+
+#include "../kernel_choice.h"
+#include "axis_weights.h"
+#include "scalar_passes.h"
+
+namespace ondavel {
+namespace {
+
+// Inner tensor pixels per block, source columns a block's line may span,
+// and lines per group: about 45 KB of the stack in all.
+constexpr int32_t kBlockPixels = 256;
+constexpr int32_t kLineMax = 4096;
+constexpr int32_t kGroupLines = 16;
+// A chroma pixel takes at most this many chroma samples per axis.
+constexpr int32_t kMaxChromaTaps = kMaxTaps / 2 + 1;
+
+constexpr int32_t chroma_taps(int32_t luma_taps) { return luma_taps < 2 ? 1 : (luma_taps + 2) / 2; }
+static_assert(chroma_taps(kMaxTaps) == kMaxChromaTaps && chroma_taps(2) == 2 && chroma_taps(3) == 2, "");
+
+// Upright index k along one upright axis is source index base + direction * k
+// along the source axis it lies on.
+struct axis_map {
+  int32_t base, direction;
+};
+
+// One tensor pixel's fixed taps in absolute source indices, increasing.
+struct source_taps {
+  int32_t low, count;
+  int16_t weights[kMaxTaps];
+};
+
+source_taps source_taps_of(const axis_map& map, const taps& t, uint32_t denominator) {
+  const fixed_taps f = fixed_weights(t, denominator);
+  source_taps s = {map.base + map.direction * f.first, f.count, {}};
+  if (map.direction > 0) {
+    for (int32_t k = 0; k < f.count; ++k) s.weights[k] = f.weights[k];
+  } else {
+    s.low -= f.count - 1;
+    for (int32_t k = 0; k < f.count; ++k) s.weights[k] = f.weights[f.count - 1 - k];
+  }
+  return s;
+}
+
+// The same taps over chroma samples (index >> 1), the two luma weights of
+// each sample added.
+source_taps chroma_of(const source_taps& l) {
+  source_taps c = {l.low >> 1, ((l.low + l.count - 1) >> 1) - (l.low >> 1) + 1, {}};
+  for (int32_t k = 0; k < l.count; ++k) c.weights[((l.low + k) >> 1) - c.low] += l.weights[k];
+  return c;
+}
+
+// One pixel's pattern of element bytes, repeated over runs of the pad.
+struct pad_pattern {
+  uint8_t bytes[16];
+  int32_t size;
+};
+
+void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
+  for (int64_t i = 0; i < pixels; ++i, at += p.size)
+    for (int32_t b = 0; b < p.size; ++b) at[b] = p.bytes[b];
+}
+
+struct tensor_geometry {
+  int32_t width, height, channels;
+  int32_t offsets[3];  // R, G, B (GRAY: Y) within a pixel, in elements
+  int32_t alpha;       // byte offset, or -1
+  int32_t element;     // bytes
+  bool planar;
+  ptrdiff_t pixel_bytes;  // from one pixel to the next in a row
+  ptrdiff_t channel_bytes[3];
+
+  ptrdiff_t at(int32_t i, int32_t j) const { return (ptrdiff_t(i) * width + j) * pixel_bytes; }
+};
+
+tensor_geometry geometry_of(const tensor_shape& t) {
+  const byte_order& o = order_of(t.order);
+  tensor_geometry g = {};
+  g.width = t.width, g.height = t.height;
+  g.channels = o.bytes == 1 ? 1 : 3;
+  g.offsets[0] = o.red, g.offsets[1] = o.green, g.offsets[2] = o.blue;
+  g.alpha = o.alpha;
+  g.element = element_bytes(t.type);
+  g.planar = t.layout == kNchw;
+  g.pixel_bytes = g.planar ? g.element : ptrdiff_t(o.bytes) * g.element;
+  const ptrdiff_t plane = ptrdiff_t(t.width) * t.height * g.element;
+  for (int c = 0; c < 3; ++c) g.channel_bytes[c] = g.planar ? g.offsets[c] * plane : g.offsets[c] * g.element;
+  return g;
+}
+
+// Every tensor pixel outside to, as runs: whole bands above and below, bars
+// left and right; each channel plane on its own when planar.
+void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t* dst) {
+  if (to.x == 0 && to.y == 0 && to.width == t.width && to.height == t.height) return;
+  const uint8_t v = uint8_t(t.pad);
+  const int32_t planes = g.planar ? g.channels : 1;
+  const ptrdiff_t plane_bytes = ptrdiff_t(t.width) * t.height * g.element;
+  for (int32_t plane = 0; plane < planes; ++plane) {
+    // The pattern: one pixel's elements, or in a plane the one element of
+    // the channel that lies there.
+    pad_pattern pattern = {{}, int32_t(g.pixel_bytes)};
+    emit_block one = {{&v, &v, &v}, 0, g.channels, 1, 1, pattern.bytes, 0, 0, {}, g.alpha, int32_t(t.type), t.floats};
+    for (int c = 0; c < g.channels; ++c) one.channel_step[c] = g.channel_bytes[c];
+    if (g.planar) {
+      int32_t channel = 0;
+      for (int c = 0; c < g.channels; ++c)
+        if (g.offsets[c] == plane) channel = c;
+      one.channels = 1, one.channel_step[0] = 0, one.alpha = -1;
+      if (t.floats != nullptr) one.floats = t.floats + 256 * channel;
+    }
+    kScalarPasses.emit(one);
+    uint8_t* base = dst + plane * plane_bytes;
+    const int64_t w = t.width;
+    fill_run(base, to.y * w, pattern);
+    fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, pattern);
+    if (to.width == t.width) continue;
+    for (int32_t i = to.y; i < to.y + to.height; ++i) {
+      fill_run(base + g.at(i, 0), to.x, pattern);
+      fill_run(base + g.at(i, to.x + to.width), t.width - to.x - to.width, pattern);
+    }
+  }
+}
+
+struct pass_setup {
+  const yuv_planes* s;
+  matrix_id matrix;
+  const tensor_shape* t;
+  tensor_geometry g;
+  bool gray, across;
+  axis_map row_map, col_map;
+  axis_resize rows, cols;  // the outer and the inner axis
+  int32_t outer, inner, row_taps, col_taps;
+  rect to;
+  uint8_t gray_of[256];  // GRAY: the matrix's colour of (Y, 128, 128)
+  uint8_t* dst;
+};
+
+// Where sample e (source order) of a block's line a lies: the block holds
+// inner pixels first .. first + count - 1 in the tensor's order.
+struct block_place {
+  uint8_t* origin;  // line 0, sample 0
+  ptrdiff_t line_step, sample_step;
+};
+
+block_place place_of(const pass_setup& p, int32_t a0, int32_t first, int32_t count) {
+  const int32_t b0 = p.col_map.direction > 0 ? first : first + count - 1;
+  const int32_t i = p.to.y + (p.across ? b0 : a0), j = p.to.x + (p.across ? a0 : b0);
+  const ptrdiff_t along_row = p.g.at(0, 1), along_column = p.g.at(1, 0);
+  const ptrdiff_t inner_step = p.across ? along_column : along_row;
+  return {p.dst + p.g.at(i, j), p.across ? along_row : along_column,
+          p.col_map.direction > 0 ? inner_step : -inner_step};
+}
+
+// The colour step's planes for a group, and its emit.
+struct group_stage {
+  uint8_t planes[3][kGroupLines * kBlockPixels];
+};
+
+void emit_group(const pass_setup& p, const line_passes& passes, const group_stage& stage, int32_t a0,
+                int32_t lines, int32_t first, int32_t count) {
+  const block_place at = place_of(p, a0, first, count);
+  emit_block e = {{stage.planes[0], stage.planes[1], stage.planes[2]},
+                  kBlockPixels,
+                  p.g.channels,
+                  lines,
+                  count,
+                  at.origin,
+                  at.line_step,
+                  at.sample_step,
+                  {p.g.channel_bytes[0], p.g.channel_bytes[1], p.g.channel_bytes[2]},
+                  p.g.planar ? -1 : p.g.alpha,
+                  int32_t(p.t->type),
+                  p.t->floats};
+  if (!passes.emit(e)) kScalarPasses.emit(e);
+}
+
+void colour_line(const pass_setup& p, const line_passes& passes, const uint8_t* y, const uint8_t* u,
+                 const uint8_t* v, int32_t count, group_stage* stage, int32_t line) {
+  uint8_t* r = stage->planes[0] + line * kBlockPixels;
+  if (p.gray) {
+    for (int32_t k = 0; k < count; ++k) r[k] = p.gray_of[y[k]];
+    return;
+  }
+  passes.colour(y, u, v, count, p.matrix, r, stage->planes[1] + line * kBlockPixels,
+                stage->planes[2] + line * kBlockPixels);
+}
+
+// The separable resample of one block of inner pixels over every line.
+struct separable_block {
+  int32_t count, taps, chroma_taps;
+  int32_t low, span;                // luma source columns low .. low + span - 1
+  int32_t chroma_low, chroma_span;  // chroma samples
+  int32_t starts[kBlockPixels], chroma_starts[kBlockPixels];
+  int16_t weights[kBlockPixels * kMaxTaps], chroma_weights[kBlockPixels * kMaxChromaTaps];
+  int16_t line[kLineMax + kMaxTaps], chroma_lines[2][kLineMax / 2 + 1 + kMaxTaps];
+};
+
+// The inner pixels from first on whose taps span at most kLineMax source
+// columns, up to kBlockPixels of them; p.cols advances past them.
+void build_block(pass_setup& p, int32_t first, separable_block* b) {
+  int32_t low = 0, high = 0, n = 0;
+  const uint32_t denominator = p.cols.denominator();
+  // In the tensor's order first, then laid out in source order.
+  while (first + n < p.inner && n < kBlockPixels) {
+    const source_taps s = source_taps_of(p.col_map, p.cols.current(), denominator);
+    const int32_t lo = n == 0 || s.low < low ? s.low : low;
+    const int32_t hi = n == 0 || s.low + s.count - 1 > high ? s.low + s.count - 1 : high;
+    if (n > 0 && hi - lo + 1 > kLineMax) break;
+    low = lo, high = hi;
+    b->starts[n] = s.low;  // reordered below
+    for (int32_t k = 0; k < p.col_taps; ++k) b->weights[n * p.col_taps + k] = k < s.count ? s.weights[k] : 0;
+    ++n;
+    p.cols.advance();
+  }
+  if (p.col_map.direction < 0) {  // the tensor's order runs down the source: reverse it
+    for (int32_t e = 0, f = n - 1; e < f; ++e, --f) {
+      const int32_t s = b->starts[e];
+      b->starts[e] = b->starts[f], b->starts[f] = s;
+      for (int32_t k = 0; k < p.col_taps; ++k) {
+        const int16_t w = b->weights[e * p.col_taps + k];
+        b->weights[e * p.col_taps + k] = b->weights[f * p.col_taps + k], b->weights[f * p.col_taps + k] = w;
+      }
+    }
+  }
+  b->count = n, b->taps = p.col_taps, b->low = low, b->span = high - low + 1;
+  b->chroma_taps = chroma_taps(p.col_taps);
+  b->chroma_low = low >> 1, b->chroma_span = (high >> 1) - (low >> 1) + 1;
+  for (int32_t e = 0; e < n; ++e) {
+    source_taps s = {b->starts[e], 0, {}};
+    for (int32_t k = 0; k < p.col_taps; ++k) {
+      s.weights[k] = b->weights[e * p.col_taps + k];
+      if (s.weights[k] != 0 || k == 0) s.count = k + 1;
+    }
+    b->starts[e] -= low;
+    if (p.gray) continue;
+    const source_taps c = chroma_of(s);
+    b->chroma_starts[e] = c.low - b->chroma_low;
+    for (int32_t k = 0; k < b->chroma_taps; ++k)
+      b->chroma_weights[e * b->chroma_taps + k] = k < c.count ? c.weights[k] : 0;
+  }
+  // The horizontal step reads up to taps - 1 values past a line's span,
+  // always with weight 0.
+  for (int32_t k = 0; k < kMaxTaps; ++k) b->line[b->span + k] = 0;
+  for (int32_t k = 0; k < kMaxTaps && !p.gray; ++k) b->chroma_lines[0][b->chroma_span + k] = 0, b->chroma_lines[1][b->chroma_span + k] = 0;
+}
+
+void separable_lines(pass_setup& p, const line_passes& passes) {
+  separable_block b;
+  group_stage stage;
+  uint8_t y[kBlockPixels], u[kBlockPixels], v[kBlockPixels];
+  const yuv_planes& s = *p.s;
+  const axis_resize rows_start = p.rows;
+  const uint32_t row_denominator = p.rows.denominator();
+  for (int32_t first = 0; first < p.inner; first += b.count) {
+    build_block(p, first, &b);
+    axis_resize rows = rows_start;
+    for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
+      const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
+      for (int32_t l = 0; l < lines; ++l, rows.advance()) {
+        const source_taps r = source_taps_of(p.row_map, rows.current(), row_denominator);
+        const uint8_t* from[kMaxTaps];
+        for (int32_t k = 0; k < r.count; ++k) from[k] = s.y + ptrdiff_t(r.low + k) * s.y_row_stride + b.low;
+        passes.vertical(from, r.weights, r.count, 1, b.span, b.line);
+        passes.horizontal(b.line, b.starts, b.weights, b.taps, b.count, y);
+        if (!p.gray) {
+          const source_taps c = chroma_of(r);
+          const ptrdiff_t column = ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
+          for (int32_t k = 0; k < c.count; ++k) from[k] = s.u + ptrdiff_t(c.low + k) * s.uv_row_stride + column;
+          passes.vertical(from, c.weights, c.count, s.uv_pixel_stride, b.chroma_span, b.chroma_lines[0]);
+          for (int32_t k = 0; k < c.count; ++k) from[k] = s.v + ptrdiff_t(c.low + k) * s.uv_row_stride + column;
+          passes.vertical(from, c.weights, c.count, s.uv_pixel_stride, b.chroma_span, b.chroma_lines[1]);
+          passes.horizontal(b.chroma_lines[0], b.chroma_starts, b.chroma_weights, b.chroma_taps, b.count, u);
+          passes.horizontal(b.chroma_lines[1], b.chroma_starts, b.chroma_weights, b.chroma_taps, b.count, v);
+        }
+        colour_line(p, passes, y, u, v, b.count, &stage, l);
+      }
+      emit_group(p, passes, stage, a0, lines, first, b.count);
+    }
+  }
+}
+
+// Where a pixel takes more than kMaxTaps source pixels along an axis: the
+// real weights' exact sum over both axes, rounded half up once. Slow, and
+// only for shrinking by more than about 15 times.
+void exact_lines(pass_setup& p, const line_passes& passes) {
+  group_stage stage;
+  uint8_t yuv[3][kBlockPixels];
+  taps inner_taps[kBlockPixels];
+  const yuv_planes& s = *p.s;
+  const axis_resize rows_start = p.rows;
+  const uint64_t denominator = uint64_t(p.rows.denominator()) * p.cols.denominator();
+  const int32_t planes = p.gray ? 1 : 3;
+  for (int32_t first = 0; first < p.inner;) {
+    const int32_t count = p.inner - first < kBlockPixels ? p.inner - first : kBlockPixels;
+    // In source order, as the separable blocks are.
+    for (int32_t n = 0; n < count; ++n, p.cols.advance())
+      inner_taps[p.col_map.direction > 0 ? n : count - 1 - n] = p.cols.current();
+    axis_resize rows = rows_start;
+    for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
+      const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
+      for (int32_t l = 0; l < lines; ++l, rows.advance()) {
+        const taps rt = rows.current();
+        for (int32_t e = 0; e < count; ++e) {
+          const taps& ct = inner_taps[e];
+          uint64_t sums[3] = {0, 0, 0};
+          int32_t row = p.row_map.base + p.row_map.direction * rt.first;
+          for (int32_t k = 0; k < rt.count; ++k, row += p.row_map.direction) {
+            const uint64_t rw = k == 0 ? rt.first_weight : k == rt.count - 1 ? rt.last_weight : rt.middle_weight;
+            const uint8_t* luma = s.y + ptrdiff_t(row) * s.y_row_stride;
+            const ptrdiff_t chroma_row = ptrdiff_t(row >> 1) * s.uv_row_stride;
+            uint64_t line[3] = {0, 0, 0};
+            int32_t col = p.col_map.base + p.col_map.direction * ct.first;
+            for (int32_t q = 0; q < ct.count; ++q, col += p.col_map.direction) {
+              const uint64_t w = q == 0 ? ct.first_weight : q == ct.count - 1 ? ct.last_weight : ct.middle_weight;
+              line[0] += w * luma[col];
+              if (planes == 1) continue;
+              const ptrdiff_t chroma = chroma_row + ptrdiff_t(col >> 1) * s.uv_pixel_stride;
+              line[1] += w * s.u[chroma];
+              line[2] += w * s.v[chroma];
+            }
+            for (int32_t c = 0; c < planes; ++c) sums[c] += rw * line[c];
+          }
+          for (int32_t c = 0; c < planes; ++c) yuv[c][e] = uint8_t(byte_half_up(sums[c], denominator));
+        }
+        colour_line(p, passes, yuv[0], yuv[1], yuv[2], count, &stage, l);
+      }
+      emit_group(p, passes, stage, a0, lines, first, count);
+    }
+    first += count;
+  }
+}
+
+}  // namespace
+
+void fill_tensor_with(const line_passes& given, const yuv_planes& s, matrix_id matrix, int32_t rotation,
+                      bool mirror, rect crop, const tensor_shape& t, uint8_t* dst) {
+  const line_passes passes = passes_or_scalar(given);
+  const fitted f = fit_crop(t.fit, crop, t.width, t.height);
+  const rect& src = f.source;
+  const tensor_geometry g = geometry_of(t);
+  fill_pad(t, g, f.destination, dst);
+
+  // Upright (r, c) is source (r, c) at 0 degrees, (h - 1 - c, r) at 90,
+  // (h - 1 - r, w - 1 - c) at 180 and (c, w - 1 - r) at 270, where a mirror
+  // first makes c into W' - 1 - c.
+  const bool across = rotation == 90 || rotation == 270;
+  const bool x_reversed = (rotation == 90 || rotation == 180) != mirror;
+  const bool y_reversed = rotation == 180 || rotation == 270;
+  const int32_t x_extent = across ? s.height : s.width;
+  const int32_t y_extent = across ? s.width : s.height;
+  const axis_map x_map = x_reversed ? axis_map{x_extent - 1 - src.x, -1} : axis_map{src.x, 1};
+  const axis_map y_map = y_reversed ? axis_map{y_extent - 1 - src.y, -1} : axis_map{src.y, 1};
+  const rect& to = f.destination;
+  const axis_resize x_resize(t.filter, src.width, to.width), y_resize(t.filter, src.height, to.height);
+  const int32_t x_taps = most_taps(t.filter, src.width, to.width);
+  const int32_t y_taps = most_taps(t.filter, src.height, to.height);
+
+  // The outer walk goes along the upright axis that lies on the source's rows.
+  pass_setup p = {&s,
+                  matrix,
+                  &t,
+                  g,
+                  g.channels == 1,
+                  across,
+                  across ? x_map : y_map,
+                  across ? y_map : x_map,
+                  across ? x_resize : y_resize,
+                  across ? y_resize : x_resize,
+                  across ? to.width : to.height,
+                  across ? to.height : to.width,
+                  across ? x_taps : y_taps,
+                  across ? y_taps : x_taps,
+                  to,
+                  {},
+                  dst};
+  if (p.gray) {
+    const colour_matrix& m = matrix_of(matrix);
+    for (int32_t y = 0; y < 256; ++y) p.gray_of[y] = uint8_t(yuv_to_rgb(m, y, 128, 128).r);
+  }
+  if (x_taps > kMaxTaps || y_taps > kMaxTaps)
+    exact_lines(p, passes);
+  else
+    separable_lines(p, passes);
+}
+
+void fill_tensor(const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror, rect crop,
+                 const tensor_shape& t, uint8_t* dst) {
+  fill_tensor_with(chosen_kernel().passes, s, matrix, rotation, mirror, crop, t, dst);
+}
+
+}  // namespace ondavel
