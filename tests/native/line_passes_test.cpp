@@ -1,0 +1,298 @@
+// Every kernel's ModelInput steps give exactly the scalar steps' bytes, each
+// step alone at odd sizes with its inputs flush against unreadable memory,
+// and whole tensors in every setting; and every vector kernel has them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_support.h"
+#include "kernel_choice.h"
+#include "model/scalar_passes.h"
+#include "model/tensor_fill.h"
+#include "runnable_kernels.h"
+
+namespace {
+
+using ondavel::kernel;
+using ondavel::kMaxTaps;
+using ondavel::kWeightOne;
+using ondavel::line_passes;
+
+// taps weights, at least 0, summing to kWeightOne; now and then one alone.
+std::vector<int16_t> random_weights(frames::byte_source& next, int taps, int padded) {
+  std::vector<int16_t> w(size_t(padded), 0);
+  int left = kWeightOne;
+  for (int k = 0; k + 1 < taps; ++k) {
+    const int part = next() % 3 == 0 ? 0 : (left * next()) >> 8;
+    w[size_t(k)] = int16_t(part);
+    left -= part;
+  }
+  w[size_t(taps - 1)] = int16_t(left);
+  return w;
+}
+
+std::vector<const kernel*> vector_kernels() {
+  std::vector<const kernel*> out;
+  for (const kernel* k : runnable_kernels())
+    if (k != &ondavel::kScalarKernel) out.push_back(k);
+  return out;
+}
+
+TEST(Kernels, VerticalStepIsTheScalarOne) {
+  frames::byte_source next{11};
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.vertical == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (int step = 1; step <= 2; ++step) {
+      for (int taps = 1; taps <= kMaxTaps; ++taps) {
+        for (int count : {1, 2, 7, 15, 16, 17, 31, 33, 63, 64, 65, 100, 257, 1999}) {
+          // Each row ends at its last sample, flush against a fault.
+          std::vector<std::unique_ptr<frames::guarded_buffer>> rows;
+          std::vector<const uint8_t*> from;
+          for (int r = 0; r < taps; ++r) {
+            rows.emplace_back(new frames::guarded_buffer(size_t((count - 1) * step + 1)));
+            for (size_t i = 0; i < rows.back()->size(); ++i) rows.back()->data()[i] = next();
+            from.push_back(rows.back()->data());
+          }
+          if (count == 100) for (auto& r : rows) std::memset(r->data(), 255, r->size());  // the largest sums
+          const std::vector<int16_t> w = random_weights(next, taps, taps);
+          std::vector<int16_t> want(static_cast<size_t>(count)), got(size_t(count) + 1, int16_t(0x5A5A));
+          ondavel::kScalarPasses.vertical(from.data(), w.data(), taps, step, count, want.data());
+          k->passes.vertical(from.data(), w.data(), taps, step, count, got.data());
+          ASSERT_EQ(got[size_t(count)], int16_t(0x5A5A)) << "wrote past its count " << count;
+          got.pop_back();
+          ASSERT_EQ(got, want) << "step " << step << " taps " << taps << " count " << count;
+        }
+      }
+    }
+  }
+}
+
+TEST(Kernels, HorizontalStepIsTheScalarOne) {
+  frames::byte_source next{12};
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.horizontal == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (int taps = 1; taps <= kMaxTaps; ++taps) {
+      for (int advance : {0, 1, 2, 3, 5, 8, 17}) {  // source columns from one pixel to the next, about
+        for (int count : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 65, 255, 256}) {
+          std::vector<int32_t> starts(static_cast<size_t>(count));
+          int32_t at = int32_t(next() % 3);
+          for (int j = 0; j < count; ++j) starts[size_t(j)] = at, at += advance == 0 ? next() % 2 : advance + next() % 2 - (advance > 1);
+          std::vector<int16_t> weights;
+          for (int j = 0; j < count; ++j) {
+            const std::vector<int16_t> w = random_weights(next, 1 + next() % taps, taps);
+            weights.insert(weights.end(), w.begin(), w.end());
+          }
+          // The line ends flush with the last value the last pixel may read.
+          const size_t values = size_t(starts.back() + taps);
+          frames::guarded_buffer line_bytes(values * 2);
+          int16_t* line = reinterpret_cast<int16_t*>(line_bytes.data());
+          for (size_t i = 0; i < values; ++i) line[i] = int16_t(next() % 3 == 0 ? 32640 : (next() << 7 | next() >> 1) % 32641);
+          std::vector<uint8_t> want(static_cast<size_t>(count)), got(size_t(count) + 1, 0xA5);
+          ondavel::kScalarPasses.horizontal(line, starts.data(), weights.data(), taps, count, want.data());
+          k->passes.horizontal(line, starts.data(), weights.data(), taps, count, got.data());
+          ASSERT_EQ(got[size_t(count)], 0xA5) << "wrote past its count";
+          got.pop_back();
+          ASSERT_EQ(got, want) << "taps " << taps << " advance " << advance << " count " << count;
+        }
+      }
+    }
+  }
+}
+
+// All 2^24 (Y, U, V) in every matrix.
+TEST(Kernels, ColourStepIsTheScalarOneForEverySample) {
+  const std::vector<const kernel*> kernels = vector_kernels();
+  constexpr int kCount = 1 << 16;
+  std::vector<uint8_t> y(kCount), u(kCount), v(kCount), want(3 * kCount), got(3 * kCount);
+  for (const kernel* k : kernels) {
+    if (k->passes.colour == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (ondavel::matrix_id m : frames::kMatrices) {
+      for (int high = 0; high < 256; ++high) {  // V
+        for (int i = 0; i < kCount; ++i) y[size_t(i)] = uint8_t(i), u[size_t(i)] = uint8_t(i >> 8), v[size_t(i)] = uint8_t(high);
+        ondavel::kScalarPasses.colour(y.data(), u.data(), v.data(), kCount, m, &want[0], &want[kCount], &want[2 * kCount]);
+        k->passes.colour(y.data(), u.data(), v.data(), kCount, m, &got[0], &got[kCount], &got[2 * kCount]);
+        ASSERT_EQ(got, want) << "matrix " << m << " V " << high;
+      }
+      // Odd counts, flush against a fault.
+      for (int count : {1, 3, 15, 17, 33, 63, 65, 127}) {
+        frames::guarded_buffer gy(static_cast<size_t>(count)), gu(static_cast<size_t>(count)), gv(static_cast<size_t>(count));
+        frames::byte_source next{uint32_t(count)};
+        for (int i = 0; i < count; ++i) gy.data()[i] = next(), gu.data()[i] = next(), gv.data()[i] = next();
+        frames::guarded_buffer r(static_cast<size_t>(count)), g(static_cast<size_t>(count)), b(static_cast<size_t>(count));
+        std::vector<uint8_t> wr(static_cast<size_t>(count)), wg(static_cast<size_t>(count)), wb(static_cast<size_t>(count));
+        ondavel::kScalarPasses.colour(gy.data(), gu.data(), gv.data(), count, m, wr.data(), wg.data(), wb.data());
+        k->passes.colour(gy.data(), gu.data(), gv.data(), count, m, r.data(), g.data(), b.data());
+        ASSERT_TRUE(std::memcmp(r.data(), wr.data(), size_t(count)) == 0 &&
+                    std::memcmp(g.data(), wg.data(), size_t(count)) == 0 &&
+                    std::memcmp(b.data(), wb.data(), size_t(count)) == 0)
+            << "count " << count;
+      }
+    }
+  }
+}
+
+// The shapes a tensor's blocks take: pixels along a row or down a column,
+// either way, in every element type, order and layout.
+TEST(Kernels, EmitStepIsTheScalarOne) {
+  const std::vector<const kernel*> kernels = vector_kernels();
+  constexpr int kWidth = 37, kHeight = 29, kStride = 256;
+  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  frames::byte_source next{13};
+  std::vector<uint8_t> planes(3 * 16 * kStride);
+  for (uint8_t& b : planes) b = next();
+  for (const kernel* k : kernels) {
+    if (k->passes.emit == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (ondavel::layout_id order : frames::kLayouts) {
+      const ondavel::byte_order& o = ondavel::order_of(order);
+      for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
+        for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
+          if (!ondavel::order_takes(order, type, layout)) continue;
+          const int channels = o.bytes == 1 ? 1 : 3, element = ondavel::element_bytes(type);
+          const ptrdiff_t pixel = layout == ondavel::kNchw ? element : o.bytes * element;
+          const ptrdiff_t plane = ptrdiff_t(kWidth) * kHeight * element;
+          const int32_t offsets[3] = {o.red, o.green, o.blue};
+          const size_t bytes = size_t(ondavel::tensor_bytes(kWidth, kHeight, order, type));
+          for (bool across : {false, true}) {
+            for (bool reversed : {false, true}) {
+              for (int lines : {1, 3, 16}) {
+                for (int count : {1, 5, 16, 17, 29}) {
+                  if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
+                  const ptrdiff_t row = kWidth * pixel;
+                  const ptrdiff_t inner = across ? row : pixel, outer = across ? pixel : row;
+                  const int first = (across ? kHeight : kWidth) - count;  // the block ends the tensor's side
+                  const ptrdiff_t origin = reversed ? (first + count - 1) * inner : first * inner;
+                  ondavel::emit_block e = {{&planes[0], &planes[16 * kStride], &planes[32 * kStride]},
+                                           kStride, channels, lines, count, nullptr, outer,
+                                           reversed ? -inner : inner, {}, layout == ondavel::kNchw ? -1 : o.alpha,
+                                           type, floats.data()};
+                  for (int c = 0; c < 3; ++c) e.channel_step[c] = layout == ondavel::kNchw ? offsets[c] * plane : offsets[c] * element;
+                  frames::guarded_buffer got(bytes);
+                  std::vector<uint8_t> want(bytes, 0xA5);
+                  std::memset(got.data(), 0xA5, bytes);
+                  e.origin = want.data() + origin;
+                  ondavel::kScalarPasses.emit(e);
+                  e.origin = got.data() + origin;
+                  if (!k->passes.emit(e)) ondavel::kScalarPasses.emit(e);
+                  ASSERT_TRUE(std::memcmp(got.data(), want.data(), bytes) == 0)
+                      << "order " << o.name << " type " << type << " layout " << layout << " across " << across
+                      << " reversed " << reversed << " lines " << lines << " count " << count;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+struct tensor_setting {
+  int width, height;
+  ondavel::rect crop;  // width 0: the whole upright frame
+};
+
+// Whole tensors through each kernel's steps against the scalar steps: small
+// odd frames, the bench's shapes, every rotation, mirror, filter, fit,
+// order, type and layout, each plane arrangement and matrix in turn.
+TEST(Kernels, TensorsAreTheScalarStepsBytes) {
+  struct frame_shape {
+    int width, height;
+    std::vector<tensor_setting> tensors;
+  };
+  const frame_shape shapes[] = {
+      {1, 1, {{1, 1, {}}, {3, 2, {}}}},
+      {13, 9, {{7, 5, {}}, {3, 4, {1, 2, 5, 6}}, {20, 3, {}}, {1, 17, {}}}},
+      {67, 35, {{33, 17, {}}, {64, 64, {}}, {5, 4, {3, 1, 50, 30}}}},
+      {320, 240, {{224, 224, {}}, {96, 160, {}}, {17, 21, {}}}},
+  };
+  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  struct element_setting {
+    ondavel::layout_id order;
+    int type, layout;
+  };
+  std::vector<element_setting> settings;
+  for (ondavel::layout_id order : frames::kLayouts)
+    for (int type = 0; type < ondavel::kElementTypeCount; ++type)
+      for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout)
+        if (ondavel::order_takes(order, type, layout)) settings.push_back({order, type, layout});
+  int counter = 0;
+  size_t pick = 0;
+  for (const kernel* k : vector_kernels()) {
+    SCOPED_TRACE(k->name);
+    for (const frame_shape& fs : shapes) {
+      for (int rotation : {0, 90, 180, 270}) {
+        for (bool mirror : {false, true}) {
+          const ondavel::chroma_mode mode = frames::kModes[counter % 4];
+          const ondavel::matrix_id matrix = frames::kMatrices[counter % ondavel::kMatrixCount];
+          ++counter;
+          frames::guarded_frame g(fs.width, fs.height, mode, counter % 3, counter % 2);
+          g.fill(frames::byte_source{uint32_t(counter * 7919)});
+          const ondavel::yuv_planes s = g.planes();
+          const bool turned = rotation == 90 || rotation == 270;
+          const int upright_w = turned ? fs.height : fs.width, upright_h = turned ? fs.width : fs.height;
+          for (const tensor_setting& ts : fs.tensors) {
+            const ondavel::rect crop = ts.crop.width == 0 ? ondavel::rect{0, 0, upright_w, upright_h} : ts.crop;
+            if (crop.x + crop.width > upright_w || crop.y + crop.height > upright_h) continue;
+            for (int filter = 0; filter < ondavel::kFilterCount; ++filter) {
+              for (int fit = 0; fit < ondavel::kFitCount; ++fit) {
+                // Every element setting on the small frames, one in turn on the large.
+                const bool small = fs.width * fs.height < 4096;
+                for (size_t c = small ? 0 : (pick++) % settings.size(); c < settings.size(); c += small ? 1 : settings.size()) {
+                  {
+                    {
+                      const ondavel::layout_id order = settings[c].order;
+                      const int type = settings[c].type, layout = settings[c].layout;
+                      const ondavel::tensor_shape t = {ts.width, ts.height, order, ondavel::element_type(type),
+                                                       ondavel::tensor_layout(layout), ondavel::filter_id(filter),
+                                                       ondavel::fit_id(fit), 114, floats.data()};
+                      const size_t bytes = size_t(ondavel::tensor_bytes(t));
+                      std::vector<uint8_t> want(bytes, 0xA5);
+                      frames::guarded_buffer got(bytes);
+                      std::memset(got.data(), 0xA5, bytes);
+                      ondavel::fill_tensor_with(ondavel::kScalarPasses, s, matrix, rotation, mirror, crop, t,
+                                                want.data());
+                      ondavel::fill_tensor_with(k->passes, s, matrix, rotation, mirror, crop, t, got.data());
+                      ASSERT_TRUE(std::memcmp(got.data(), want.data(), bytes) == 0)
+                          << fs.width << "x" << fs.height << " to " << ts.width << "x" << ts.height << " rotation "
+                          << rotation << " mirror " << mirror << " filter " << filter << " fit " << fit
+                          << " order " << order << " type " << type << " layout " << layout;
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Which steps each vector kernel brings (v, h, c, e); the others are the
+// scalar steps.
+TEST(Kernels, EachKernelBringsItsResampleSteps) {
+  const std::map<std::string, std::string> expected = {
+      {"ssse3", ""}, {"avx2", ""}, {"avx512", ""}, {"neon", ""}};
+  for (const kernel* k : vector_kernels()) {
+    const line_passes& p = k->passes;
+    std::string has;
+    if (p.vertical) has += 'v';
+    if (p.horizontal) has += 'h';
+    if (p.colour) has += 'c';
+    if (p.emit) has += 'e';
+    EXPECT_EQ(has, expected.at(k->name)) << k->name;
+  }
+}
+
+}  // namespace
