@@ -5,7 +5,7 @@
 
 SHELL := /bin/bash
 TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
-  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest kotlin
+  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest kotlin ffmpeg
 # The demo builds no test, but configuring the host preset still looks for
 # GoogleTest's sources and JUnit's launcher.
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
@@ -26,6 +26,7 @@ endef
 test-deps:
 	$(call install_missing,$(TEST_PACKAGES))
 	for arch in armel arm64 i386; do scripts/fetch-jvm.sh $$arch build/$$arch-jvm || exit 1; done
+	scripts/photo-frames.sh build/test-frames 1920x1080
 
 demo-deps:
 	$(call install_missing,$(DEMO_PACKAGES))

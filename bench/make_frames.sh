@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark frames, NV21, in FRAME_DIR:
 #   scene-WxH.nv21  the library's sample scene, made by the Nv21ToPng tool
-#   photo-WxH.nv21  a real photograph (scikit-image's coffee.png, 600x400,
-#                   from Debian's python3-skimage, unpacked but not installed),
-#                   scaled to cover WxH and cropped by ffmpeg
+#   photo-WxH.nv21  a real photograph, by scripts/photo-frames.sh
 #   photo-1920x1080.{nv12,i420}  the same photo as NV12 and I420 (BT.601
 #                   video range, as the NV21)
 #   photo-full-1920x1080.i420  the photo in BT.601 full range (JFIF)
@@ -21,20 +19,8 @@ for size in $sizes; do
       --size "$size" --save-nv21 "$frames/scene-$size.nv21" "$frames/scene-$size.png" >/dev/null
 done
 
+scripts/photo-frames.sh "$frames" $sizes
 photo=$frames/skimage/usr/lib/python3/dist-packages/skimage/data/coffee.png
-if [ ! -s "$photo" ]; then
-  (cd "$frames" && rm -f python3-skimage_*.deb && apt-get download -q python3-skimage >/dev/null 2>&1) ||
-    (apt-get update -q >/dev/null && cd "$frames" && apt-get download -q python3-skimage >/dev/null)
-  dpkg -x "$frames"/python3-skimage_*.deb "$frames/skimage"
-  rm -f "$frames"/python3-skimage_*.deb
-fi
-for size in $sizes; do
-  w=${size%x*} h=${size#*x}
-  [ -s "$frames/photo-$size.nv21" ] ||
-    ffmpeg -loglevel error -y -i "$photo" \
-      -vf "scale=$w:$h:force_original_aspect_ratio=increase:flags=lanczos,crop=$w:$h" \
-      -pix_fmt nv21 -f rawvideo "$frames/photo-$size.nv21"
-done
 
 # The same scaling, into other arrangements and matrices: ffmpeg names I420
 # yuv420p, and full range BT.601 yuvj420p.

@@ -2,19 +2,21 @@
 // (resample.h: whole numbers over the axis's denominator) as whole numbers
 // summing to exactly kWeightOne, the same on every path.
 //
-// Every weight but a pixel's last is its real weight times 2^14 rounded
-// down; the last takes the rest, so it is at least its real weight and all
-// are at least 0. Why that is close enough: let d_k be tap k's fixed weight
-// over 2^14 less its real weight. The d_k sum to 0, only the last is
-// positive, and it is below (taps - 1) / 2^14. For samples s_k in 0..255 the
-// error sum d_k s_k therefore lies within 255 (taps - 1) / 2^14, below 0.234
-// for at most kMaxTaps taps. A resize does that twice (once per axis) and
-// rounds once between (the vertical sums keep 7 fraction bits: at most
-// 1/256), so the value before the final rounding is within 0.472 of the real
-// one r, and rounding it half up gives floor(r) or ceil(r); nearly always
-// the nearest, since the error is that large only for extreme samples. An
-// axis whose pixels take more than kMaxTaps source pixels (AREA shrinking
-// more than about 15 times) is summed exactly instead (see tensor_fill.cpp).
+// The running sums of a pixel's weights are rounded, not the weights: with
+// C_k the real sum of its first k + 1 weights, R_k = 2^14 C_k rounded half
+// up and R_{-1} = 0, tap k weighs R_k - R_{k-1}. So no weight is negative and
+// the last sum is exactly 2^14. Why that is close enough: with e_k = R_k -
+// 2^14 C_k, at most 1/2 and zero at both ends, the error on samples s_k is
+// (sum over k of e_k (s_k - s_{k+1})) / 2^14, within 255 (taps - 1) / 2^15:
+// below 0.117 for at most kMaxTaps taps, and less for chroma, whose equal
+// neighbours cancel. A resize does that twice (once per axis) and rounds
+// once between (the vertical sums keep 7 fraction bits: at most 1/256), so
+// the value before the final rounding is within 0.238 of the real one r, and
+// rounding it half up gives floor(r) or ceil(r); the nearest unless r lies
+// that close to a half, which the smooth samples of a photograph seldom put
+// it. An axis whose pixels take more than kMaxTaps source pixels (AREA
+// shrinking more than about 15 times) is summed exactly instead (see
+// tensor_fill.cpp).
 //
 // Equal sizes, NEAREST and every single tap are weight 2^14 alone: the
 // source pixel itself.
@@ -27,18 +29,22 @@
 
 namespace ondavel {
 
-// floor(2^14 * part / whole) for 0 <= part <= whole, whole >= 1: fifteen
-// steps of long division, no divide instruction.
-constexpr int32_t weight_of(uint32_t part, uint32_t whole) {
-  if (part >= whole) return kWeightOne;
+// floor(2^15 * part / whole) for 0 <= part <= whole, whole >= 1, and the
+// remainder: sixteen steps of long division, no divide instruction.
+struct fraction15 {
+  int32_t quotient;
+  uint64_t remainder;
+};
+constexpr fraction15 fraction_of(uint64_t part, uint64_t whole) {
   uint64_t rest = part;
   int32_t q = 0;
-  for (int bit = 0; bit < kWeightBits; ++bit) {
+  for (int bit = 0; bit <= kWeightBits + 1; ++bit) {
+    const bool one = rest >= whole;
+    q = q << 1 | one;
+    if (one) rest -= whole;
     rest <<= 1;
-    q <<= 1;
-    if (rest >= whole) rest -= whole, q |= 1;
   }
-  return q;
+  return {q, rest >> 1};
 }
 
 // The fixed weights of one tensor pixel: taps source pixels from first
@@ -48,16 +54,22 @@ struct fixed_taps {
   int16_t weights[kMaxTaps];
 };
 
-// t's weights in fixed point, in the order of t's source pixels.
+// t's weights in fixed point, in the order of t's source pixels. The
+// running sums first + k middle advance by one fraction each, with carry.
 constexpr fixed_taps fixed_weights(const taps& t, uint32_t denominator) {
   fixed_taps f = {t.first, t.count, {}};
-  int32_t used = 0;
+  fraction15 sum = fraction_of(t.first_weight, denominator);
+  const fraction15 step = t.count > 2 ? fraction_of(t.middle_weight, denominator) : fraction15{0, 0};
+  int32_t previous = 0;
   for (int32_t k = 0; k + 1 < t.count; ++k) {
-    const int32_t w = weight_of(k == 0 ? t.first_weight : t.middle_weight, denominator);
-    f.weights[k] = int16_t(w);
-    used += w;
+    const int32_t rounded = (sum.quotient + 1) >> 1;  // 2^14 C_k rounded half up
+    f.weights[k] = int16_t(rounded - previous);
+    previous = rounded;
+    sum.quotient += step.quotient;
+    sum.remainder += step.remainder;
+    if (sum.remainder >= denominator) sum.remainder -= denominator, ++sum.quotient;
   }
-  f.weights[t.count - 1] = int16_t(kWeightOne - used);
+  f.weights[t.count - 1] = int16_t(kWeightOne - previous);
   return f;
 }
 
@@ -72,8 +84,10 @@ constexpr int32_t most_taps(filter_id filter, int32_t m, int32_t n) {
 }
 
 namespace checks {
-static_assert(weight_of(1, 2) == 8192 && weight_of(1, 3) == 5461 && weight_of(7, 7) == kWeightOne, "");
-static_assert(weight_of(0, 5) == 0 && weight_of(4294967294u, 4294967295u) == 16383, "");
+static_assert(fraction_of(1, 2).quotient == 16384 && fraction_of(1, 3).quotient == 10922 &&
+                  fraction_of(1, 3).remainder == 2 && fraction_of(7, 7).quotient == 32768,
+              "");
+static_assert(fraction_of(0, 5).quotient == 0 && fraction_of(4294967294u, 4294967295u).quotient == 32767, "");
 constexpr bool sums_to_one(const fixed_taps& f) {
   int32_t s = 0;
   for (int32_t k = 0; k < f.count; ++k) s += f.weights[k];

@@ -14,6 +14,7 @@
 #include "fake_jni.h"
 #include "frame_support.h"
 #include "jni_entry_points.h"
+#include "model/axis_weights.h"
 #include "model/tensor_fill.h"
 #include "test_table.h"
 
@@ -336,6 +337,169 @@ TEST(ModelInput, FitRulesAsWritten) {
                   dst.width >= 1 && dst.height >= 1);
     }
   }
+}
+
+// ---- The arithmetic -------------------------------------------------------
+
+// The positive part of fixed minus real weights, summed over a pixel's
+// taps (or over the chroma samples they fall on when first is at an odd
+// source index), times 255, in units of one sample: the most the weights
+// can move a filtered value.
+double weight_error(const ondavel::fixed_taps& f, const ondavel::taps& t, uint32_t denominator, int parity) {
+  __int128 excess[ondavel::kMaxTaps + 1] = {};
+  for (int k = 0; k < t.count; ++k) {
+    const uint64_t real = k == 0 ? t.first_weight : k == t.count - 1 ? t.last_weight : t.middle_weight;
+    excess[parity < 0 ? k : (parity + k) >> 1] +=
+        __int128(f.weights[k]) * denominator - __int128(real) * ondavel::kWeightOne;
+  }
+  __int128 positive = 0;
+  for (const __int128& e : excess) positive += e > 0 ? e : 0;
+  return 255.0 * double(positive) / (double(denominator) * ondavel::kWeightOne);
+}
+
+// Every axis of every (m, n) up to 200 and random large ones: no pixel
+// takes more source pixels than most_taps says; where the fixed weights
+// serve (at most kMaxTaps taps), they sum to 2^14, none is negative, and
+// the most error they can make on luma and on chroma at either parity
+// (255 times the positive part) is below 255 * 15 / 2^15, so two axes and the rounding between them (1/256) stay
+// below 1/2 and every filtered value is the floor or the ceiling of the
+// real one.
+TEST(ModelInput, FixedWeightsStayWithinTheirBound) {
+  constexpr double kAxisBound = 255.0 * (ondavel::kMaxTaps - 1) / (2 * ondavel::kWeightOne);
+  static_assert(2 * kAxisBound + 1.0 / 256 < 0.5, "two axes and one rounding");
+  struct axis {
+    int64_t m;
+    int32_t n;
+  };
+  std::vector<axis> axes;
+  for (int m = 1; m <= 200; ++m)
+    for (int n = 1; n <= 200; ++n) axes.push_back({m, n});
+  frames::byte_source next{4242};
+  for (int i = 0; i < 200; ++i) {
+    const uint32_t r = uint32_t(next()) << 24 | uint32_t(next()) << 16 | uint32_t(next()) << 8 | next();
+    const int32_t n = 1 + int32_t((uint32_t(next()) << 8 | next()) % ondavel::kTensorSideMax);
+    const int64_t m = i % 2 ? int64_t(r % 0x7FFFFFFFu) + 1 : n * 15 / 16 + int64_t(r % (16 * uint32_t(n)));
+    axes.push_back({m, n});
+  }
+  double worst = 0;
+  for (const axis& a : axes) {
+    for (int filter : {ondavel::kBilinear, ondavel::kArea}) {
+      const int32_t most = ondavel::most_taps(ondavel::filter_id(filter), int32_t(a.m), a.n);
+      ondavel::axis_resize axis(ondavel::filter_id(filter), int32_t(a.m), a.n);
+      for (int32_t j = 0; j < a.n; ++j, axis.advance()) {
+        const ondavel::taps t = axis.current();
+        ASSERT_LE(t.count, most) << a.m << " to " << a.n << " filter " << filter << " pixel " << j;
+        if (most > ondavel::kMaxTaps) continue;
+        const ondavel::fixed_taps f = ondavel::fixed_weights(t, axis.denominator());
+        int32_t sum = 0;
+        for (int k = 0; k < t.count; ++k) {
+          ASSERT_GE(f.weights[k], 0);
+          sum += f.weights[k];
+        }
+        ASSERT_EQ(sum, ondavel::kWeightOne);
+        for (int parity : {-1, 0, 1}) {  // -1: luma
+          const double e = weight_error(f, t, axis.denominator(), parity);
+          worst = e > worst ? e : worst;
+          ASSERT_LT(e, kAxisBound) << a.m << " to " << a.n << " filter " << filter << " pixel " << j;
+        }
+      }
+    }
+  }
+  RecordProperty("worst_axis_error", std::to_string(worst));
+}
+
+// The colour step as the identity: a tensor's R, G and B are then the
+// filtered Y, U and V themselves.
+void samples_as_colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t, uint8_t* r,
+                       uint8_t* g, uint8_t* b) {
+  for (int32_t i = 0; i < count; ++i) r[i] = y[i], g[i] = u[i], b[i] = v[i];
+}
+
+struct sample_stats {
+  int64_t samples = 0, outside = 0, nearest = 0;
+  double error = 0;  // sum of got - real
+};
+
+// Each filtered Y, U and V of the tensor against its real value.
+void add_samples(const upright_frame& f, rect crop, const tensor_case& c, sample_stats* stats) {
+  const ondavel::line_passes steps = {nullptr, nullptr, samples_as_colour, nullptr};
+  const ondavel::tensor_shape shape = shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr);
+  std::vector<uint8_t> t(size_t(ondavel::tensor_bytes(shape)));
+  ondavel::fill_tensor_with(steps, f.s, ondavel::kBt601Full, f.rotation, f.mirror, crop, shape, t.data());
+  rect src, dst;
+  literal_fit(c.fit, crop, c.width, c.height, &src, &dst);
+  for (int i = 0; i < dst.height; ++i) {
+    const std::vector<tap> rows = literal_taps(c.filter, src.y, src.height, dst.height, i);
+    for (int j = 0; j < dst.width; ++j) {
+      const std::vector<tap> cols = literal_taps(c.filter, src.x, src.width, dst.width, j);
+      double real[3] = {0, 0, 0};
+      for (const tap& r : rows)
+        for (const tap& col : cols)
+          for (int p = 0; p < 3; ++p) real[p] += r.weight * col.weight * f.sample(p, r.index, col.index);
+      const uint8_t* got = &t[(size_t(dst.y + i) * c.width + dst.x + j) * 3];
+      for (int p = 0; p < 3; ++p) {
+        ++stats->samples;
+        stats->outside += got[p] < std::floor(real[p] + 1e-9) || got[p] > std::ceil(real[p] - 1e-9);
+        stats->nearest += got[p] == int(std::floor(real[p] + 0.5 + 1e-9));
+        stats->error += got[p] - real[p];
+      }
+    }
+  }
+}
+
+// Every filtered sample is the floor or the ceiling of its real value, at
+// least 99 % of them are the nearest, and they lean neither way (a mean
+// error within 0.05): on random frames, the hardest case, and on a real
+// photograph (ONDAVEL_PHOTO, a 1920x1080 NV21 frame), in the bench's jobs.
+TEST(ModelInput, FilteredSamplesAreFloorOrCeilAndNearlyAlwaysNearest) {
+  struct job {
+    int width, height, rotation;
+    bool mirror;
+    tensor_case tensor;
+  };
+  const job jobs[] = {
+      {1920, 1080, 90, false, {224, 224, ondavel::kRgb, ondavel::kBilinear, ondavel::kCenterCrop, 0}},
+      {1920, 1080, 90, false, {224, 224, ondavel::kRgb, ondavel::kArea, ondavel::kCenterCrop, 0}},
+      {1920, 1080, 90, false, {640, 640, ondavel::kRgb, ondavel::kBilinear, ondavel::kLetterbox, 114}},
+      {640, 480, 0, true, {300, 300, ondavel::kRgb, ondavel::kArea, ondavel::kStretch, 0}},
+      {333, 251, 270, false, {97, 413, ondavel::kRgb, ondavel::kBilinear, ondavel::kStretch, 0}},
+      {333, 251, 180, true, {29, 31, ondavel::kRgb, ondavel::kArea, ondavel::kLetterbox, 0}},
+  };
+  std::vector<uint8_t> photo;
+  if (const char* path = std::getenv("ONDAVEL_PHOTO")) {
+    FILE* in = std::fopen(path, "rb");
+    photo.resize(size_t(1920) * 1080 * 3 / 2);
+    const size_t got = in ? std::fread(photo.data(), 1, photo.size(), in) : 0;
+    if (in) std::fclose(in);
+    ASSERT_EQ(got, photo.size()) << "ONDAVEL_PHOTO=" << path << " is not a 1920x1080 NV21 frame";
+  }
+  for (bool real_photo : {false, true}) {
+    if (real_photo && photo.empty()) continue;
+    sample_stats all;
+    for (const job& jb : jobs) {
+      if (real_photo && jb.width != 1920) continue;
+      frames::guarded_frame g(jb.width, jb.height, ondavel::kChromaVu, 0, 0);
+      if (real_photo) {
+        std::memcpy(g.y.data(), photo.data(), g.y.size());
+        std::memcpy(g.first.data(), photo.data() + g.y.size(), g.first.size() - 1);
+      } else {
+        g.fill(frames::byte_source{uint32_t(jb.width * 7 + jb.rotation)});
+      }
+      const upright_frame f = {g.planes(), jb.rotation, jb.mirror};
+      const rect crop = {0, 0, f.width(), f.height()};
+      sample_stats one;
+      add_samples(f, crop, jb.tensor, &one);
+      SCOPED_TRACE(testing::Message() << (real_photo ? "photo " : "random ") << jb.width << "x" << jb.height
+                                      << " to " << jb.tensor.width << "x" << jb.tensor.height << " filter "
+                                      << jb.tensor.filter);
+      EXPECT_EQ(one.outside, 0);
+      EXPECT_GE(one.nearest, one.samples * 99 / 100) << one.nearest << " of " << one.samples;
+      EXPECT_LE(std::fabs(one.error / double(one.samples)), 0.05);
+      all.samples += one.samples, all.nearest += one.nearest;
+    }
+    RecordProperty(real_photo ? "photo_nearest" : "random_nearest", std::to_string(double(all.nearest) / all.samples));
+  }
+  if (photo.empty()) GTEST_SKIP() << "ONDAVEL_PHOTO is not set: the photo's half of the test did not run";
 }
 
 // ---- The entry point ------------------------------------------------------
