@@ -58,11 +58,14 @@ inline size_t model_tensor_bytes(const model_job& j) {
 
 // Ours: the native fill, as the entry point calls it once its checks pass.
 inline void fill_model(const model_job& j, const uint8_t* nv21, int32_t w, int32_t h, const uint32_t* floats,
-                       uint8_t* dst) {
+                       uint8_t* dst, const ondavel::line_passes* steps = nullptr) {
   const ondavel::yuv_planes planes = {nv21, nv21 + ptrdiff_t(w) * h + 1, nv21 + ptrdiff_t(w) * h, w, w, 2, w, h};
   const ondavel::tensor_shape shape = {j.width, j.height, ondavel::kRgb, j.type, j.layout, j.filter, j.fit, j.pad,
                                        j.type == ondavel::kFloat32 ? floats : nullptr};
-  fill_tensor(planes, ondavel::kBt601Full, kModelRotation, false, {0, 0, h, w}, shape, dst);
+  if (steps == nullptr)
+    fill_tensor(planes, ondavel::kBt601Full, kModelRotation, false, {0, 0, h, w}, shape, dst);
+  else  // one kernel's steps, whatever this CPU would choose
+    fill_tensor_with(*steps, planes, ondavel::kBt601Full, kModelRotation, false, {0, 0, h, w}, shape, dst);
 }
 
 // libyuv's signatures (libyuv/scale_uv.h, rotate.h, convert_from.h), its enums as ints.

@@ -27,6 +27,7 @@
 #include "jni_entry_points.h"
 #include "interleaved_timing.h"
 #include "model_chains.h"
+#include "runnable_kernels.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
   const std::vector<uint32_t> floats = bench::imagenet_floats();
   const bench::libyuv_chain_functions fn = linked_libyuv();
   cv::setNumThreads(1);
-  const target targets[] = {{2.0, 10.0}, {1.3, 10.0}, {1.5, 10.0}};
+  const target targets[] = {{2.0, 15.0}, {1.5, 15.0}, {1.5, 15.0}};
 
   std::printf("%-9s %11s %11s %11s %11s %9s %9s %-15s %-15s %9s %9s\n", "job", "ours ms", "JNI ms", "libyuv ms",
               "OpenCV ms",
@@ -200,6 +201,41 @@ int main(int argc, char** argv) {
                 all[3].median_seconds() * 1e3, all[1].median_seconds() * 1e3, all[2].median_seconds() * 1e3, by_libyuv,
                 by_opencv, libyuv_goal,
                 opencv_goal, libyuv_d, opencv_d);
+    std::fflush(stdout);
+  }
+
+  // Each path this CPU runs on its own, against libyuv's chain again.
+  const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
+  std::printf("\n%-9s", "job");
+  for (const ondavel::kernel* k : kernels) std::printf(" %9s ms %8s", k->name, "/libyuv");
+  std::printf(" %9s  %s\n", "libyuv ms", "target: avx2 >= 1.0x libyuv");
+  for (const bench::model_job& j : bench::kModelJobs) {
+    const size_t bytes = bench::model_tensor_bytes(j);
+    std::vector<std::vector<uint8_t>> outs(kernels.size() + 1, std::vector<uint8_t>(bytes));
+    bench::libyuv_chain yuv(fn, j, w, h);
+    std::vector<contender> all;
+    for (size_t i = 0; i < kernels.size(); ++i)
+      all.push_back({kernels[i]->name, [&, i, out = outs[i].data()] {
+                       bench::fill_model(j, frame.data(), w, h, floats.data(), out, &kernels[i]->passes);
+                     }});
+    all.push_back({"libyuv", [&, out = outs.back().data()] { yuv.run(frame.data(), out); }});
+    for (contender& c : all) c.convert();
+    for (size_t i = 1; i < kernels.size(); ++i)
+      if (outs[i] != outs[0]) {
+        std::fprintf(stderr, "%s: the %s path gives other bytes than the %s path\n", j.key, kernels[i]->name,
+                     kernels[0]->name);
+        return 1;
+      }
+    time_interleaved(all, timing{rounds, 0.05, 1});
+    const double libyuv = all.back().median_seconds();
+    std::string avx2 = "no avx2 path here";
+    std::printf("%-9s", j.key);
+    for (size_t i = 0; i < kernels.size(); ++i) {
+      const double ratio = libyuv / all[i].median_seconds();
+      std::printf(" %12.3f %7.2fx", all[i].median_seconds() * 1e3, ratio);
+      if (std::string(kernels[i]->name) == "avx2") avx2 = ratio >= 1.0 ? "met" : "NOT met";
+    }
+    std::printf(" %9.3f  %s\n", libyuv * 1e3, avx2.c_str());
     std::fflush(stdout);
   }
   return 0;

@@ -35,16 +35,32 @@ kernel_list kernels_built() { return {kBuilt, kBuiltCount}; }
 
 bool cpu_runs(const kernel& k, uint32_t cpu_features) { return (k.needs & ~cpu_features) == 0; }
 
+namespace {
+size_t chosen_index() {
+  uint32_t chosen = __atomic_load_n(&chosen_plus_one, __ATOMIC_RELAXED);
+  if (chosen != 0) return chosen - 1;
+  const uint32_t features = detect_cpu_features();
+  while (!cpu_runs(*kBuilt[chosen], features)) ++chosen;  // the scalar walk ends the list
+  __atomic_store_n(&chosen_plus_one, chosen + 1, __ATOMIC_RELAXED);
+  return chosen;
+}
+}  // namespace
+
+line_passes chosen_passes() {
+  line_passes p = {};
+  for (size_t i = kBuiltCount == 1 ? 0 : chosen_index(); i < kBuiltCount; ++i) {
+    const line_passes& k = kBuilt[i]->passes;
+    if (p.vertical == nullptr) p.vertical = k.vertical;
+    if (p.horizontal == nullptr) p.horizontal = k.horizontal;
+    if (p.colour == nullptr) p.colour = k.colour;
+    if (p.emit == nullptr) p.emit = k.emit;
+  }
+  return p;
+}
+
 const kernel& chosen_kernel() {
   if (kBuiltCount == 1) return kScalarKernel;
-  uint32_t chosen = __atomic_load_n(&chosen_plus_one, __ATOMIC_RELAXED);
-  if (chosen == 0) {
-    const uint32_t features = detect_cpu_features();
-    while (!cpu_runs(*kBuilt[chosen], features)) ++chosen;  // the scalar walk ends the list
-    __atomic_store_n(&chosen_plus_one, chosen + 1, __ATOMIC_RELAXED);
-    return *kBuilt[chosen];
-  }
-  return *kBuilt[chosen - 1];
+  return *kBuilt[chosen_index()];
 }
 
 }  // namespace ondavel

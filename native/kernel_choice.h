@@ -23,4 +23,9 @@ bool cpu_runs(const kernel& k, uint32_t cpu_features);
 // The best kernel the running CPU executes, found once per process.
 const kernel& chosen_kernel();
 
+// ModelInput's steps for the running CPU: each from the best kernel it
+// executes that has it (a CPU that runs a kernel runs every later one in
+// the list), else the scalar step.
+line_passes chosen_passes();
+
 }  // namespace ondavel

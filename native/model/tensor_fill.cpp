@@ -396,7 +396,7 @@ void fill_tensor_with(const line_passes& given, const yuv_planes& s, matrix_id m
 
 void fill_tensor(const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror, rect crop,
                  const tensor_shape& t, uint8_t* dst) {
-  fill_tensor_with(chosen_kernel().passes, s, matrix, rotation, mirror, crop, t, dst);
+  fill_tensor_with(chosen_passes(), s, matrix, rotation, mirror, crop, t, dst);
 }
 
 }  // namespace ondavel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -293,6 +294,34 @@ TEST(Kernels, EachKernelBringsItsResampleSteps) {
     if (p.emit) has += 'e';
     EXPECT_EQ(has, expected.at(k->name)) << k->name;
   }
+}
+
+// The steps the CPU model's kernel runs: its own, or for those it lacks the
+// next path's (as ctest names the kernel each model must select).
+TEST(Kernels, CpuRunsTheExpectedSteps) {
+  const char* expected = std::getenv("ONDAVEL_EXPECT_KERNEL");
+  if (expected == nullptr || std::string(expected) == "cpuinfo") GTEST_SKIP() << "no kernel named for this CPU";
+  // Where each kernel's steps come from, step by step (v, h, c, e).
+  const std::map<std::string, std::vector<std::string>> from = {
+      {"scalar", {"scalar", "scalar", "scalar", "scalar"}},
+      {"ssse3", {"scalar", "scalar", "scalar", "scalar"}},
+      {"avx2", {"scalar", "scalar", "scalar", "scalar"}},
+      {"avx512", {"scalar", "scalar", "scalar", "scalar"}},
+      {"neon", {"scalar", "scalar", "scalar", "scalar"}},
+  };
+  const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
+  const std::vector<std::string>& want = from.at(expected);
+  auto named = [&](const kernel* k) { return std::string(k == nullptr ? "scalar" : k->name); };
+  const ondavel::kernel_list built = ondavel::kernels_built();
+  auto owner = [&](auto pick) -> const kernel* {
+    for (size_t i = 0; i < built.count; ++i)
+      if (pick(built.items[i]->passes) != nullptr && pick(built.items[i]->passes) == pick(chosen)) return built.items[i];
+    return nullptr;
+  };
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.vertical; })), want[0]);
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.horizontal; })), want[1]);
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.colour; })), want[2]);
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.emit; })), want[3]);
 }
 
 }  // namespace
