@@ -29,13 +29,21 @@
 
 namespace ondavel {
 
-// floor(2^15 * part / whole) for 0 <= part <= whole, whole >= 1, and the
-// remainder: sixteen steps of long division, no divide instruction.
+// floor(2^15 * part / whole) for 0 <= part <= whole < 2^32, whole >= 1, and
+// the remainder: on 32-bit CPUs sixteen steps of long division (see
+// long_division.h for why not libgcc's).
 struct fraction15 {
   int32_t quotient;
   uint64_t remainder;
 };
 constexpr fraction15 fraction_of(uint64_t part, uint64_t whole) {
+#if __SIZEOF_POINTER__ == 8
+  // 64-bit CPUs divide in one instruction, without libgcc.
+  if (!__builtin_is_constant_evaluated()) {
+    const uint64_t scaled = part << (kWeightBits + 1);
+    return {int32_t(scaled / whole), scaled % whole};
+  }
+#endif
   uint64_t rest = part;
   int32_t q = 0;
   for (int bit = 0; bit <= kWeightBits + 1; ++bit) {

@@ -255,20 +255,65 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
   for (int32_t k = 0; k < kMaxTaps && !p.gray; ++k) b->chroma_lines[0][b->chroma_span + k] = 0, b->chroma_lines[1][b->chroma_span + k] = 0;
 }
 
+// The outer axis's taps, each line's made once and kept for every block
+// where they fit (they always do for a tensor side of up to 1024 and
+// BILINEAR, or 512 and 6 taps), else made again for each block.
+class line_taps {
+ public:
+  line_taps(const pass_setup& p) : rows_(p.rows), map_(p.row_map), denominator_(p.rows.denominator()) {
+    taps_ = p.row_taps;
+    kept_ = int64_t(p.outer) * (taps_ + 2) <= kKeptValues ? p.outer : 0;
+    axis_resize rows = rows_;
+    for (int32_t a = 0; a < kept_; ++a, rows.advance()) {
+      const source_taps t = source_taps_of(map_, rows.current(), denominator_);
+      int16_t* at = values_ + a * (taps_ + 2);
+      at[0] = int16_t(t.low & 0xFFFF), at[1] = int16_t(t.low >> 16);
+      for (int32_t k = 0; k < taps_; ++k) at[2 + k] = k < t.count ? t.weights[k] : 0;
+    }
+  }
+
+  // Restarts at line 0 for the next block.
+  void restart() { next_ = rows_, line_ = 0; }
+
+  // The next line's taps (lines in order from 0).
+  source_taps next() {
+    source_taps t = {};
+    if (line_ < kept_) {
+      const int16_t* at = values_ + line_ * (taps_ + 2);
+      t.low = int32_t(uint16_t(at[0])) | int32_t(at[1]) << 16;
+      t.count = taps_;
+      while (t.count > 1 && at[1 + t.count] == 0) --t.count;
+      for (int32_t k = 0; k < t.count; ++k) t.weights[k] = at[2 + k];
+    } else {
+      t = source_taps_of(map_, next_.current(), denominator_);
+    }
+    ++line_;
+    next_.advance();
+    return t;
+  }
+
+ private:
+  static constexpr int32_t kKeptValues = 3072;  // 6 KB
+  axis_resize rows_, next_ = rows_;
+  axis_map map_;
+  uint32_t denominator_;
+  int32_t taps_, kept_, line_ = 0;
+  int16_t values_[kKeptValues];
+};
+
 void separable_lines(pass_setup& p, const line_passes& passes) {
   separable_block b;
   group_stage stage;
+  line_taps outer(p);
   uint8_t y[kBlockPixels], u[kBlockPixels], v[kBlockPixels];
   const yuv_planes& s = *p.s;
-  const axis_resize rows_start = p.rows;
-  const uint32_t row_denominator = p.rows.denominator();
   for (int32_t first = 0; first < p.inner; first += b.count) {
     build_block(p, first, &b);
-    axis_resize rows = rows_start;
+    outer.restart();
     for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
       const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
-      for (int32_t l = 0; l < lines; ++l, rows.advance()) {
-        const source_taps r = source_taps_of(p.row_map, rows.current(), row_denominator);
+      for (int32_t l = 0; l < lines; ++l) {
+        const source_taps r = outer.next();
         const uint8_t* from[kMaxTaps];
         for (int32_t k = 0; k < r.count; ++k) from[k] = s.y + ptrdiff_t(r.low + k) * s.y_row_stride + b.low;
         passes.vertical(from, r.weights, r.count, 1, b.span, b.line);
