@@ -3,6 +3,8 @@
 // formula's colour of their floor or ceiling, the elements and the layouts.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -500,6 +502,56 @@ TEST(ModelInput, FilteredSamplesAreFloorOrCeilAndNearlyAlwaysNearest) {
     RecordProperty(real_photo ? "photo_nearest" : "random_nearest", std::to_string(double(all.nearest) / all.samples));
   }
   if (photo.empty()) GTEST_SKIP() << "ONDAVEL_PHOTO is not set: the photo's half of the test did not run";
+}
+
+// The pass and its entry point keep within 64 KB of stack, in every job
+// shape: each runs on a thread of that stack, whose end faults.
+TEST(ModelInput, FillsWithin64KBOfStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's frames are larger";
+#else
+  struct job {
+    int width, height, filter, fit, type, layout;
+    ondavel::layout_id order;
+    int rotation;
+  };
+  static const job kJobs[] = {
+      {224, 224, ondavel::kBilinear, ondavel::kCenterCrop, ondavel::kFloat32, ondavel::kNchw, ondavel::kRgb, 90},
+      {224, 224, ondavel::kArea, ondavel::kCenterCrop, ondavel::kFloat32, ondavel::kNhwc, ondavel::kBgr, 0},
+      {640, 640, ondavel::kBilinear, ondavel::kLetterbox, ondavel::kUint8, ondavel::kNhwc, ondavel::kRgba, 270},
+      {7, 3, ondavel::kArea, ondavel::kStretch, ondavel::kInt8, ondavel::kNchw, ondavel::kRgb, 180},  // exact sums
+  };
+  static std::vector<uint8_t> frame(size_t(480) * 360 * 3 / 2, 77);
+  static std::vector<uint8_t> tensor(size_t(640) * 640 * 4 * 4);
+  static bool threw = false;
+  for (const job& j : kJobs) {
+    static const job* current;
+    current = &j;
+    auto run = [](void*) -> void* {
+      const job& jb = *current;
+      fake::Env env;
+      fake::Buffer y{"y", frame.data(), 480 * 360}, v{"v", frame.data() + 480 * 360, 480 * 180 - 1},
+          u{"u", frame.data() + 480 * 360 + 1, 480 * 180 - 1}, dst{"dst", tensor.data(), jlong(tensor.size())};
+      fake::Array elements = fake::float_array("elements", std::vector<jfloat>(ondavel::kFloatTableSize, 0.5f));
+      const bool turned = jb.rotation % 180 != 0;
+      Java_qx_vorlane_tessamir_ModelInput_fillTensor(
+          env.jni(), nullptr, fake::as_buffer(&y), 480, fake::as_buffer(&u), fake::as_buffer(&v), 480, 2, 480, 360,
+          ondavel::kBt601Full, jb.rotation, JNI_FALSE, 0, 0, turned ? 360 : 480, turned ? 480 : 360,
+          fake::as_buffer(&dst), jb.width, jb.height, jb.order, jb.type, jb.layout, jb.filter, jb.fit, 114,
+          jb.type == ondavel::kFloat32 ? fake::as_float_array(&elements) : nullptr);
+      threw = threw || env.exception_pending;
+      return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, +run, nullptr), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+  }
+  EXPECT_FALSE(threw);
+#endif
 }
 
 // ---- The entry point ------------------------------------------------------
