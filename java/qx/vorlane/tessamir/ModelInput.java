@@ -414,9 +414,9 @@ public final class ModelInput {
      * @param mirror whether to flip the turned frame left to right
      * @param dst a direct {@code ByteBuffer}, or for FLOAT32 also a direct
      *     {@code FloatBuffer}, writable, of at least {@link #byteCount()} bytes
-     *     of capacity; for FLOAT32 in the native byte order. Written from
-     *     index 0 to {@link #byteCount()}, whatever its position and limit,
-     *     which stay as they are
+     *     of capacity; for FLOAT32 in the native byte order. Its first
+     *     {@link #byteCount()} bytes are written, whatever its position and
+     *     limit, which stay as they are
      * @throws NullPointerException if a buffer is null
      * @throws IllegalArgumentException if any other argument is wrong; nothing is written
      */
@@ -449,9 +449,9 @@ public final class ModelInput {
      * @param cropHeight the crop's height, at least 1
      * @param dst a direct {@code ByteBuffer}, or for FLOAT32 also a direct
      *     {@code FloatBuffer}, writable, of at least {@link #byteCount()} bytes
-     *     of capacity; for FLOAT32 in the native byte order. Written from
-     *     index 0 to {@link #byteCount()}, whatever its position and limit,
-     *     which stay as they are
+     *     of capacity; for FLOAT32 in the native byte order. Its first
+     *     {@link #byteCount()} bytes are written, whatever its position and
+     *     limit, which stay as they are
      * @throws NullPointerException if a buffer is null
      * @throws IllegalArgumentException if any other argument is wrong; nothing is written
      */
