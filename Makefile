@@ -44,10 +44,12 @@ $(addprefix ctest-,$(PRESETS)): ctest-%:
 # make demo YUV=FILE FORMAT=i420|nv12|nv21 WIDTH=W HEIGHT=H MATRIX=bt601-video|bt601-full|bt709 ROTATE=0|90|180|270 MIRROR=1
 # Each of FORMAT, MATRIX, ROTATE and MIRROR is optional: a YUV file with none of them is NV21 through
 # LumivexDrawer; MATRIX, ROTATE and MIRROR without a file apply to the built-in scene.
-# MODEL=WxH FIT=stretch|center-crop|letterbox FILTER=nearest|bilinear|area PAD=N also writes OUT-model.png,
-# the UINT8 RGB tensor ModelInput fills for the model, beside the full conversion.
+# MODEL=WxH FIT=stretch|center-crop|letterbox FILTER=nearest|bilinear|area PAD=N (with FIT=letterbox) also
+# writes OUT-model.png, the UINT8 RGB tensor ModelInput fills for the model, beside the full conversion.
+# OUT is build/demo/ and the file's whole name with .png (photo.nv21.png, photo.i420.png), or sample.png;
+# the tool prints what it wrote, and says when that replaced a file.
 DEMO_IN = $(or $(YUV),$(NV21))
-DEMO_OUT = build/demo/$(if $(DEMO_IN),$(basename $(notdir $(DEMO_IN))),sample).png
+DEMO_OUT = build/demo/$(if $(DEMO_IN),$(notdir $(DEMO_IN)),sample).png
 DEMO_OPTIONS = $(if $(FORMAT),--format $(FORMAT)) $(if $(MATRIX),--matrix $(MATRIX)) \
   $(if $(ROTATE),--rotate $(ROTATE)) $(if $(filter-out 0,$(MIRROR)),--mirror) \
   $(if $(MODEL),--model $(MODEL)) $(if $(FIT),--fit $(FIT)) $(if $(FILTER),--filter $(FILTER)) \

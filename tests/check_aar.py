@@ -104,6 +104,15 @@ class Archive(unittest.TestCase):
         self.assertEqual([child.tag for child in root], ["uses-sdk"])
         self.assertEqual(root[0].attrib, {ANDROID + "minSdkVersion": MIN_SDK})
 
+    def test_android_md_quotes_the_rule_as_packed(self):
+        # An app that copies a stale quote loses a class to R8 in release builds.
+        rules = read_entry("proguard.txt").decode()
+        self.assertEqual(rules, (REPO / "android" / "proguard.txt").read_text())
+        doc = (REPO / "docs" / "android.md").read_text()
+        section = doc.split("## The consumer ProGuard rule", 1)[1].split("\n## ", 1)[0]
+        quoted = re.findall(r"^```\n(.*?)^```$", section, re.MULTILINE | re.DOTALL)
+        self.assertEqual(quoted, [rules], "docs/android.md must quote android/proguard.txt as it is")
+
     @unittest.skipIf(shutil.which("proguard") is None, "needs proguard (Debian's proguard-cli)")
     def test_proguard_rule_keeps_the_jni_names_through_shrinking_and_renaming(self):
         rules = read_entry("proguard.txt").decode()

@@ -83,9 +83,12 @@ import java.nio.ByteBuffer;
  * (i, j, c) at {@code (i&middot;W + j)&middot;C + c}, {@link #NCHW} at
  * {@code (c&middot;H + i)&middot;W + j}, where C is 3 or 4 and c counts in the order's
  * sequence (channel 0 of {@code BGR} is blue). Elements count from index 0 of
- * {@code dst} whatever its position (a {@code FloatBuffer} counts floats).
- * Every element of the tensor is written and nothing past
- * {@link #byteCount()}.
+ * {@code dst} (a {@code FloatBuffer} counts floats). Every element of the
+ * tensor is written and nothing past {@link #byteCount()}. {@code dst}'s
+ * position and limit are neither read nor moved: the tensor goes to its
+ * first {@link #byteCount()} bytes whatever they say, also past a limit
+ * below that; only the capacity is checked. {@code slice()} a buffer to fill
+ * it from elsewhere.
  *
  * <h2>Errors</h2>
  * The builder refuses values out of range and combinations that cannot be
@@ -243,8 +246,10 @@ public final class ModelInput {
          * @return the ModelInput, which keeps no reference to this builder
          * @throws IllegalArgumentException if {@code RGBA} or {@code BGRA} is
          *     set with a type other than UINT8 or with NCHW, {@code normalize}
-         *     with a type other than FLOAT32, or the tensor takes more than
-         *     2^31 - 1 bytes
+         *     with a type other than FLOAT32, the tensor takes more than
+         *     2^31 - 1 bytes, or {@code normalize}'s values make an element
+         *     {@code (v - mean[c]) / std[c]} that is not a finite float (a std
+         *     of 1e-45, say)
          */
         public ModelInput build() {
             boolean alpha = order == YuvConverter.RGBA || order == YuvConverter.BGRA;
@@ -259,7 +264,24 @@ public final class ModelInput {
             if (bytes > Integer.MAX_VALUE)
                 throw new IllegalArgumentException("a " + width + "x" + height + "x" + (alpha ? 4 : 3) + " " + TYPE_NAMES[type]
                         + " tensor takes " + bytes + " bytes; one ByteBuffer holds at most " + Integer.MAX_VALUE);
-            return new ModelInput(this, (int) bytes);
+            return new ModelInput(this, (int) bytes, type == FLOAT32 ? elements() : null);
+        }
+
+        /** FLOAT32's elements of R for v = 0..255, then G, then B, each a finite float. */
+        private float[] elements() {
+            float[] elements = new float[3 * 256];
+            for (int c = 0; c < 3; c++) {
+                double m = mean == null ? 0 : mean[c], s = std == null ? 1 : std[c];
+                for (int v = 0; v < 256; v++) elements[c * 256 + v] = (float) ((v - m) / s);
+                // |v - m| is largest at the end farther from m, and so is the element if one is infinite.
+                int far = m < 127.5 ? 255 : 0;
+                float end = elements[c * 256 + far];
+                if (Float.isInfinite(end))
+                    throw new IllegalArgumentException("normalize's mean[" + c + "] is " + mean[c] + " and std[" + c
+                            + "] " + std[c] + ": element (" + far + " - " + mean[c] + ") / " + std[c] + " is " + end
+                            + " as a float; every element must be finite");
+            }
+            return elements;
         }
 
         private static int inRange(String name, int value, int low, int high) {
@@ -288,7 +310,7 @@ public final class ModelInput {
     /** FLOAT32: the elements of R for v = 0..255, then G, then B; null otherwise. Never exposed. */
     private final float[] elements;
 
-    ModelInput(Builder b, int byteCount) {
+    ModelInput(Builder b, int byteCount, float[] elements) {
         width = b.width;
         height = b.height;
         order = b.order;
@@ -298,15 +320,7 @@ public final class ModelInput {
         fit = b.fit;
         pad = b.pad;
         this.byteCount = byteCount;
-        if (type == FLOAT32) {
-            elements = new float[3 * 256];
-            for (int c = 0; c < 3; c++) {
-                double mean = b.mean == null ? 0 : b.mean[c], std = b.std == null ? 1 : b.std[c];
-                for (int v = 0; v < 256; v++) elements[c * 256 + v] = (float) ((v - mean) / std);
-            }
-        } else {
-            elements = null;
-        }
+        this.elements = elements;
     }
 
     /** @return the tensor's width in pixels */
@@ -399,8 +413,10 @@ public final class ModelInput {
      * @param rotation clockwise degrees: 0, 90, 180 or 270
      * @param mirror whether to flip the turned frame left to right
      * @param dst a direct {@code ByteBuffer}, or for FLOAT32 also a direct
-     *     {@code FloatBuffer}, writable, of at least {@link #byteCount()} bytes;
-     *     for FLOAT32 in the native byte order
+     *     {@code FloatBuffer}, writable, of at least {@link #byteCount()} bytes
+     *     of capacity; for FLOAT32 in the native byte order. Its first
+     *     {@link #byteCount()} bytes are written, whatever its position and
+     *     limit, which stay as they are
      * @throws NullPointerException if a buffer is null
      * @throws IllegalArgumentException if any other argument is wrong; nothing is written
      */
@@ -432,8 +448,10 @@ public final class ModelInput {
      * @param cropWidth the crop's width, at least 1
      * @param cropHeight the crop's height, at least 1
      * @param dst a direct {@code ByteBuffer}, or for FLOAT32 also a direct
-     *     {@code FloatBuffer}, writable, of at least {@link #byteCount()} bytes;
-     *     for FLOAT32 in the native byte order
+     *     {@code FloatBuffer}, writable, of at least {@link #byteCount()} bytes
+     *     of capacity; for FLOAT32 in the native byte order. Its first
+     *     {@link #byteCount()} bytes are written, whatever its position and
+     *     limit, which stay as they are
      * @throws NullPointerException if a buffer is null
      * @throws IllegalArgumentException if any other argument is wrong; nothing is written
      */

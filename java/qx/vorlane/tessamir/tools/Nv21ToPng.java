@@ -30,10 +30,13 @@ import qx.vorlane.tessamir.YuvConverter;
  */
 public final class Nv21ToPng {
     static final int WARM_CALLS = 9;
+    static final int SIZE_MAX = 32768;  // --size, WIDTH and HEIGHT
+    static final int MODEL_SIDE_MAX = 16384;  // ModelInput's largest side
     static final String USAGE = String.join("\n",
             "usage: Nv21ToPng [OPTIONS] [IN WIDTH HEIGHT] [OUT.png]",
             "  IN                an NV21 frame (or --format); without it, the built-in scene of --size",
-            "  OUT.png           the PNG to write, never IN (default: IN's name with .png, or sample.png)",
+            "  OUT.png           the PNG to write, never IN (default: IN's name with .png added, as photo.nv21.png,",
+            "                    or sample.png); the tool says when it replaces a file",
             "  -h, --help        print this text",
             "  --rgb24           LumivexDrawer's 24-bit output, unpacked (plain NV21 only)",
             "  --size WxH        the built-in scene's size (default 1280x720)",
@@ -48,10 +51,11 @@ public final class Nv21ToPng {
             "  --model WxH       also write OUT-model.png, the UINT8 RGB tensor ModelInput fills for a WxH model",
             "  --fit F           the model's fit: stretch (default), center-crop or letterbox",
             "  --filter F        the model's filter: bilinear (default), nearest or area",
-            "  --pad N           letterbox's grey, 0 to 255 (default 0)",
+            "  --pad N           letterbox's grey, 0 to 255 (default 0); only with --fit letterbox",
             "Prints the time of the first call (cold) and the median of " + WARM_CALLS + " more (warm).");
     static final int BAD_INPUT = 2;
     static final String SEE_HELP = "; see --help";
+    static final String REPLACED = " (replacing the file there)";
     static final String[] FORMATS = {"i420", "nv12", "nv21"};
     static final String[] MATRICES = {"bt601-video", "bt601-full", "bt709"};  // YuvConverter's codes 0, 1, 2
     static final String[] FITS = {"stretch", "center-crop", "letterbox"};  // ModelInput's codes 0, 1, 2
@@ -98,7 +102,7 @@ public final class Nv21ToPng {
                     rgb24 = true;
                     break;
                 case "--size":
-                    sceneSize = parseSize("--size", optionValue(args, ++i, "--size"));
+                    sceneSize = parseSize("--size", optionValue(args, ++i, "--size"), SIZE_MAX);
                     break;
                 case "--save-nv21":
                     saveNv21 = Paths.get(optionValue(args, ++i, "--save-nv21"));
@@ -118,10 +122,7 @@ public final class Nv21ToPng {
                     mirror = true;
                     break;
                 case "--model":
-                    modelSize = parseSize("--model", optionValue(args, ++i, "--model"));
-                    if (modelSize[0] > 16384 || modelSize[1] > 16384) {
-                        throw new UsageException("--model wants sides of 1 to 16384, got '" + args[i] + "'");
-                    }
+                    modelSize = parseSize("--model", optionValue(args, ++i, "--model"), MODEL_SIDE_MAX);
                     break;
                 case "--fit":
                     fit = choice("--fit", optionValue(args, ++i, "--fit"), FITS);
@@ -149,6 +150,9 @@ public final class Nv21ToPng {
         }
         if (modelSize == null && (fit >= 0 || filter >= 0 || pad >= 0)) {
             throw new UsageException("--fit, --filter and --pad describe --model's input; give --model WxH");
+        }
+        if (pad >= 0 && fit != ModelInput.LETTERBOX) {
+            throw new UsageException("--pad is letterbox's grey; give --fit letterbox");
         }
         boolean converter = format != null || matrix >= 0 || rotation >= 0 || mirror || modelSize != null;
         if (converter && rgb24) {
@@ -203,11 +207,11 @@ public final class Nv21ToPng {
                 ModelInput model = new ModelInput.Builder(modelSize[0], modelSize[1]).fit(fit).filter(filter)
                         .pad(pad).build();
                 BufferedImage tensor = throughModel(frame, width, height, format, matrix, rotation, mirror, model);
-                writeReplacing(modelOutput, "PNG", target -> {
+                boolean replaced = writeReplacing(modelOutput, "PNG", target -> {
                     if (!ImageIO.write(tensor, "png", target.toFile())) throw new IOException("no PNG writer");
                 });
-                out.printf(Locale.ROOT, "wrote %s: the %dx%d UINT8 RGB input of ModelInput, %s, %s%s%n", modelOutput,
-                        modelSize[0], modelSize[1], FITS[fit], FILTERS[filter],
+                out.printf(Locale.ROOT, "wrote %s%s: the %dx%d UINT8 RGB input of ModelInput, %s, %s%s%n", modelOutput,
+                        replaced ? REPLACED : "", modelSize[0], modelSize[1], FITS[fit], FILTERS[filter],
                         fit == ModelInput.LETTERBOX ? ", pad " + pad : "");
             }
             how = format + " " + width + "x" + height + " in " + MATRICES[matrix] + ", turned " + rotation
@@ -216,7 +220,7 @@ public final class Nv21ToPng {
             image = throughDrawer(frame, width, height, rgb24, nanos);
             how = rgb24 ? "24-bit output" : "ARGB output";
         }
-        writeReplacing(output, "PNG", target -> {
+        boolean replaced = writeReplacing(output, "PNG", target -> {
             if (!ImageIO.write(image, "png", target.toFile())) throw new IOException("no PNG writer");
         });
         if (saveNv21 != null) {
@@ -225,8 +229,9 @@ public final class Nv21ToPng {
         }
         long[] warm = Arrays.copyOfRange(nanos, 1, nanos.length);
         Arrays.sort(warm);
-        out.printf(Locale.ROOT, "wrote %s: %dx%d from %s, %s, converted in %.2f ms on the first call (cold), "
-                + "%.2f ms warm (median of %d more)%n", output, image.getWidth(), image.getHeight(), source, how,
+        out.printf(Locale.ROOT, "wrote %s%s: %dx%d from %s, %s, converted in %.2f ms on the first call (cold), "
+                + "%.2f ms warm (median of %d more)%n", output, replaced ? REPLACED : "", image.getWidth(),
+                image.getHeight(), source, how,
                 nanos[0] / 1e6, warm[warm.length / 2] / 1e6, warm.length);
     }
 
@@ -369,20 +374,33 @@ public final class Nv21ToPng {
         return a.toAbsolutePath().normalize().equals(b.toAbsolutePath().normalize());
     }
 
-    private static int[] parseSize(String option, String text) throws UsageException {
+    /** WxH, each side a whole number from 1 to max. */
+    private static int[] parseSize(String option, String text, int max) throws UsageException {
         String[] parts = text.split("x", -1);
         if (parts.length != 2) throw new UsageException(option + " wants WxH, such as 640x480, got '" + text + "'");
-        return new int[] {parseDimension("width", parts[0]), parseDimension("height", parts[1])};
+        int width = wholeNumber(parts[0], max), height = wholeNumber(parts[1], max);
+        if (width < 0 || height < 0) {
+            throw new UsageException(option + " wants sides of 1 to " + max + ", got '" + text + "'");
+        }
+        return new int[] {width, height};
     }
 
     private static int parseDimension(String name, String text) throws UsageException {
+        int value = wholeNumber(text, SIZE_MAX);
+        if (value < 0) {
+            throw new UsageException(name + " must be a whole number from 1 to " + SIZE_MAX + ", got '" + text + "'");
+        }
+        return value;
+    }
+
+    /** The number 1 to max that text spells, else -1. */
+    private static int wholeNumber(String text, int max) {
         try {
             int value = Integer.parseInt(text);
-            if (value > 0 && value <= 32768) return value;
+            return value > 0 && value <= max ? value : -1;
         } catch (NumberFormatException e) {
-            // reported below
+            return -1;
         }
-        throw new UsageException(name + " must be a whole number from 1 to 32768, got '" + text + "'");
     }
 
     private static byte[] readFrame(Path input, int width, int height) throws UsageException {
@@ -434,10 +452,9 @@ public final class Nv21ToPng {
         return png.resolveSibling(name.substring(0, name.length() - ".png".length()) + suffix);
     }
 
+    /** photo.nv21 as photo.nv21.png: frames of one name in two formats get a PNG each. */
     private static Path pngBeside(Path input) {
-        String name = input.getFileName().toString();
-        int dot = name.lastIndexOf('.');
-        return input.resolveSibling((dot > 0 ? name.substring(0, dot) : name) + ".png");
+        return input.resolveSibling(input.getFileName() + ".png");
     }
 
     private static void loadLibrary() throws UsageException {
@@ -453,10 +470,14 @@ public final class Nv21ToPng {
         void write(Path target) throws IOException;
     }
 
-    /** Writes beside the target and renames, so a failure leaves no half-written file. */
-    private static void writeReplacing(Path target, String what, Writer writer) throws UsageException {
+    /**
+     * Writes beside the target and renames, so a failure leaves no half-written
+     * file; returns whether it replaced a file of that name.
+     */
+    private static boolean writeReplacing(Path target, String what, Writer writer) throws UsageException {
         Path dir = target.toAbsolutePath().getParent();
         Path temporary = null;
+        boolean replaced = Files.exists(target);
         try {
             temporary = Files.createTempFile(dir, "." + target.getFileName(), ".part");
             writer.write(temporary);
@@ -466,6 +487,7 @@ public final class Nv21ToPng {
                 Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING);
             }
             temporary = null;
+            return replaced;
         } catch (NoSuchFileException e) {
             throw new UsageException("cannot write " + what + " " + target + ": its folder does not exist");
         } catch (IOException e) {

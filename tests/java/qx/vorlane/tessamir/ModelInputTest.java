@@ -55,6 +55,18 @@ class ModelInputTest {
                 () -> new ModelInput.Builder(2, 2).type(ModelInput.INT8).normalize(three, one).build());
         iae("a 16384x16384x3 FLOAT32 tensor takes 3221225472 bytes; one ByteBuffer holds at most 2147483647",
                 () -> new ModelInput.Builder(16384, 16384).type(ModelInput.FLOAT32).build());
+        // Finite values whose elements overflow a float: each named at the end where it overflows.
+        ModelInput.Builder floats = new ModelInput.Builder(2, 2).type(ModelInput.FLOAT32);
+        iae("normalize's mean[1] is 0.0 and std[1] 1.4E-45: element (255 - 0.0) / 1.4E-45 is Infinity as a float;"
+                + " every element must be finite", () -> floats.normalize(three, new float[] {1, 1e-45f, 1}).build());
+        iae("normalize's mean[2] is 3.0E38 and std[2] 0.001: element (0 - 3.0E38) / 0.001 is -Infinity as a float;"
+                + " every element must be finite",
+                () -> floats.normalize(new float[] {0, 0, 3e38f}, new float[] {1, 1, 1e-3f}).build());
+        iae("normalize's mean[0] is -128.0 and std[0] 1.0E-36: element (255 - -128.0) / 1.0E-36 is Infinity as a"
+                + " float; every element must be finite",
+                () -> floats.normalize(new float[] {-128, 0, 0}, new float[] {1e-36f, 1, 1}).build());
+        // The largest finite elements build: 255 / 1e-36 is 2.55e38, below Float.MAX_VALUE.
+        floats.normalize(three, new float[] {1e-36f, 1e-36f, 1e-36f}).build();
         // The largest tensors that fit are built.
         assertEquals(16384 * 8192 * 4 * 4,
                 new ModelInput.Builder(16384, 8192).order(YuvConverter.RGBA).build().byteCount() * 4);
@@ -261,6 +273,36 @@ class ModelInputTest {
         iae("y holds 17 bytes; a 4x3 frame needs 18", () -> bytes.fill(YuvConverterTest.view(f.y, 0, 17), f.yRowStride,
                 f.u, f.v, f.uvRowStride, f.uvPixelStride, 4, 3, YuvConverter.BT601_FULL, 0, false, untouched));
         for (int k = 0; k < 12; k++) assertEquals(0, untouched.get(k));
+    }
+
+    /**
+     * dst's position and limit are neither read nor moved: the tensor goes to
+     * its first byteCount() bytes, also past a limit below them.
+     */
+    @Test
+    void fillIgnoresThePositionAndLimitOfDst() {
+        Frame f = new Frame(6, 4, true, 11);
+        int[] whole = {0, 0, 6, 4};
+        ModelInput bytes = new ModelInput.Builder(3, 2).build();
+        ModelInput floats = new ModelInput.Builder(3, 2).type(ModelInput.FLOAT32).build();
+        ByteBuffer expectedBytes = nativeBytes(bytes.byteCount()), expectedFloats = nativeBytes(floats.byteCount());
+        f.fill(bytes, 0, false, whole, expectedBytes);
+        f.fill(floats, 0, false, whole, expectedFloats);
+
+        ByteBuffer moved = nativeBytes(bytes.byteCount() + 4);
+        moved.position(5).limit(7);
+        f.fill(bytes, 0, false, whole, moved);
+        assertEquals(5, moved.position());
+        assertEquals(7, moved.limit());
+        moved.clear().limit(bytes.byteCount());
+        assertEquals(expectedBytes, moved);
+        FloatBuffer movedFloats = nativeBytes(floats.byteCount()).asFloatBuffer();
+        movedFloats.position(6).limit(6);
+        f.fill(floats, 0, false, whole, movedFloats);
+        assertEquals(6, movedFloats.position());
+        assertEquals(6, movedFloats.limit());
+        movedFloats.clear();
+        assertEquals(expectedFloats.asFloatBuffer(), movedFloats);
     }
 
     /** One ModelInput, filled from many threads at once, gives each the same tensor. */

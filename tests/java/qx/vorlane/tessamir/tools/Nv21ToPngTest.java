@@ -67,7 +67,8 @@ class Nv21ToPngTest {
             Path nv21 = dir.resolve("scene.nv21"), argbPng = dir.resolve("argb.png"), rgb24Png = dir.resolve("rgb24.png");
             Result scene = run("--size", width + "x" + height, "--save-nv21", nv21.toString(), argbPng.toString());
             assertEquals(0, scene.code, scene.err);
-            assertTrue(scene.out.startsWith("wrote " + argbPng + ": " + width + "x" + height), scene.out);
+            String replacing = width == 64 ? "" : Nv21ToPng.REPLACED;  // the second size writes over the first
+            assertTrue(scene.out.startsWith("wrote " + argbPng + replacing + ": " + width + "x" + height), scene.out);
             Result file = run("--rgb24", nv21.toString(), "" + width, "" + height, rgb24Png.toString());
             assertEquals(0, file.code, file.err);
 
@@ -129,6 +130,7 @@ class Nv21ToPngTest {
             {"scene.nv21", null, YuvConverter.BT601_VIDEO, 0, true},
         };
         String[] matrices = {"bt601-video", "bt601-full", "bt709"};
+        boolean first = true;
         for (Object[] c : cases) {
             String name = (String) c[0], format = (String) c[1];
             int matrix = (Integer) c[2], rotation = (Integer) c[3];
@@ -143,7 +145,10 @@ class Nv21ToPngTest {
             Result result = run(args.toArray(new String[0]));
             assertEquals(0, result.code, result.err);
             String size = rotation % 180 == 0 ? width + "x" + height : height + "x" + width;
-            assertTrue(result.out.matches("wrote " + Pattern.quote(png.toString()) + ": " + size
+            // Each case after the first writes over out.png, and says so.
+            String replacing = first ? "" : Pattern.quote(Nv21ToPng.REPLACED);
+            first = false;
+            assertTrue(result.out.matches("wrote " + Pattern.quote(png.toString()) + replacing + ": " + size
                     + " from .*, converted in [0-9.]+ ms on the first call \\(cold\\), [0-9.]+ ms warm \\(median of "
                     + Nv21ToPng.WARM_CALLS + " more\\)\\s*"), result.out);
             assertArrayEquals(converterPixels(frame, width, height, matrix, rotation, mirror), pngPixels(png),
@@ -199,6 +204,37 @@ class Nv21ToPngTest {
         assertArrayEquals(pngPixels(png), pngPixels(model), "a stretch to the frame's own size is the conversion");
     }
 
+    /**
+     * Without OUT, the PNG is IN's whole name with .png: photo.nv21 and
+     * photo.i420 of one scene get a PNG each, and writing one again says it
+     * replaces it.
+     */
+    @Test
+    void defaultOutKeepsTheInputsExtension() throws IOException {
+        int width = 32, height = 18;
+        Path nv21 = dir.resolve("photo.nv21"), i420 = dir.resolve("photo.i420");
+        assertEquals(0, run("--size", width + "x" + height, "--save-nv21", nv21.toString(),
+                dir.resolve("scene.png").toString()).code);
+        byte[] frame = Files.readAllBytes(nv21);
+        Files.write(i420, repack(frame, width, height, "i420"));
+        Path nv21Png = dir.resolve("photo.nv21.png"), i420Png = dir.resolve("photo.i420.png");
+
+        Result drawer = run(nv21.toString(), "" + width, "" + height);
+        assertEquals(0, drawer.code, drawer.err);
+        assertTrue(drawer.out.startsWith("wrote " + nv21Png + ": "), drawer.out);
+        Result converter = run("--format", "i420", "--rotate", "90", i420.toString(), "" + width, "" + height);
+        assertEquals(0, converter.code, converter.err);
+        assertTrue(converter.out.startsWith("wrote " + i420Png + ": "), converter.out);
+        assertArrayEquals(libraryPixels(frame, width, height), pngPixels(nv21Png));
+        assertArrayEquals(converterPixels(frame, width, height, YuvConverter.BT601_VIDEO, 90, false), pngPixels(i420Png));
+
+        Result again = run("--format", "i420", "--model", "8x8", i420.toString(), "" + width, "" + height);
+        assertEquals(0, again.code, again.err);
+        assertTrue(again.out.contains("wrote " + dir.resolve("photo.i420-model.png") + ": "), again.out);
+        assertTrue(again.out.contains("wrote " + i420Png + Nv21ToPng.REPLACED + ": "), again.out);
+        assertArrayEquals(libraryPixels(frame, width, height), pngPixels(nv21Png), "the other PNG is untouched");
+    }
+
     @Test
     void badInputExitsTwoWithOneLineAndWritesNothing() throws IOException {
         Path frame = dir.resolve("frame.nv21");
@@ -220,7 +256,6 @@ class Nv21ToPngTest {
             {"OUT must end in .png, got '" + jpg + "'", "--size", "8x8", jpg},
             {"OUT must end in .png, got '" + missing + "'", frame.toString(), "6", "4", missing},
             {"OUT " + link + " is IN", frame.toString(), "6", "4", link.toString()},
-            {"OUT " + link + " is IN", link.toString(), "6", "4"},  // the default OUT beside a .png IN
             {"--save-nv21 and OUT both name " + out, "--save-nv21", out.toString(), out.toString()},
             {padded + " holds 32 bytes; a 5x4 NV21 frame is 31 bytes as LumivexDrawer takes it, 32 with chroma rows"
                 + " of 6 bytes as ffmpeg writes it: read that with --format nv21", padded.toString(), "5", "4", out.toString()},
@@ -228,7 +263,8 @@ class Nv21ToPngTest {
             {frame + " holds 35 bytes; a 6x4 NV21 frame is 36 bytes", frame.toString(), "6", "4", out.toString()},
             {"WIDTH must be a whole number from 1 to 32768, got 'six'", frame.toString(), "six", "4", out.toString()},
             {"HEIGHT must be a whole number from 1 to 32768, got '0'", frame.toString(), "6", "0", out.toString()},
-            {"height must be a whole number from 1 to 32768, got '-3'", "--size", "8x-3", out.toString()},
+            {"--size wants sides of 1 to 32768, got '8x-3'", "--size", "8x-3", out.toString()},
+            {"--size wants sides of 1 to 32768, got '32769x8'", "--size", "32769x8", out.toString()},
             {"cannot write PNG " + dir.resolve("no/such/dir/out.png"), "--size", "8x8",
                 dir.resolve("no/such/dir/out.png").toString()},
             {"unknown option --fast; see --help", "--fast"},
@@ -243,10 +279,15 @@ class Nv21ToPngTest {
             {"wants [IN WIDTH HEIGHT] [OUT.png], got 2 arguments; see --help", "a", "b"},
             {"--model wants WxH, such as 640x480, got '224'", "--model", "224"},
             {"--model wants sides of 1 to 16384, got '16385x8'", "--model", "16385x8"},
+            {"--model wants sides of 1 to 16384, got '0x10'", "--model", "0x10"},
+            {"--model wants sides of 1 to 16384, got '8xten'", "--model", "8xten"},
             {"--fit wants stretch, center-crop or letterbox, got 'fill'", "--model", "8x8", "--fit", "fill"},
             {"--filter wants nearest, bilinear or area, got 'cubic'", "--model", "8x8", "--filter", "cubic"},
             {"--pad wants 0 to 255, got '256'", "--model", "8x8", "--pad", "256"},
             {"--fit, --filter and --pad describe --model's input; give --model WxH", "--pad", "114"},
+            // The pad is the letterbox's bars: without them it would be ignored.
+            {"--pad is letterbox's grey; give --fit letterbox", "--model", "8x8", "--pad", "114"},
+            {"--pad is letterbox's grey; give --fit letterbox", "--model", "8x8", "--fit", "center-crop", "--pad", "0"},
         };
         for (String[] c : cases) {
             String[] args = Arrays.copyOfRange(c, 1, c.length);
