@@ -24,17 +24,19 @@ inline uint32_t weight_of(const taps& t, int32_t k) {
   return k == 0 ? t.first_weight : k == t.count - 1 ? t.last_weight : t.middle_weight;
 }
 
-// Adds row_weight times the column taps of one source row.
-inline void add_row(const yuv_planes& s, int32_t row, uint64_t row_weight, const taps& cols, const axis_map& col_map,
-                    yuv_sums* sums) {
+// Adds row_weight times the column taps of one source row: Y, U and V, or
+// Y alone for a grey tensor (which reads no chroma).
+inline void add_row(const yuv_planes& s, bool chroma_read, int32_t row, uint64_t row_weight, const taps& cols,
+                    const axis_map& col_map, yuv_sums* sums) {
   const uint8_t* luma = s.y + ptrdiff_t(row) * s.y_row_stride;
   const ptrdiff_t chroma_row = ptrdiff_t(row >> 1) * s.uv_row_stride;
   uint64_t y = 0, u = 0, v = 0;
   int32_t col = col_map.base + col_map.direction * cols.first;
   for (int32_t k = 0; k < cols.count; ++k, col += col_map.direction) {
     const uint64_t w = weight_of(cols, k);
-    const ptrdiff_t chroma = chroma_row + ptrdiff_t(col >> 1) * s.uv_pixel_stride;
     y += w * luma[col];
+    if (!chroma_read) continue;
+    const ptrdiff_t chroma = chroma_row + ptrdiff_t(col >> 1) * s.uv_pixel_stride;
     u += w * s.u[chroma];
     v += w * s.v[chroma];
   }
@@ -49,6 +51,7 @@ struct element_writer {
   uint8_t* dst;
   int32_t width;
   ptrdiff_t pixel_bytes;       // from one pixel to the next in a tensor row
+  int32_t channels;            // 3, or 1 for grey: its one element is R's
   ptrdiff_t channel_bytes[3];  // R, G, B from the pixel's first element
   ptrdiff_t alpha_bytes;       // -1: no alpha
   const uint32_t* floats;
@@ -72,6 +75,7 @@ struct element_writer {
   void pixel(int32_t i, int32_t j, uint32_t r, uint32_t g, uint32_t b) const {
     uint8_t* p = dst + (ptrdiff_t(i) * width + j) * pixel_bytes;
     put(p + channel_bytes[0], 0, r);
+    if (channels == 1) return;
     put(p + channel_bytes[1], 1, g);
     put(p + channel_bytes[2], 2, b);
     if (Type == kUint8 && alpha_bytes >= 0) p[alpha_bytes] = 0xFF;
@@ -87,7 +91,8 @@ void fill_typed(const yuv_planes& s, const colour_matrix& m, int32_t rotation, b
   const auto index = [&](int32_t j, int32_t c) {
     return ptrdiff_t(element_index(0, j, c, t.width, t.height, order.bytes, t.layout)) * element;
   };
-  element_writer<Type> out = {dst, t.width, index(1, 0), {}, -1, t.floats};
+  const bool chroma_read = reads_chroma(order);
+  element_writer<Type> out = {dst, t.width, index(1, 0), colour_channels(t.order), {}, -1, t.floats};
   const int32_t offsets[3] = {order.red, order.green, order.blue};
   for (int c = 0; c < 3; ++c) out.channel_bytes[c] = index(0, offsets[c]);
   if (order.alpha >= 0) out.alpha_bytes = order.alpha;
@@ -134,12 +139,12 @@ void fill_typed(const yuv_planes& s, const colour_matrix& m, int32_t rotation, b
       yuv_sums sums = {0, 0, 0};
       int32_t row = row_map.base + row_map.direction * row_taps.first;
       for (int32_t k = 0; k < row_taps.count; ++k, row += row_map.direction)
-        add_row(s, row, weight_of(row_taps, k), col_taps, col_map, &sums);
-      uint32_t y = uint32_t(sums.y), u = uint32_t(sums.u), v = uint32_t(sums.v);
+        add_row(s, chroma_read, row, weight_of(row_taps, k), col_taps, col_map, &sums);
+      uint32_t y = uint32_t(sums.y), u = 128, v = 128;  // grey: the neutral chroma
+      if (chroma_read) u = uint32_t(sums.u), v = uint32_t(sums.v);
       if (denominator != 1) {
         y = byte_half_up(sums.y, denominator);
-        u = byte_half_up(sums.u, denominator);
-        v = byte_half_up(sums.v, denominator);
+        if (chroma_read) u = byte_half_up(sums.u, denominator), v = byte_half_up(sums.v, denominator);
       }
       const rgb_triple p = yuv_to_rgb(m, int32_t(y), int32_t(u), int32_t(v));
       const int32_t i = to.y + (across ? b : a), j = to.x + (across ? a : b);
