@@ -175,7 +175,8 @@ class YuvConverterTest {
 
     /**
      * A 3x2 grey frame (full range, so each byte is its Y) turned and mirrored
-     * as testing/turns.tsv draws it: pixel n (1 to 6, row by row) has Y 10 n.
+     * as testing/turns.tsv draws it, in RGB and in GRAY (whose one byte is
+     * the Y): pixel n (1 to 6, row by row) has Y 10 n.
      */
     @Test
     void rotationsAndMirrorPlacePixelsAsDrawn() throws Exception {
@@ -189,19 +190,22 @@ class YuvConverterTest {
             int rotation = Integer.parseInt(row.fields[0]);
             boolean mirror = row.fields[1].equals("1");
             String[] rows = row.fields[2].split("\\|");
-            int width = rows[0].split(" ").length, stride = 3 * width;
-            byte[] expected = new byte[stride * rows.length];
-            for (int r = 0; r < rows.length; r++) {
-                String[] numbers = rows[r].split(" ");
-                assertEquals(width, numbers.length, where);
-                for (int col = 0; col < width; col++)
-                    Arrays.fill(expected, r * stride + 3 * col, r * stride + 3 * col + 3,
-                            (byte) (10 * Integer.parseInt(numbers[col])));
+            for (int layout : new int[] {YuvConverter.RGB, YuvConverter.GRAY}) {
+                int bpp = YuvReference.bytesPerPixel(layout);
+                int width = rows[0].split(" ").length, stride = bpp * width;
+                byte[] expected = new byte[stride * rows.length];
+                for (int r = 0; r < rows.length; r++) {
+                    String[] numbers = rows[r].split(" ");
+                    assertEquals(width, numbers.length, where);
+                    for (int col = 0; col < width; col++)
+                        Arrays.fill(expected, r * stride + bpp * col, r * stride + bpp * col + bpp,
+                                (byte) (10 * Integer.parseInt(numbers[col])));
+                }
+                ByteBuffer dst = ByteBuffer.allocateDirect(expected.length);
+                YuvConverter.convert(y, 3, uv, uv, 2, 1, 3, 2, YuvConverter.BT601_FULL, dst, stride, layout,
+                        rotation, mirror);
+                assertArrayEquals(expected, contents(dst), where + " layout " + layout);
             }
-            ByteBuffer dst = ByteBuffer.allocateDirect(expected.length);
-            YuvConverter.convert(y, 3, uv, uv, 2, 1, 3, 2, YuvConverter.BT601_FULL, dst, stride,
-                    YuvConverter.RGB, rotation, mirror);
-            assertArrayEquals(expected, contents(dst), where);
             cases++;
         }
         assertEquals(8, cases);
