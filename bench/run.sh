@@ -24,7 +24,7 @@ build() {
 mkdir -p "$(dirname "${prefix}x")"
 # Side by side: on a fresh clone the builds take longer than the tables.
 pids=()
-build bench host_bench job_rates turn_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
+build bench host_bench job_rates turn_rates gray_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
 for preset in armeabi armeabi-v7a; do
   build $preset insn_count &
@@ -204,3 +204,11 @@ echo "== 16. ModelInput's filters against a peer, OpenCV $(pkg-config --modversi
   "column at 224) NEAREST takes the later one and INTER_NEAREST_EXACT the earlier; growing, AREA is BILINEAR" \
   "and INTER_AREA its own interpolation"
 $bench_dir/bench/model_peer $frames/photo-1920x1080.nv21 1920 1080
+
+echo
+echo "== 17. x86_64 host ($cpu_model), natively: Mpx/s of convert to GRAY beside convert to RGB on the same" \
+  "frame, the photo, 1920x1080 NV21, upright and turned 90, through ondavel::convert (the kernel this CPU" \
+  "selects) and each kernel the CPU runs, all in one process, each the best of 11 interleaved blocks of at" \
+  "least 20 ms; the turned GRAY output first checked to be the colour of (Y, 128, 128) turned pixel by pixel." \
+  "Target: GRAY at least 2 x RGB's Mpx/s, upright and at 90"
+$bench_dir/bench/gray_rates $frames/photo-1920x1080.nv21 1920 1080

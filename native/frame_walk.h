@@ -150,8 +150,9 @@ constexpr walk_shape walk_shape_for(walk_shape frame) {
 #if defined(__arm__)
   // Without NEON every frame takes the scalar walk here: the other upright
   // ones keep the 2 x 2 blocks too, in a walk per layout and arrangement
-  // that reads only the matrix at run time.
-  if (frame.placement == kUpright && frame.mode < kKernelChromaModes)
+  // that reads only the matrix at run time. Grey frames come with neutral
+  // chroma (see convert_with), which that walk reads.
+  if (frame.placement == kUpright && frame.mode < kKernelChromaModes && reads_chroma(order_of(layout_id(frame.layout))))
     return {kAtRunTime, frame.layout, kUpright, frame.mode};
 #endif
   return kAnyFrame;
@@ -189,8 +190,12 @@ inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, i
   return kWalkers.at[matrix][layout][placed][mode];
 }
 
-// The 4-byte layout whose first three bytes are a 3-byte one's.
+// The layout a turned frame is tiled in: the 4-byte one whose first three
+// bytes are a 3-byte one's; any other, itself.
 constexpr layout_id tile_layout(layout_id l) { return l == kRgb ? kRgba : l == kBgr ? kBgra : l; }
+// A tile pixel's bytes: 4, or 1 for a grey tile.
+constexpr int32_t tile_bytes(layout_id l) { return order_of(tile_layout(l)).bytes; }
+static_assert(tile_bytes(kRgb) == 4 && tile_bytes(kBgra) == 4 && tile_bytes(kGray) == 1, "");
 
 // A turned frame through the upright walk: bands of kTileRows source rows,
 // kTileCols columns at a time, converted by walk (the upright walk of the
@@ -210,11 +215,15 @@ __attribute__((noinline)) inline void walk_tiles(const yuv_planes& s, const pixe
       const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride + (col0 >> 1) * s.uv_pixel_stride;
       const yuv_planes part = {s.y + row0 * s.y_row_stride + col0, s.u + chroma, s.v + chroma, s.y_row_stride,
                                s.uv_row_stride, s.uv_pixel_stride, cols, band};
-      walk(part, {tile, kTileStride, 4}, rows, block, tiled);
+      walk(part, {tile, kTileStride, tile_bytes(tiled.layout)}, rows, block, tiled);
       place(tile, kTileStride, band, cols, p.origin + row0 * p.row_step + col0 * p.col_step, p.row_step, p.col_step);
     }
   }
 }
+
+// The walk's own placers, by placer_slot.
+inline constexpr tile_placer kWalkPlacers[kPlacerSlots] = {&place_tile<no_blocks, 1>, &place_tile<no_blocks, 3>,
+                                                           &place_tile<no_blocks, 4>};
 
 // How the chroma samples lie: one interleaved row, or rows apart.
 inline chroma_mode chroma_mode_of(const yuv_planes& s) {
@@ -224,10 +233,19 @@ inline chroma_mode chroma_mode_of(const yuv_planes& s) {
   return kChromaSpread;
 }
 
+// The chroma of a grey frame: one neutral pair that every pixel shares
+// (pixel and row strides 0), so the walk reads none of the frame's own.
+inline constexpr uint8_t kNeutralChroma[1] = {128};
+inline yuv_planes without_chroma(const yuv_planes& s) {
+  return {s.y, kNeutralChroma, kNeutralChroma, s.y_row_stride, 0, 0, s.width, s.height};
+}
+
 // Converts a frame whose arguments are already checked; the kernel k serves
 // the upright frames it has a row function for.
-inline void convert_with(const kernel& k, const yuv_planes& s, const conversion& c, const rgb_target& t) {
+inline void convert_with(const kernel& k, const yuv_planes& frame, const conversion& c, const rgb_target& t) {
   const int32_t bytes = order_of(c.layout).bytes;
+  const bool chroma = reads_chroma(order_of(c.layout));
+  const yuv_planes s = chroma ? frame : without_chroma(frame);
   const pixel_map p = map_pixels(s, t, bytes);
   // Rows laid left to right, in either vertical order, take the kernel's
   // stores directly.
@@ -237,8 +255,12 @@ inline void convert_with(const kernel& k, const yuv_planes& s, const conversion&
   // the turned writers, which store bytes.
   if (bytes == 4 && ((reinterpret_cast<uintptr_t>(t.pixels) | uintptr_t(t.row_stride)) & 3) != 0) upright = false;
 #endif
+  // Neutral chroma is spread (the scalar walk's); a kernel's grey rows read
+  // none, whatever the arrangement they are filed under.
   const chroma_mode mode = chroma_mode_of(s);
-  const row_pair_kernel reversed = mode < kKernelChromaModes ? k.reversed[c.matrix][c.layout][mode] : nullptr;
+  const int32_t kernel_mode = chroma ? mode : kChromaPlanar;
+  const row_pair_kernel reversed =
+      kernel_mode < kKernelChromaModes ? k.reversed[c.matrix][c.layout][kernel_mode] : nullptr;
   if (p.col_step == -bytes && reversed != nullptr) {
     walker_for(c.matrix, c.layout, kTurned, mode)(s, p, reversed, k.block, c);
     return;
@@ -246,13 +268,13 @@ inline void convert_with(const kernel& k, const yuv_planes& s, const conversion&
   // Turned frames go through tiles of the 4-byte layout of their channel
   // order.
   const layout_id converted = upright ? c.layout : tile_layout(c.layout);
-  const row_pair_kernel rows = mode < kKernelChromaModes ? k.rows[c.matrix][converted][mode] : nullptr;
+  const row_pair_kernel rows = kernel_mode < kKernelChromaModes ? k.rows[c.matrix][converted][kernel_mode] : nullptr;
   if (upright || rows == nullptr) {
     walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, k.block, c);
     return;
   }
-  tile_placer placer = k.placers[bytes == 4];
-  if (placer == nullptr) placer = bytes == 4 ? &place_tile<no_blocks, 4> : &place_tile<no_blocks, 3>;
+  tile_placer placer = k.placers[placer_slot(bytes)];
+  if (placer == nullptr) placer = kWalkPlacers[placer_slot(bytes)];
   walk_tiles(s, p, {c.matrix, converted}, walker_for(c.matrix, converted, kUpright, mode), rows, k.block, placer);
 }
 

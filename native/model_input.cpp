@@ -20,6 +20,7 @@ namespace ondavel {
 namespace {
 
 constexpr auto kMatrixChoices = named_choices<kMatrices>();
+constexpr auto kOrderChoices = named_choices<kOrders, false>();
 
 // The frame's numbers, as convert checks them and in its order.
 bool frame_numbers_fit(JNIEnv* env, jint y_row_stride, jint uv_row_stride, jint uv_pixel_stride, jint width,
@@ -42,7 +43,7 @@ bool shape_fits(JNIEnv* env, jint width, jint height, jint order, jint type, jin
                 jint pad) {
   if (!is_tensor_side(width)) return throw_bad_value(env, "width", width, "1 to 16384"), false;
   if (!is_tensor_side(height)) return throw_bad_value(env, "height", height, "1 to 16384"), false;
-  if (!is_layout(order)) return throw_bad_value(env, "order", order, "BGRA, RGBA, RGB or BGR"), false;
+  if (!is_layout(order)) return throw_bad_value(env, "order", order, kOrderChoices.text), false;
   if (!is_element_type(type)) return throw_bad_value(env, "type", type, "UINT8, INT8 or FLOAT32"), false;
   if (!is_tensor_layout(layout)) return throw_bad_value(env, "layout", layout, "NHWC or NCHW"), false;
   if (!is_filter(filter)) return throw_bad_value(env, "filter", filter, "NEAREST, BILINEAR or AREA"), false;
@@ -196,7 +197,7 @@ extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_ModelInput_fillTensor(
                  output_height(width, height, rotation)))
     return;
 
-  uint32_t floats[kFloatTableSize];  // 3 KB of the stack, FLOAT32 only
+  uint32_t floats[kFloatTableSize];  // up to 3 KB of the stack, FLOAT32 only
   const tensor_shape shape = {tensor_width,          tensor_height,     layout_id(order), element_type(type),
                               tensor_layout(layout), filter_id(filter), fit_id(fit),      pad,
                               type == kFloat32 ? floats : nullptr};
@@ -209,9 +210,9 @@ extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_ModelInput_fillTensor(
   if (!tensor_fits(env, db, counts_floats, shape) || !overlaps_none(env, db, sources, 3)) return;
   if (type == kFloat32) {
     if (elements == nullptr) return throw_about(env, kNullPointerException, "elements", " is null");
-    const jsize length = env->GetArrayLength(elements);
-    if (length != kFloatTableSize) return throw_bad_value(env, "elements' length", length, "768");
-    env->GetFloatArrayRegion(elements, 0, kFloatTableSize, reinterpret_cast<jfloat*>(floats));
+    const jsize length = env->GetArrayLength(elements), table = float_table_size(order);
+    if (length != table) return throw_bad_value(env, "elements' length", length, "", table);
+    env->GetFloatArrayRegion(elements, 0, table, reinterpret_cast<jfloat*>(floats));
     if (env->ExceptionCheck()) return;
   }
 

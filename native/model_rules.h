@@ -28,8 +28,12 @@ enum tensor_layout : int32_t {
 constexpr int32_t kTensorLayoutCount = kNchw + 1;
 
 constexpr int32_t kTensorSideMax = 16384;
-// FLOAT32's elements: 256 per channel, R, G then B.
-constexpr int32_t kFloatTableSize = 3 * 256;
+// The colour channels a tensor pixel holds: R, G and B (and alpha beside
+// them), or one grey.
+constexpr int32_t colour_channels(int32_t order) { return reads_chroma(order_of(layout_id(order))) ? 3 : 1; }
+// FLOAT32's elements: 256 per colour channel, R, G then B, or the grey's.
+constexpr int32_t float_table_size(int32_t order) { return colour_channels(order) * 256; }
+constexpr int32_t kFloatTableSize = 3 * 256;  // the largest
 // One ByteBuffer holds at most 2^31 - 1 bytes.
 constexpr uint64_t kTensorBytesMax = INT32_MAX;
 
@@ -70,6 +74,9 @@ static_assert(tensor_bytes(224, 224, kRgb, kFloat32) == 602112, "the classifier'
 static_assert(tensor_bytes(640, 640, kRgb, kUint8) == 1228800, "the detector's tensor");
 static_assert(tensor_bytes(16384, 16384, kRgba, kUint8) == (uint64_t{1} << 30), "the largest UINT8 RGBA fits");
 static_assert(tensor_bytes(16384, 16384, kRgb, kFloat32) > kTensorBytesMax, "the largest FLOAT32 does not");
+static_assert(tensor_bytes(640, 640, kGray, kUint8) == 409600 && tensor_bytes(16384, 16384, kGray, kFloat32) == (uint64_t{1} << 30),
+              "one grey channel");
+static_assert(float_table_size(kGray) == 256 && float_table_size(kRgba) == kFloatTableSize, "");
 // The last element ends the tensor, in either layout.
 constexpr bool last_element_ends(int32_t width, int32_t height, int32_t order, int32_t type, int32_t layout) {
   const int32_t channels = order_of(layout_id(order)).bytes;
@@ -79,6 +86,7 @@ constexpr bool last_element_ends(int32_t width, int32_t height, int32_t order, i
 }
 static_assert(last_element_ends(1, 1, kRgb, kUint8, kNhwc) && last_element_ends(1, 1, kBgr, kFloat32, kNchw), "");
 static_assert(last_element_ends(5, 3, kRgb, kFloat32, kNchw) && last_element_ends(3, 5, kBgra, kUint8, kNhwc), "");
+static_assert(last_element_ends(5, 3, kGray, kFloat32, kNchw) && last_element_ends(5, 3, kGray, kInt8, kNhwc), "");
 static_assert(last_element_ends(16384, 16384, kRgba, kUint8, kNhwc) &&
                   last_element_ends(16384, 16384, kRgb, kFloat32, kNchw),
               "no overflow at the largest tensors");
@@ -92,6 +100,9 @@ static_assert(!is_filter(-1) && is_filter(kArea) && !is_filter(3), "");
 static_assert(!is_fit(-1) && is_fit(kLetterbox) && !is_fit(3), "");
 static_assert(!is_pad(-1) && is_pad(0) && is_pad(255) && !is_pad(256), "");
 static_assert(order_takes(kRgb, kFloat32, kNchw) && order_takes(kBgra, kUint8, kNhwc), "");
+static_assert(order_takes(kGray, kFloat32, kNchw) && order_takes(kGray, kInt8, kNhwc), "grey takes every type and layout");
+// One channel: NHWC and NCHW are the same bytes.
+static_assert(element_index(2, 1, 0, 5, 3, 1, kNhwc) == element_index(2, 1, 0, 5, 3, 1, kNchw), "");
 static_assert(!order_takes(kRgba, kInt8, kNhwc) && !order_takes(kBgra, kUint8, kNchw), "alpha is UINT8 NHWC only");
 // A 1920x1080 frame turned a quarter is 1080x1920 upright.
 static_assert(crop_inside(0, 0, 1080, 1920, 1080, 1920) && !crop_inside(0, 0, 1100, 1080, 1080, 1920), "");

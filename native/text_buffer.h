@@ -58,13 +58,13 @@ constexpr size_t name_length(const char* s) {
 
 constexpr size_t digit_count(size_t n) { return n < 10 ? 1 : 1 + digit_count(n / 10); }
 
-// Each record's part "NAME (i)" and the separator after it: ", " between
-// the others, " or " before the last.
+// Each record's part "NAME (i)" (or "NAME" unnumbered) and the separator
+// after it: ", " between the others, " or " before the last.
 template <typename Record, size_t Count>
-constexpr size_t text_length(const Record* const (&records)[Count]) {
+constexpr size_t text_length(const Record* const (&records)[Count], bool numbered) {
   size_t n = 0;
   for (size_t i = 0; i < Count; ++i) {
-    n += name_length(records[i]->name) + 2 + digit_count(i) + 1;
+    n += name_length(records[i]->name) + (numbered ? 2 + digit_count(i) + 1 : 0);
     if (i + 2 < Count) n += 2;
     if (i + 2 == Count) n += 4;
   }
@@ -86,18 +86,21 @@ constexpr void put_decimal(fixed_text<Size>& out, size_t& at, size_t n) {
 }  // namespace choices
 
 // The valid values of an argument that indexes a list of named records, as
-// its error message gives them: "BGRA (0), RGBA (1), RGB (2) or BGR (3)".
-// Records is an array of pointers to records with a name.
-template <const auto& Records>
-constexpr fixed_text<choices::text_length(Records) + 1> named_choices() {
-  fixed_text<choices::text_length(Records) + 1> out{};
+// its error message gives them: "BGRA (0), RGBA (1), RGB (2) or BGR (3)",
+// or without the numbers "BGRA, RGBA, RGB or BGR". Records is an array of
+// pointers to records with a name.
+template <const auto& Records, bool kNumbered = true>
+constexpr fixed_text<choices::text_length(Records, kNumbered) + 1> named_choices() {
+  fixed_text<choices::text_length(Records, kNumbered) + 1> out{};
   constexpr size_t count = sizeof Records / sizeof Records[0];
   size_t at = 0;
   for (size_t i = 0; i < count; ++i) {
     choices::put(out, at, Records[i]->name);
-    choices::put(out, at, " (");
-    choices::put_decimal(out, at, i);
-    choices::put(out, at, ")");
+    if (kNumbered) {
+      choices::put(out, at, " (");
+      choices::put_decimal(out, at, i);
+      choices::put(out, at, ")");
+    }
     if (i + 2 < count) choices::put(out, at, ", ");
     if (i + 2 == count) choices::put(out, at, " or ");
   }
@@ -122,6 +125,9 @@ static_assert(same_text(named_choices<kSingle>().text, "ONE (0)"), "one choice: 
 static_assert(same_text(named_choices<kPair>().text, "ONE (0) or TWO (1)"), "two choices: \"or\" alone");
 static_assert(same_text(named_choices<kTwelve>().text + 90, "TWO (10) or THREE (11)"), "two-digit indices");
 static_assert(sizeof named_choices<kTwelve>().text == 90 + 22 + 1, "the text fills its array exactly");
+static_assert(same_text(named_choices<kPair, false>().text, "ONE or TWO") &&
+                  sizeof named_choices<kPair, false>().text == 11,
+              "unnumbered");
 }  // namespace checks
 
 }  // namespace ondavel

@@ -79,6 +79,25 @@ constexpr rgb_triple yuv_to_rgb(const colour_matrix& m, int32_t y, int32_t u, in
 }
 constexpr rgb_triple yuv_to_rgb(int32_t y, int32_t u, int32_t v) { return yuv_to_rgb(kBt601VideoMatrix, y, u, v); }
 
+// The grey of a luma: the colour of (y, 128, 128), whose three channels are
+// equal (the chroma terms vanish).
+constexpr int32_t gray_of(const colour_matrix& m, int32_t y) { return yuv_to_rgb(m, y, 128, 128).r; }
+// Whether that grey is the luma itself (a full-range matrix): a copy.
+constexpr bool gray_is_luma(const colour_matrix& m) {
+  for (int32_t y = 0; y < 256; ++y)
+    if (gray_of(m, y) != y) return false;
+  return true;
+}
+constexpr bool grays_are_neutral() {
+  for (const colour_matrix* m : kMatrices)
+    for (int32_t y = 0; y < 256; ++y) {
+      const rgb_triple c = yuv_to_rgb(*m, y, 128, 128);
+      if (c.g != c.r || c.b != c.r) return false;
+    }
+  return true;
+}
+static_assert(grays_are_neutral(), "(Y, 128, 128) has R = G = B in every matrix");
+
 namespace checks {
 constexpr bool same(rgb_triple a, int32_t r, int32_t g, int32_t b) {
   return a.r == r && a.g == g && a.b == b;
@@ -93,6 +112,8 @@ static_assert(same(yuv_to_rgb(kBt601FullMatrix, 255, 128, 128), 255, 255, 255), 
 static_assert(same(yuv_to_rgb(kBt601FullMatrix, 0, 128, 128), 0, 0, 0), "full-range black");
 static_assert(same(yuv_to_rgb(kBt709VideoMatrix, 235, 128, 128), 255, 255, 255), "709 white rounds up");
 static_assert(same(yuv_to_rgb(kBt709VideoMatrix, 15, 128, 128), 0, 0, 0), "709 luma below 16 is black");
+static_assert(gray_is_luma(kBt601FullMatrix) && !gray_is_luma(kBt601VideoMatrix) && !gray_is_luma(kBt709VideoMatrix),
+              "full range's grey is its luma; the video ranges expand it");
 // The coefficients are the standards' equations times 1024, rounded.
 constexpr bool rounded(int32_t coefficient, double exact) {
   return coefficient - 0.5 <= exact * 1024 && exact * 1024 < coefficient + 0.5;

@@ -71,12 +71,11 @@ struct guarded_frame {
     for (size_t i = 0; i < second.size(); ++i) second.data()[i] = next();
   }
 
-  ondavel::yuv_planes planes() {
-    const uint8_t* u = first.data();
-    const uint8_t* v = second.data();
-    if (mode == ondavel::kChromaVu) v = first.data(), u = first.data() + 1;
-    if (mode == ondavel::kChromaUv) u = first.data(), v = first.data() + 1;
-    return {y.data(), u, v, y_stride, uv_stride, pixel_stride, width, height};
+  ondavel::yuv_planes planes() { return with_chroma_at(first.data(), second.data()); }
+  // The same planes with U and V (in the same arrangement) on an unreadable
+  // page: a conversion that reads any chroma faults.
+  ondavel::yuv_planes planes_with_unreadable_chroma() {
+    return with_chroma_at(unreadable.data(), unreadable.data() + 64);
   }
 
   int width, height;
@@ -85,6 +84,17 @@ struct guarded_frame {
   int pixel_stride;
   ptrdiff_t uv_stride;
   guarded_buffer y, first, second;
+  guarded_buffer unreadable{0};  // data() is the first byte of the guard page
+
+ private:
+  // first: U's plane, or the interleaved row; second: V's plane.
+  ondavel::yuv_planes with_chroma_at(const uint8_t* first_plane, const uint8_t* second_plane) {
+    const uint8_t* u = first_plane;
+    const uint8_t* v = second_plane;
+    if (mode == ondavel::kChromaVu) v = first_plane, u = first_plane + 1;
+    if (mode == ondavel::kChromaUv) u = first_plane, v = first_plane + 1;
+    return {y.data(), u, v, y_stride, uv_stride, pixel_stride, width, height};
+  }
 };
 
 inline int output_width(const ondavel::yuv_planes& s, int rotation) { return turned_width(rotation, s.width, s.height); }
@@ -102,6 +112,16 @@ inline void put_pixel(const ondavel::byte_order& order, const ondavel::rgb_tripl
   if (order.alpha >= 0) px[order.alpha] = 0xFF;
 }
 
+// The colour of a pixel: the plain formula, for a grey layout of (Y, 128,
+// 128) without a look at the chroma.
+inline ondavel::rgb_triple colour_of(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, ondavel::layout_id layout,
+                                     int row, int col) {
+  const uint8_t y = s.y[row * s.y_row_stride + col];
+  if (!ondavel::reads_chroma(ondavel::order_of(layout))) return ondavel::yuv_to_rgb(ondavel::matrix_of(matrix), y, 128, 128);
+  const ptrdiff_t chroma = (row >> 1) * s.uv_row_stride + (col >> 1) * s.uv_pixel_stride;
+  return ondavel::yuv_to_rgb(ondavel::matrix_of(matrix), y, s.u[chroma], s.v[chroma]);
+}
+
 // The conversion straight from the definitions: every source pixel through
 // the plain formula, its bytes in the layout's order, at the place the turn
 // map gives it. Other bytes of dst are left alone.
@@ -110,10 +130,8 @@ inline void render(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, onda
   const ondavel::byte_order& order = ondavel::order_of(layout);
   for (int row = 0; row < s.height; ++row) {
     for (int col = 0; col < s.width; ++col) {
-      const ptrdiff_t chroma = (row >> 1) * s.uv_row_stride + (col >> 1) * s.uv_pixel_stride;
       const position at = placed_at(rotation, mirror, s.width, s.height, row, col);
-      put_pixel(order, ondavel::yuv_to_rgb(ondavel::matrix_of(matrix), s.y[row * s.y_row_stride + col], s.u[chroma], s.v[chroma]),
-                dst + at.row * row_stride + at.col * order.bytes);
+      put_pixel(order, colour_of(s, matrix, layout, row, col), dst + at.row * row_stride + at.col * order.bytes);
     }
   }
 }

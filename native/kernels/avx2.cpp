@@ -102,13 +102,20 @@ ONDAVEL_INLINE vec unpackhi16(vec a, vec b) { return _mm256_unpackhi_epi16(a, b)
 // and the shift needs no register for its constant.
 ONDAVEL_INLINE vec scaled(vec s) { return _mm256_srai_epi16(s, 7); }
 
+// One vec from or to memory, columns in order.
+ONDAVEL_INLINE vec load_block(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ONDAVEL_INLINE void store_block(uint8_t* p, vec x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
+// The 32 bytes from the last back: each lane's, then the lanes swapped.
+ONDAVEL_INLINE vec reversed_bytes(vec x) {
+  const __m128i back = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, _mm256_broadcastsi128_si256(back)), 0x4E);
+}
+
 #include "x86_body.h"
 
 // Tile placers: 8 x 8 blocks of pixels transposed by unpacks and
 // vperm2i128, or reversed by one vpermd (and a vpshufb for 3-byte pixels).
 
-ONDAVEL_INLINE vec load_block(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-ONDAVEL_INLINE void store_block(uint8_t* p, vec x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
 // The first 24 bytes of x.
 ONDAVEL_INLINE void store_packed(uint8_t* p, vec x) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(x));

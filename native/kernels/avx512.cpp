@@ -179,25 +179,72 @@ constexpr pairing pairing_of() {
 }
 constexpr pairing kPairing = pairing_of();
 
+// vpermb indices of grey runs: the packed red channel in column order,
+// forward or from the last column back, and the luma reversed.
+struct gray_placing {
+  alignas(64) uint8_t forward[kBlock], backward[kBlock], luma_backward[kBlock];
+};
+constexpr gray_placing gray_placing_of() {
+  gray_placing p{};
+  for (int32_t i = 0; i < kBlock; ++i) {
+    p.forward[i] = uint8_t(packed_byte(i));
+    p.backward[i] = uint8_t(packed_byte(kBlock - 1 - i));
+    p.luma_backward[i] = uint8_t(kBlock - 1 - i);
+  }
+  return p;
+}
+constexpr gray_placing kGrayPlacing = gray_placing_of();
+
+// The grey of 64 lumas in column order (the last first when kReversed):
+// the luma itself where the matrix keeps it, else the red channel of the
+// neutral chroma terms, whose other channels are the same.
+template <int32_t Matrix, bool kReversed>
+ONDAVEL_INLINE __m512i gray_run(const uint8_t* luma, const chroma_terms& neutral) {
+  if constexpr (gray_is_luma(matrix_of(matrix_id(Matrix)))) {
+    const __m512i y = _mm512_loadu_si512(luma);
+    return kReversed ? _mm512_permutexvar_epi8(_mm512_load_si512(kGrayPlacing.luma_backward), y) : y;
+  } else {
+    const __m512i packed = convert<Matrix>(luma, neutral).r;
+    return _mm512_permutexvar_epi8(_mm512_load_si512(kReversed ? kGrayPlacing.backward : kGrayPlacing.forward),
+                                   packed);
+  }
+}
+
+// A grey row pair reads no chroma.
+template <int32_t Matrix, bool kReversed>
+ONDAVEL_INLINE void gray_rows(const uint8_t* luma0, const uint8_t* luma1, uint8_t* dst0, uint8_t* dst1,
+                              int32_t pixels) {
+  const chroma_terms neutral = chroma_of<Matrix, true>(_mm512_set1_epi8(-128));  // U = V = 128
+  for (int32_t col = 0; col < pixels; col += kBlock) {
+    const ptrdiff_t at = kReversed ? -ptrdiff_t{col + kBlock - 1} : ptrdiff_t{col};
+    _mm512_storeu_si512(dst0 + at, gray_run<Matrix, kReversed>(luma0 + col, neutral));
+    _mm512_storeu_si512(dst1 + at, gray_run<Matrix, kReversed>(luma1 + col, neutral));
+  }
+}
+
 // kReversed: column col goes kBytes * col below dst0 and dst1, not above.
 template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed = false>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels) {
   constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
-  for (int32_t col = 0; col < pixels; col += kBlock) {
-    __m512i pairs;
-    if (Mode == kChromaPlanar) {
-      const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + col / 2));
-      const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + col / 2));
-      pairs = _mm512_permutex2var_epi8(_mm512_castsi256_si512(vs), _mm512_load_si512(kPairing.index),
-                                       _mm512_castsi256_si512(us));
-    } else {
-      pairs = _mm512_loadu_si512((Mode == kChromaVu ? v : u) + col);
+  if constexpr (!reads_chroma(order_of(layout_id(Layout)))) {
+    gray_rows<Matrix, kReversed>(luma0, luma1, dst0, dst1, pixels);
+  } else {
+    for (int32_t col = 0; col < pixels; col += kBlock) {
+      __m512i pairs;
+      if (Mode == kChromaPlanar) {
+        const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + col / 2));
+        const __m256i us = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + col / 2));
+        pairs = _mm512_permutex2var_epi8(_mm512_castsi256_si512(vs), _mm512_load_si512(kPairing.index),
+                                         _mm512_castsi256_si512(us));
+      } else {
+        pairs = _mm512_loadu_si512((Mode == kChromaVu ? v : u) + col);
+      }
+      const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(pairs);
+      const ptrdiff_t at = kReversed ? -kBytes * ptrdiff_t{col + kBlock - 1} : kBytes * ptrdiff_t{col};
+      store<Layout, kReversed>(convert<Matrix>(luma0 + col, c), dst0 + at);
+      store<Layout, kReversed>(convert<Matrix>(luma1 + col, c), dst1 + at);
     }
-    const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(pairs);
-    const ptrdiff_t at = kReversed ? -kBytes * ptrdiff_t{col + kBlock - 1} : kBytes * ptrdiff_t{col};
-    store<Layout, kReversed>(convert<Matrix>(luma0 + col, c), dst0 + at);
-    store<Layout, kReversed>(convert<Matrix>(luma1 + col, c), dst1 + at);
   }
 }
 
@@ -407,8 +454,9 @@ constexpr kernel make_kernel() {
   kernel k = {"avx512", kCpuAvx512, kBlock, {}};
   fill_row_table<forward_rows>(k.rows);
   fill_row_table<reversed_rows>(k.reversed);
-  k.placers[0] = &place_tile<masked_blocks, 3>;
-  k.placers[1] = &place_tile<masked_blocks, 4>;
+  k.placers[placer_slot(1)] = &place_tile<masked_blocks, 1>;
+  k.placers[placer_slot(3)] = &place_tile<masked_blocks, 3>;
+  k.placers[placer_slot(4)] = &place_tile<masked_blocks, 4>;
   return k;
 }
 

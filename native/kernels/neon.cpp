@@ -371,13 +371,60 @@ ONDAVEL_INLINE void step(const uint8_t*& luma0, const uint8_t*& luma1, const uin
   row<M, L>(luma1, c, dst1);
 }
 
+// The chroma parts of U = V = 128, for grey rows.
+template <int32_t M, int32_t G>
+ONDAVEL_INLINE void neutral_chroma(chroma8 (&c)[G]) {
+  samples<G> s;
+  s.v = s.u = lanes<G>::dup(128);
+#if !defined(__aarch64__)
+  s.v16 = s.u16 = vdupq_n_u16(128);
+#endif
+  const fractions<G> f = fractions_of<M>(s);
+  c[0] = chroma_group<M, 0>(s, f);
+  if constexpr (G == 2) c[1] = chroma_group<M, 1>(s, f);
+}
+
+// The grey of 16 G pixels of one row, and luma and dst moved past them: the
+// luma itself where the matrix keeps it, else the red channel of the
+// neutral chroma parts, whose other channels are the same.
+template <int32_t M, int32_t G>
+ONDAVEL_INLINE void gray_row(const uint8_t*& luma, const chroma8 (&c)[G], uint8_t*& dst) {
+  if constexpr (gray_is_luma(matrix_of(matrix_id(M)))) {
+    for (int32_t g = 0; g < G; ++g) vst1q_u8(dst + 16 * g, vld1q_u8(luma + 16 * g));
+  } else {
+    const typename lanes<G>::pair y = luma_above_black<M, G>(luma);
+    vst1q_u8(dst, pixels16<M>(luma_part<M, 0, G>(y.val[0]), luma_part<M, 0, G>(y.val[1]), c[0]).red);
+    if constexpr (G == 2)
+      vst1q_u8(dst + 16, pixels16<M>(luma_part<M, 1, G>(y.val[0]), luma_part<M, 1, G>(y.val[1]), c[1]).red);
+  }
+  luma += 16 * G, dst += 16 * G;
+}
+
+// Grey rows read no chroma.
+template <int32_t M>
+ONDAVEL_INLINE void gray_rows(const uint8_t* luma0, const uint8_t* luma1, uint8_t* dst0, uint8_t* dst1,
+                              int32_t pixels) {
+#if defined(__aarch64__)
+  chroma8 wide[2];
+  neutral_chroma<M>(wide);
+  for (; pixels >= 32; pixels -= 32) gray_row<M>(luma0, wide, dst0), gray_row<M>(luma1, wide, dst1);
+#endif
+  chroma8 narrow[1];
+  neutral_chroma<M>(narrow);
+  for (; pixels > 0; pixels -= 16) gray_row<M>(luma0, narrow, dst0), gray_row<M>(luma1, narrow, dst1);
+}
+
 template <int32_t M, int32_t L, int32_t C>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels) {
+  if constexpr (!reads_chroma(order_of(layout_id(L)))) {
+    gray_rows<M>(luma0, luma1, dst0, dst1, pixels);
+  } else {
 #if defined(__aarch64__)
-  for (; pixels >= 32; pixels -= 32) step<M, L, C, 2>(luma0, luma1, u, v, dst0, dst1);
+    for (; pixels >= 32; pixels -= 32) step<M, L, C, 2>(luma0, luma1, u, v, dst0, dst1);
 #endif
-  for (; pixels > 0; pixels -= 16) step<M, L, C, 1>(luma0, luma1, u, v, dst0, dst1);
+    for (; pixels > 0; pixels -= 16) step<M, L, C, 1>(luma0, luma1, u, v, dst0, dst1);
+  }
 }
 
 template <int32_t M, int32_t L, int32_t C>
@@ -388,8 +435,9 @@ struct rows_of {
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
   fill_row_table<rows_of>(k.rows);
-  k.placers[0] = place_tile<neon_blocks, 3>;
-  k.placers[1] = place_tile<neon_blocks, 4>;
+  k.placers[placer_slot(1)] = place_tile<neon_blocks, 1>;
+  k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
+  k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
   return k;
 }
 

@@ -40,13 +40,19 @@ constexpr int32_t kRowFunctionCount = kMatrixCount * kLayoutCount * kKernelChrom
 constexpr int32_t matrix_at(size_t i) { return int32_t(i) / (kLayoutCount * kKernelChromaModes); }
 constexpr int32_t layout_at(size_t i) { return int32_t(i) / kKernelChromaModes % kLayoutCount; }
 constexpr int32_t mode_at(size_t i) { return int32_t(i) % kKernelChromaModes; }
+// The arrangement a row function is made for: grey rows read no chroma, so
+// one function serves every arrangement.
+constexpr int32_t row_mode_at(size_t i) {
+  return reads_chroma(order_of(layout_id(layout_at(i)))) ? mode_at(i) : kChromaPlanar;
+}
 
-// Fills t with Rows<matrix, layout, mode>::function for every index. Rows
+// Fills t with Rows<matrix, layout, mode>::function for every index (the
+// mode as row_mode_at gives it). Rows
 // is a kernel's own class template (in its anonymous namespace), so each
 // kernel file gets its own instantiations.
 template <template <int32_t, int32_t, int32_t> class Rows, size_t... I>
 constexpr void fill_row_table(row_pair_table& t, std::index_sequence<I...>) {
-  ((t[matrix_at(I)][layout_at(I)][mode_at(I)] = Rows<matrix_at(I), layout_at(I), mode_at(I)>::function), ...);
+  ((t[matrix_at(I)][layout_at(I)][mode_at(I)] = Rows<matrix_at(I), layout_at(I), row_mode_at(I)>::function), ...);
 }
 template <template <int32_t, int32_t, int32_t> class Rows>
 constexpr void fill_row_table(row_pair_table& t) {
@@ -55,22 +61,27 @@ constexpr void fill_row_table(row_pair_table& t) {
 
 // Turned frames are converted a tile at a time into a small buffer and then
 // placed. The tile holds 4-byte pixels in the output's channel order (BGRA
-// for BGR, RGBA for RGB): tile pixel (i, j) sits at tile + i * tile_stride +
-// 4 j, and its first 4 or 3 bytes (the placer's size) go to origin + i *
-// row_step + j * col_step. rows is even except at the frame's end; cols is
-// at most kTileCols.
+// for BGR, RGBA for RGB), or grey bytes: tile pixel (i, j) sits at tile + i *
+// tile_stride + 4 j (j for grey), and its first 4, 3 or 1 bytes (the
+// placer's size) go to origin + i * row_step + j * col_step. rows is even
+// except at the frame's end; cols is at most kTileCols.
 typedef void (*tile_placer)(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
                             ptrdiff_t row_step, ptrdiff_t col_step);
 constexpr int32_t kTileRows = 16;
 constexpr int32_t kTileCols = 256;
+// A tile pixel's bytes for a placer of Bytes, and the placer's slot in
+// kernel::placers.
+constexpr int32_t tile_pixel_bytes(int32_t bytes) { return bytes == 1 ? 1 : 4; }
+constexpr int32_t kPlacerSlots = 3;
+constexpr int32_t placer_slot(int32_t bytes) { return bytes == 1 ? 0 : bytes == 3 ? 1 : 2; }
 
 struct kernel {
   const char* name;
   uint32_t needs;  // cpu_feature bits the kernel executes
   int32_t block;   // columns per step: a power of two
   row_pair_table rows;
-  // [0] for 3-byte pixels, [1] for 4-byte ones; null: the walk's own placer.
-  tile_placer placers[2] = {};
+  // By placer_slot: 1-, 3- and 4-byte pixels; null: the walk's own placer.
+  tile_placer placers[kPlacerSlots] = {};
   // Optional rows laid right to left (mirrored, or turned 180 degrees):
   // as rows, but column c goes to dst - c * bytes. They take such frames
   // without a tile.

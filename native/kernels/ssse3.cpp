@@ -77,13 +77,19 @@ ONDAVEL_INLINE vec unpackhi16(vec a, vec b) { return _mm_unpackhi_epi16(a, b); }
 // eight.
 ONDAVEL_INLINE vec scaled(vec s) { return _mm_srai_epi16(s, 7); }
 
+// One vec from or to memory, columns in order.
+ONDAVEL_INLINE vec load_block(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ONDAVEL_INLINE void store_block(uint8_t* p, vec x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
+// The 16 bytes from the last back.
+ONDAVEL_INLINE vec reversed_bytes(vec x) {
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+}
+
 #include "x86_body.h"
 
 // Tile placers: 4 x 4 blocks of pixels transposed by unpacks, or reversed
 // by one pshufd (pshufb for 3-byte pixels).
 
-ONDAVEL_INLINE vec load_block(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-ONDAVEL_INLINE void store_block(uint8_t* p, vec x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
 // The first 12 bytes of x, in two stores.
 ONDAVEL_INLINE void store_packed(uint8_t* p, vec x) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "row_kernel.h"
+
 namespace ondavel {
 namespace {
 
@@ -18,11 +20,12 @@ template <int32_t Bytes>
 __attribute__((unused)) void place_pixels(const uint8_t* tile, ptrdiff_t tile_stride, int32_t i0, int32_t i1,
                                           int32_t j0, int32_t j1, uint8_t* origin, ptrdiff_t row_step,
                                           ptrdiff_t col_step) {
+  constexpr int32_t kFrom = tile_pixel_bytes(Bytes);
   for (int32_t i = i0; i < i1; ++i) {
-    const uint8_t* from = tile + i * tile_stride + 4 * j0;
-    const uint8_t* const end = tile + i * tile_stride + 4 * j1;
+    const uint8_t* from = tile + i * tile_stride + kFrom * j0;
+    const uint8_t* const end = tile + i * tile_stride + kFrom * j1;
     uint8_t* to = origin + i * row_step + j0 * col_step;
-    for (; from < end; from += 4, to += col_step) {
+    for (; from < end; from += kFrom, to += col_step) {
 #if defined(__arm__) && __ARM_ARCH < 6
       // Byte by byte: a copy of unknown alignment is a memcpy call on ARMv5,
       // and there is no libc.
@@ -44,6 +47,13 @@ __attribute__((unused)) void place_pixels(const uint8_t* tile, ptrdiff_t tile_st
 struct placed_part {
   int32_t rows, cols;
 };
+}  // namespace
+}  // namespace ondavel
+
+#include "byte_blocks.h"
+
+namespace ondavel {
+namespace {
 struct no_blocks {
   static constexpr bool kTransposes = false, kReverses = false;
   template <int32_t Bytes>
@@ -60,7 +70,14 @@ template <typename Blocks, int32_t Bytes>
 __attribute__((unused)) void place_tile(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols,
                                         uint8_t* origin, ptrdiff_t row_step, ptrdiff_t col_step) {
   placed_part done = {0, 0};
-  if (Blocks::kTransposes && (row_step == Bytes || row_step == -Bytes)) {
+  if constexpr (Bytes == 1) {
+    // Grey tiles: the same byte blocks for every kernel.
+    if (row_step == 1 || row_step == -1) {
+      done = byte_blocks::transposed(tile, tile_stride, rows, cols, origin, row_step, col_step);
+    } else if (col_step == -1) {
+      done = byte_blocks::reversed(tile, tile_stride, rows, cols, origin, row_step);
+    }
+  } else if (Blocks::kTransposes && (row_step == Bytes || row_step == -Bytes)) {
     done = Blocks::template transposed<Bytes>(tile, tile_stride, rows, cols, origin, row_step, col_step);
   } else if (Blocks::kReverses && col_step == -Bytes) {
     done = Blocks::template reversed<Bytes>(tile, tile_stride, rows, cols, origin, row_step);

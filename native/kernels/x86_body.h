@@ -174,10 +174,9 @@ ONDAVEL_INLINE void store(channels p, uint8_t* dst) {
   }
 }
 
-// kReversed: column col goes Order.bytes * col below dst0 and dst1, not
-// above.
-template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed = false>
-void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
+// The colour layouts' rows.
+template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed>
+ONDAVEL_INLINE void row_pair_in_colour(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels) {
   constexpr const byte_order& Order = order_of(layout_id(Layout));
   for (int32_t col = 0; col < pixels; col += kColumns) {
@@ -185,6 +184,39 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
     const ptrdiff_t at = kReversed ? -Order.bytes * ptrdiff_t{col + kColumns - 1} : Order.bytes * ptrdiff_t{col};
     store<Order, kReversed>(convert<Matrix, Order.bytes>(luma0 + col, c), dst0 + at);
     store<Order, kReversed>(convert<Matrix, Order.bytes>(luma1 + col, c), dst1 + at);
+  }
+}
+
+// The grey of kColumns lumas, in column order (the last first when
+// kReversed): the luma itself where the matrix keeps it, else the red
+// channel of the neutral chroma terms, whose other channels are the same.
+template <int32_t Matrix, bool kReversed>
+ONDAVEL_INLINE vec gray_run(const uint8_t* luma, const chroma_terms& neutral) {
+  vec gray;
+  if constexpr (gray_is_luma(matrix_of(matrix_id(Matrix)))) {
+    gray = load_block(luma);
+  } else {
+    const vec columns = lanes16(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    gray = xor_(shuffle8(convert<Matrix, 1>(luma, neutral).r, columns), splat8(-128));
+  }
+  return kReversed ? reversed_bytes(gray) : gray;
+}
+
+// kReversed: column col goes Order.bytes * col below dst0 and dst1, not
+// above. A grey row reads no chroma.
+template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed = false>
+void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
+              uint8_t* dst1, int32_t pixels) {
+  constexpr const byte_order& Order = order_of(layout_id(Layout));
+  if constexpr (!reads_chroma(Order)) {
+    const chroma_terms neutral = chroma_of<Matrix, true>(splat8(-128));  // U = V = 128
+    for (int32_t col = 0; col < pixels; col += kColumns) {
+      const ptrdiff_t at = kReversed ? -ptrdiff_t{col + kColumns - 1} : ptrdiff_t{col};
+      store_block(dst0 + at, gray_run<Matrix, kReversed>(luma0 + col, neutral));
+      store_block(dst1 + at, gray_run<Matrix, kReversed>(luma1 + col, neutral));
+    }
+  } else {
+    row_pair_in_colour<Matrix, Layout, Mode, kReversed>(luma0, luma1, u, v, dst0, dst1, pixels);
   }
 }
 

@@ -77,7 +77,8 @@ struct x86_blocks {
 };
 
 constexpr kernel with_placers(kernel k) {
-  k.placers[0] = &place_tile<x86_blocks, 3>;
-  k.placers[1] = &place_tile<x86_blocks, 4>;
+  k.placers[placer_slot(1)] = &place_tile<x86_blocks, 1>;
+  k.placers[placer_slot(3)] = &place_tile<x86_blocks, 3>;
+  k.placers[placer_slot(4)] = &place_tile<x86_blocks, 4>;
   return k;
 }

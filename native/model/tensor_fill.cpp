@@ -88,7 +88,7 @@ tensor_geometry geometry_of(const tensor_shape& t) {
   const byte_order& o = order_of(t.order);
   tensor_geometry g = {};
   g.width = t.width, g.height = t.height;
-  g.channels = o.bytes == 1 ? 1 : 3;
+  g.channels = colour_channels(t.order);
   g.offsets[0] = o.red, g.offsets[1] = o.green, g.offsets[2] = o.blue;
   g.alpha = o.alpha;
   g.element = element_bytes(t.type);

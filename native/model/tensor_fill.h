@@ -17,13 +17,14 @@ namespace ondavel {
 
 struct tensor_shape {
   int32_t width, height;  // 1..kTensorSideMax
-  layout_id order;        // channel order; BGRA and RGBA only as UINT8 NHWC
+  layout_id order;        // channel order, or GRAY; BGRA and RGBA only as UINT8 NHWC
   element_type type;
   tensor_layout layout;
   filter_id filter;
   fit_id fit;
   int32_t pad;  // 0..255, LETTERBOX's R, G and B outside the fitted rectangle
-  // FLOAT32: the bit patterns of the elements of R (0..255), G, then B.
+  // FLOAT32: the bit patterns of the elements of R (0..255), G, then B;
+  // for GRAY of the grey alone.
   const uint32_t* floats;
 };
 

@@ -210,7 +210,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   const jint crop_x = (upright_w > crop_w ? data[10] % (upright_w - crop_w + 1) : 0) + (data[8] >= 250);
   const jint crop_y = (upright_h > crop_h ? data[11] % (upright_h - crop_h + 1) : 0) - (data[9] >= 250);
   const jint tensor_w = data[12] == 255 ? 16385 : 1 + data[12] % 48, tensor_h = data[13] == 255 ? 0 : 1 + data[13] % 48;
-  const jint order = data[14] % 16 == 15 ? 4 : data[14] % 4;
+  const jint order = data[14] % 16 == 15 ? ondavel::kLayoutCount : data[14] % ondavel::kLayoutCount;
   const jint type = data[15] % 16 == 15 ? 3 : data[15] % 3;
   const jint layout = data[16] % 16 == 15 ? 2 : data[16] % 2;
   const jint filter = data[17] % 16 == 15 ? 7 : data[17] % 3;
@@ -239,7 +239,8 @@ void fuzz_fill(const uint8_t* input, size_t size) {
     for (uint8_t& b : *plane) b = byte_count ? bytes[at++ % byte_count] : 0;
   // Zero bytes give exact lengths. A FloatBuffer's capacity counts whole floats.
   const size_t dst_length = floats ? (near(uint8_t(data[23] + 1), tensor_need) + 3) / 4 * 4 : near(uint8_t(data[23] + 1), tensor_need);
-  std::vector<float> table(ondavel::kFloatTableSize);
+  // GRAY's table has one channel.
+  std::vector<float> table(ondavel::is_layout(order) ? ondavel::float_table_size(order) : ondavel::kFloatTableSize);
   for (size_t i = 0; i < table.size(); ++i) table[i] = float(int(i % 256) - (byte_count && bytes[i % byte_count] % 2 ? 128 : 0)) / 64;
 
   fake::Buffer yb{"y", y.data(), jlong(y.size())};

@@ -113,7 +113,7 @@ TEST(Converter, GoodCallsConvertAsDefined) {
 
 // testing/turns.tsv, the turn map drawn out for a 3x2 frame: turns.h states
 // it so, and the entry point places a grey frame (full range, so each byte
-// is its Y) so.
+// is its Y) so, in RGB and in GRAY (where each output byte is the Y).
 TEST(Converter, TurnsPlacePixelsAsDrawn) {
   int cases = 0;
   for (const test_table::row& r : test_table::rows_of(test_table_turns)) {
@@ -137,16 +137,19 @@ TEST(Converter, TurnsPlacePixelsAsDrawn) {
       EXPECT_EQ(drawn[at.row][at.col], n) << "pixel " << n;
       y[n - 1] = uint8_t(10 * n);
     }
-    std::vector<uint8_t> out(size_t(3) * out_w * out_h), want;
-    for (const std::vector<int>& row : drawn)
-      for (int n : row) want.insert(want.end(), 3, uint8_t(10 * n));
-    fake::Buffer yb{"y", y, 6}, ub{"u", uv, 2}, vb{"v", uv, 2}, dst{"dst", out.data(), jlong(out.size())};
-    fake::Env env;
-    Java_qx_vorlane_tessamir_YuvConverter_convert(env.jni(), nullptr, fake::as_buffer(&yb), 3, fake::as_buffer(&ub),
-                                                  fake::as_buffer(&vb), 2, 1, 3, 2, ondavel::kBt601Full,
-                                                  fake::as_buffer(&dst), 3 * out_w, ondavel::kRgb, rotation, mirror);
-    EXPECT_FALSE(env.exception_pending) << env.exception_message;
-    EXPECT_EQ(out, want);
+    for (ondavel::layout_id layout : {ondavel::kRgb, ondavel::kGray}) {
+      const int bytes = ondavel::order_of(layout).bytes;
+      std::vector<uint8_t> out(size_t(bytes) * out_w * out_h), want;
+      for (const std::vector<int>& row : drawn)
+        for (int n : row) want.insert(want.end(), bytes, uint8_t(10 * n));
+      fake::Buffer yb{"y", y, 6}, ub{"u", uv, 2}, vb{"v", uv, 2}, dst{"dst", out.data(), jlong(out.size())};
+      fake::Env env;
+      Java_qx_vorlane_tessamir_YuvConverter_convert(env.jni(), nullptr, fake::as_buffer(&yb), 3, fake::as_buffer(&ub),
+                                                    fake::as_buffer(&vb), 2, 1, 3, 2, ondavel::kBt601Full,
+                                                    fake::as_buffer(&dst), bytes * out_w, layout, rotation, mirror);
+      EXPECT_FALSE(env.exception_pending) << env.exception_message;
+      EXPECT_EQ(out, want) << ondavel::order_of(layout).name;
+    }
     ++cases;
   }
   EXPECT_EQ(cases, 8);

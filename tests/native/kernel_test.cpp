@@ -89,7 +89,9 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
           for (int row = 0; row < kSide; ++row) {
             for (int col = 0; col < kSide; ++col) {
               const frames::position at = frames::placed_at(run.how.rotation, run.how.mirror, kSide, kSide, row, col);
-              frames::put_pixel(order, plain[row * kSide + col], &want[(size_t(at.row) * kSide + at.col) * order.bytes]);
+              const ondavel::rgb_triple colour = ondavel::reads_chroma(order) ? plain[row * kSide + col]
+                                                                             : frames::colour_of(s, m, l, row, col);
+              frames::put_pixel(order, colour, &want[(size_t(at.row) * kSide + at.col) * order.bytes]);
             }
           }
           const size_t size = size_t(kSide) * kSide * order.bytes;
@@ -130,7 +132,8 @@ TEST(Kernels, TurnedFramesGiveThePlainFormulaForEverySample) {
 // the frame needs and flush against an unreadable page, so a read or write
 // past any of them faults, through every kernel in every matrix, layout and
 // turn asked, against the definitions applied literally; the padding between
-// output rows stays untouched.
+// output rows stays untouched. A grey conversion gets its chroma on an
+// unreadable page: it must read none.
 struct guarded_case {
   int width, height;
   ptrdiff_t y_pad, uv_pad, dst_pad;
@@ -145,10 +148,11 @@ void expect_guarded_frames(const std::vector<guarded_case>& cases, const turn (&
     for (const guarded_case& c : cases) {
       frames::guarded_frame f(c.width, c.height, mode, c.y_pad, c.uv_pad);
       f.fill(next);
-      const ondavel::yuv_planes s = f.planes();
       for (const turn& t : turns) {
         for (matrix_id m : kMatrices) {
           for (layout_id l : kLayouts) {
+            const ondavel::yuv_planes s =
+                ondavel::reads_chroma(ondavel::order_of(l)) ? f.planes() : f.planes_with_unreadable_chroma();
             const ptrdiff_t row_stride =
                 ptrdiff_t(frames::output_width(s, t.rotation)) * ondavel::order_of(l).bytes + c.dst_pad;
             const size_t bytes = frames::output_bytes(s, l, t.rotation, row_stride);
@@ -249,17 +253,17 @@ TEST(Kernels, CpuSelectsTheExpectedKernel) {
   EXPECT_EQ(std::string(ondavel::chosen_kernel().name), want);
 }
 
-// The NEON kernel places its own tiles in both pixel sizes, and each turn
-// and mirror that is not a plain vertical flip reaches that placer, not the
-// walk's pixel at a time.
+// The vector kernels place their own tiles in every pixel size, and each
+// turn and mirror that is not a plain vertical flip reaches that placer,
+// not the walk's pixel at a time.
 struct placer_spy {
-  static inline ondavel::tile_placer real[2];
-  static inline int calls[2];
-  template <int Four>
+  static inline ondavel::tile_placer real[ondavel::kPlacerSlots];
+  static inline int calls[ondavel::kPlacerSlots];
+  template <int Slot>
   static void place(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
                     ptrdiff_t row_step, ptrdiff_t col_step) {
-    ++calls[Four];
-    real[Four](tile, tile_stride, rows, cols, origin, row_step, col_step);
+    ++calls[Slot];
+    real[Slot](tile, tile_stride, rows, cols, origin, row_step, col_step);
   }
 };
 
@@ -270,27 +274,31 @@ TEST(Kernels, VectorKernelsPlaceEveryTurnedFrameThemselves) {
   const ondavel::yuv_planes s = f.planes();
   for (const kernel* k : runnable_kernels()) {
     if (std::string(k->name) == "scalar") continue;
-    ASSERT_TRUE(k->placers[0] != nullptr && k->placers[1] != nullptr) << k->name;
     kernel spied = *k;
-    placer_spy::real[0] = k->placers[0], placer_spy::real[1] = k->placers[1];
+    for (int slot = 0; slot < ondavel::kPlacerSlots; ++slot) {
+      ASSERT_NE(k->placers[slot], nullptr) << k->name << " slot " << slot;
+      placer_spy::real[slot] = k->placers[slot];
+    }
     spied.placers[0] = &placer_spy::place<0>, spied.placers[1] = &placer_spy::place<1>;
-    for (layout_id l : {ondavel::kBgra, ondavel::kRgb}) {
-      const bool four = ondavel::order_of(l).bytes == 4;
+    spied.placers[2] = &placer_spy::place<2>;
+    for (layout_id l : {ondavel::kBgra, ondavel::kRgb, ondavel::kGray}) {
+      const int slot = ondavel::placer_slot(ondavel::order_of(l).bytes);
       for (int rotation : {0, 90, 180, 270}) {
         for (bool mirror : {false, true}) {
           if ((rotation == 0 && !mirror) || (rotation == 180 && mirror)) continue;
           const ptrdiff_t row_stride = ptrdiff_t(frames::output_width(s, rotation)) * ondavel::order_of(l).bytes;
           std::vector<uint8_t> dst(frames::output_bytes(s, l, rotation, row_stride));
-          placer_spy::calls[0] = placer_spy::calls[1] = 0;
+          std::fill(std::begin(placer_spy::calls), std::end(placer_spy::calls), 0);
           ondavel::convert_with(spied, s, {ondavel::kBt601Video, l}, {dst.data(), row_stride, rotation, mirror});
+          const int all_calls = placer_spy::calls[0] + placer_spy::calls[1] + placer_spy::calls[2];
           // Kernels that store reversed rows themselves take 180 degrees and
           // the mirror alone without a tile.
           const bool reversed = (rotation == 180 && !mirror) || (rotation == 0 && mirror);
           if (reversed && k->reversed[ondavel::kBt601Video][l][ondavel::kChromaVu] != nullptr) {
-            EXPECT_TRUE(placer_spy::calls[0] == 0 && placer_spy::calls[1] == 0) << k->name << " layout " << l;
+            EXPECT_EQ(all_calls, 0) << k->name << " layout " << l;
             continue;
           }
-          EXPECT_TRUE(placer_spy::calls[four] > 0 && placer_spy::calls[!four] == 0)
+          EXPECT_TRUE(placer_spy::calls[slot] > 0 && placer_spy::calls[slot] == all_calls)
               << k->name << " layout " << l << " rotation " << rotation << (mirror ? " mirrored" : "");
         }
       }

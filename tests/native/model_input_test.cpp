@@ -277,11 +277,14 @@ TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
     for (ondavel::chroma_mode mode : frames::kModes) {
       frames::guarded_frame g(z.width, z.height, mode, counter % 3, counter % 2);
       g.fill(frames::byte_source{uint32_t(1000 + counter)});
-      const ondavel::yuv_planes s = g.planes();
       for (int rotation : {0, 90, 180, 270}) {
         for (bool mirror : {false, true}) {
           const ondavel::matrix_id matrix = frames::kMatrices[counter % 3];
-          const ondavel::layout_id order = frames::kLayouts[counter % 4];
+          // GRAY, from chroma it must not read.
+          const ondavel::yuv_planes s = ondavel::reads_chroma(ondavel::order_of(frames::kLayouts[counter % ondavel::kLayoutCount]))
+                                            ? g.planes()
+                                            : g.planes_with_unreadable_chroma();
+          const ondavel::layout_id order = frames::kLayouts[counter % ondavel::kLayoutCount];
           ++counter;
           const ondavel::byte_order& o = ondavel::order_of(order);
           const int uw = frames::output_width(s, rotation), uh = frames::output_height(s, rotation);
@@ -311,6 +314,72 @@ TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
                                            &converted[(size_t(row) * uw + col) * o.bytes], size_t(o.bytes)) == 0;
               }
             EXPECT_TRUE(same);
+          }
+        }
+      }
+    }
+  }
+}
+
+// GRAY is the filtered Y alone, read from no chroma plane: on frames of
+// neutral chroma it is the RGB tensor's channel in BT601_FULL (whose colour
+// of (Y, 128, 128) is Y), the video matrices' grey of that Y, and the pad
+// outside the placement; NCHW is NHWC, INT8 and FLOAT32 its elements.
+TEST(ModelInput, GrayIsTheFilteredLumaAloneInEveryType) {
+  const float mean = 127.5f, std_dev = 58.0f;
+  std::vector<uint32_t> floats(256);
+  for (int v = 0; v < 256; ++v) {
+    const float e = float((v - double(mean)) / double(std_dev));
+    std::memcpy(&floats[v], &e, 4);
+  }
+  int counter = 0;
+  for (const frame_case& fc : kFrameCases) {
+    for (int rotation : {0, 90, 270}) {
+      const bool mirror = counter % 2 == 1;
+      frames::guarded_frame g(fc.width, fc.height, frames::kModes[counter % 4], fc.y_pad, fc.uv_pad);
+      g.fill(frames::byte_source{uint32_t(counter * 104729 + 1)});
+      std::memset(g.first.data(), 128, g.first.size());
+      std::memset(g.second.data(), 128, g.second.size());
+      const upright_frame neutral = {g.planes(), rotation, mirror};
+      const upright_frame luma_only = {g.planes_with_unreadable_chroma(), rotation, mirror};
+      const ondavel::matrix_id video = counter % 2 ? ondavel::kBt709Video : ondavel::kBt601Video;
+      ++counter;
+      const rect crop = {0, 0, neutral.width(), neutral.height()};
+      for (int filter = 0; filter < ondavel::kFilterCount; ++filter) {
+        for (int fit = 0; fit < ondavel::kFitCount; ++fit) {
+          const tensor_case rgb = {fc.tensor_width, fc.tensor_height, ondavel::kRgb, filter, fit, 37 + fit};
+          tensor_case gray = rgb;
+          gray.order = ondavel::kGray;
+          SCOPED_TRACE(testing::Message() << fc.width << "x" << fc.height << " to " << rgb.width << "x" << rgb.height
+                                          << " rotation " << rotation << " mirror " << mirror << " filter " << filter
+                                          << " fit " << fit);
+          const std::vector<uint8_t> colour =
+              fill(neutral, ondavel::kBt601Full, crop, shape_of(rgb, ondavel::kUint8, ondavel::kNhwc, nullptr));
+          const auto gray_fill = [&](ondavel::matrix_id m, ondavel::element_type type, ondavel::tensor_layout layout) {
+            return fill(luma_only, m, crop, shape_of(gray, type, layout, type == ondavel::kFloat32 ? floats.data() : nullptr));
+          };
+          const std::vector<uint8_t> bytes = gray_fill(ondavel::kBt601Full, ondavel::kUint8, ondavel::kNhwc);
+          const std::vector<uint8_t> planes = gray_fill(ondavel::kBt601Full, ondavel::kUint8, ondavel::kNchw);
+          const std::vector<uint8_t> signed_bytes = gray_fill(ondavel::kBt601Full, ondavel::kInt8, ondavel::kNchw);
+          const std::vector<uint8_t> float_bytes = gray_fill(ondavel::kBt601Full, ondavel::kFloat32, ondavel::kNhwc);
+          const std::vector<uint8_t> expanded = gray_fill(video, ondavel::kUint8, ondavel::kNhwc);
+          ASSERT_EQ(bytes.size(), size_t(rgb.width) * rgb.height);
+          rect src, to;
+          literal_fit(fit, crop, rgb.width, rgb.height, &src, &to);
+          int failures = 0;
+          for (int i = 0; i < rgb.height; ++i) {
+            for (int j = 0; j < rgb.width && failures < 3; ++j) {
+              const size_t at = size_t(i) * rgb.width + j;
+              const int y = colour[3 * at];
+              const bool inside = i >= to.y && i < to.y + to.height && j >= to.x && j < to.x + to.width;
+              const int video_gray = inside ? ondavel::gray_of(ondavel::matrix_of(video), y) : y;
+              uint32_t element;
+              std::memcpy(&element, &float_bytes[4 * at], 4);
+              if (bytes[at] != y || colour[3 * at + 1] != y || colour[3 * at + 2] != y || planes[at] != y ||
+                  signed_bytes[at] != uint8_t(y - 128) || element != floats[y] || expanded[at] != video_gray)
+                ++failures, ADD_FAILURE() << "pixel " << i << "," << j << ": RGB's Y " << y << ", GRAY " << int(bytes[at])
+                                          << ", in " << ondavel::matrix_of(video).name << " " << int(expanded[at]);
+            }
           }
         }
       }

@@ -74,14 +74,16 @@ import java.nio.ByteBuffer;
  *
  * <h2>Colour, elements and layout</h2>
  * The colour is the matrix's integer formula (see {@link YuvConverter})
- * applied to the filtered Y, U and V. Each channel value v (0..255) becomes
+ * applied to the filtered Y, U and V; for {@code YuvConverter.GRAY}, one
+ * channel, only Y is filtered (no chroma sample is read) and the element is
+ * the grey of (Y, 128, 128), as {@code convert}'s {@code GRAY}. Each channel value v (0..255) becomes
  * an element: {@link #UINT8} the byte v; {@link #INT8} the signed byte
  * {@code v - 128}; {@link #FLOAT32} the float nearest to
  * {@code (v - mean[c]) / std[c]} computed in double precision, written in the
  * platform's native byte order. {@code RGBA} and {@code BGRA} add alpha 255
  * and take {@code UINT8} and {@code NHWC} only. {@link #NHWC} puts element
  * (i, j, c) at {@code (i&middot;W + j)&middot;C + c}, {@link #NCHW} at
- * {@code (c&middot;H + i)&middot;W + j}, where C is 3 or 4 and c counts in the order's
+ * {@code (c&middot;H + i)&middot;W + j}, where C is 1, 3 or 4 (one channel: NHWC and NCHW are the same bytes) and c counts in the order's
  * sequence (channel 0 of {@code BGR} is blue). Elements count from index 0 of
  * {@code dst} (a {@code FloatBuffer} counts floats). Every element of the
  * tensor is written and nothing past {@link #byteCount()}. {@code dst}'s
@@ -135,7 +137,7 @@ public final class ModelInput {
     /** The largest width or height of a tensor. */
     static final int SIDE_MAX = 16384;
     static final String[] TYPE_NAMES = {"UINT8", "INT8", "FLOAT32"};
-    static final String[] ORDER_NAMES = {"BGRA", "RGBA", "RGB", "BGR"};
+    static final String[] ORDER_NAMES = {"BGRA", "RGBA", "RGB", "BGR", "GRAY"};
 
     static {
         System.loadLibrary("ondavel");
@@ -158,8 +160,8 @@ public final class ModelInput {
         }
 
         /**
-         * @param order the channel order: {@code YuvConverter.RGB} (the default), {@code BGR}, {@code RGBA} or
-         *     {@code BGRA}
+         * @param order the channel order: {@code YuvConverter.RGB} (the default), {@code BGR}, {@code RGBA},
+         *     {@code BGRA}, or {@code GRAY} for one channel, the grey of the filtered Y alone (no chroma read)
          * @return this builder
          * @throws IllegalArgumentException if the value is none of those
          */
@@ -190,18 +192,23 @@ public final class ModelInput {
 
         /**
          * Each FLOAT32 element is {@code (v - mean[c]) / std[c]} for channel
-         * c = R, G, B; without this call, mean 0 and std 1. The arrays are
-         * copied.
+         * c = R, G, B, or for {@code GRAY} its one channel; without this call,
+         * mean 0 and std 1. The arrays are copied; {@link #build()} checks
+         * that they hold as many values as the order has channels.
          *
-         * @param mean three finite values, R, G, B
-         * @param std three finite values other than 0, R, G, B
+         * @param mean three finite values, R, G, B; or one, for {@code GRAY}
+         * @param std as many finite values other than 0
          * @return this builder
          * @throws NullPointerException if an array is null
-         * @throws IllegalArgumentException if an array does not hold 3 values, or a value is not allowed
+         * @throws IllegalArgumentException if an array holds neither 1 nor 3 values, the two differ in length, or
+         *     a value is not allowed
          */
         public Builder normalize(float[] mean, float[] std) {
-            float[] m = three("mean", mean), s = three("std", std);
-            for (int c = 0; c < 3; c++) {
+            float[] m = channels("mean", mean), s = channels("std", std);
+            if (m.length != s.length)
+                throw new IllegalArgumentException("mean holds " + m.length + " and std " + s.length
+                        + " values; they must hold as many");
+            for (int c = 0; c < m.length; c++) {
                 if (Float.isNaN(m[c]) || Float.isInfinite(m[c]))
                     throw new IllegalArgumentException("mean[" + c + "] is " + m[c] + "; it must be finite");
                 if (Float.isNaN(s[c]) || Float.isInfinite(s[c]) || s[c] == 0)
@@ -246,13 +253,16 @@ public final class ModelInput {
          * @return the ModelInput, which keeps no reference to this builder
          * @throws IllegalArgumentException if {@code RGBA} or {@code BGRA} is
          *     set with a type other than UINT8 or with NCHW, {@code normalize}
-         *     with a type other than FLOAT32, the tensor takes more than
-         *     2^31 - 1 bytes, or {@code normalize}'s values make an element
+         *     with a type other than FLOAT32 or with a count of values other
+         *     than the order's channels ("normalize has 3 values; GRAY takes
+         *     1"), the tensor takes more than 2^31 - 1 bytes, or
+         *     {@code normalize}'s values make an element
          *     {@code (v - mean[c]) / std[c]} that is not a finite float (a std
          *     of 1e-45, say)
          */
         public ModelInput build() {
             boolean alpha = order == YuvConverter.RGBA || order == YuvConverter.BGRA;
+            int channels = colourChannels(order), pixelBytes = alpha ? 4 : channels;
             if (alpha && type != UINT8)
                 throw new IllegalArgumentException("order " + ORDER_NAMES[order] + " takes type UINT8 only, not "
                         + TYPE_NAMES[type]);
@@ -260,17 +270,20 @@ public final class ModelInput {
                 throw new IllegalArgumentException("order " + ORDER_NAMES[order] + " takes layout NHWC only, not NCHW");
             if (mean != null && type != FLOAT32)
                 throw new IllegalArgumentException("normalize takes type FLOAT32 only, not " + TYPE_NAMES[type]);
-            long bytes = (long) width * height * (alpha ? 4 : 3) * (type == FLOAT32 ? 4 : 1);
+            if (mean != null && mean.length != channels)
+                throw new IllegalArgumentException("normalize has " + mean.length + (mean.length == 1 ? " value; " : " values; ")
+                        + ORDER_NAMES[order] + " takes " + channels);
+            long bytes = (long) width * height * pixelBytes * (type == FLOAT32 ? 4 : 1);
             if (bytes > Integer.MAX_VALUE)
-                throw new IllegalArgumentException("a " + width + "x" + height + "x" + (alpha ? 4 : 3) + " " + TYPE_NAMES[type]
+                throw new IllegalArgumentException("a " + width + "x" + height + "x" + pixelBytes + " " + TYPE_NAMES[type]
                         + " tensor takes " + bytes + " bytes; one ByteBuffer holds at most " + Integer.MAX_VALUE);
-            return new ModelInput(this, (int) bytes, type == FLOAT32 ? elements() : null);
+            return new ModelInput(this, (int) bytes, type == FLOAT32 ? elements(channels) : null);
         }
 
-        /** FLOAT32's elements of R for v = 0..255, then G, then B, each a finite float. */
-        private float[] elements() {
-            float[] elements = new float[3 * 256];
-            for (int c = 0; c < 3; c++) {
+        /** FLOAT32's elements of R for v = 0..255, then G, then B (GRAY: its one), each a finite float. */
+        private float[] elements(int channels) {
+            float[] elements = new float[channels * 256];
+            for (int c = 0; c < channels; c++) {
                 double m = mean == null ? 0 : mean[c], s = std == null ? 1 : std[c];
                 for (int v = 0; v < 256; v++) elements[c * 256 + v] = (float) ((v - m) / s);
                 // |v - m| is largest at the end farther from m, and so is the element if one is infinite.
@@ -298,16 +311,22 @@ public final class ModelInput {
             throw new IllegalArgumentException(name + " is " + value + "; it must be " + rule);
         }
 
-        private static float[] three(String name, float[] values) {
+        private static float[] channels(String name, float[] values) {
             if (values == null) throw new NullPointerException(name + " is null");
-            if (values.length != 3)
-                throw new IllegalArgumentException(name + " holds " + values.length + " values; it must hold 3 (R, G, B)");
+            if (values.length != 1 && values.length != 3)
+                throw new IllegalArgumentException(name + " holds " + values.length
+                        + " values; it must hold 3 (R, G, B) or 1 (GRAY)");
             return values.clone();
         }
     }
 
+    /** The colour channels of a tensor pixel in an order: R, G and B (beside any alpha), or GRAY's one. */
+    static int colourChannels(int order) {
+        return order == YuvConverter.GRAY ? 1 : 3;
+    }
+
     private final int width, height, order, type, layout, filter, fit, pad, byteCount;
-    /** FLOAT32: the elements of R for v = 0..255, then G, then B; null otherwise. Never exposed. */
+    /** FLOAT32: the elements of R for v = 0..255, then G, then B (GRAY: its one channel's); null otherwise. Never exposed. */
     private final float[] elements;
 
     ModelInput(Builder b, int byteCount, float[] elements) {

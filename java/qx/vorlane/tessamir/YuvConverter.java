@@ -25,8 +25,12 @@ import java.nio.ByteBuffer;
  * {@code height} pixels at 0 and 180 degrees and {@code height} &times;
  * {@code width} at 90 and 270. Output row {@code r} starts at byte
  * {@code r * dstRowStride} of {@code dst}; each pixel takes 4 bytes
- * ({@link #BGRA}, {@link #RGBA}) or 3 ({@link #RGB}, {@link #BGR}), alpha
- * 255. Bytes between the rows and after the last pixel are left as they were.
+ * ({@link #BGRA}, {@link #RGBA}), 3 ({@link #RGB}, {@link #BGR}), alpha
+ * 255, or 1 ({@link #GRAY}: the matrix's colour of (Y, 128, 128), whose R, G
+ * and B are equal; for {@link #BT601_FULL} the Y itself). A {@code GRAY}
+ * conversion reads no chroma sample (the planes are still checked as for
+ * any layout). Bytes between the rows and after the last pixel are left as
+ * they were.
  *
  * <h2>Colour matrices</h2>
  * Integers with 10 fractional bits, each channel clamped to 0..255:
@@ -77,6 +81,8 @@ public final class YuvConverter {
     public static final int RGB = 2;
     /** Bytes B, G, R: {@link LumivexDrawer}'s 24-bit layout, and OpenCV's. */
     public static final int BGR = 3;
+    /** One byte a pixel, the grey of (Y, 128, 128) in the matrix: single-channel models, luma images. */
+    public static final int GRAY = 4;
 
     static {
         System.loadLibrary("ondavel");
@@ -98,7 +104,7 @@ public final class YuvConverter {
      * @param matrix {@link #BT601_VIDEO}, {@link #BT601_FULL} or {@link #BT709_VIDEO}
      * @param dst the destination, a writable direct buffer sharing no byte with a source
      * @param dstRowStride bytes from one output row to the next
-     * @param layout {@link #BGRA}, {@link #RGBA}, {@link #RGB} or {@link #BGR}
+     * @param layout {@link #BGRA}, {@link #RGBA}, {@link #RGB}, {@link #BGR} or {@link #GRAY}
      * @param rotation clockwise degrees: 0, 90, 180 or 270
      * @param mirror whether to flip the turned frame left to right
      * @throws NullPointerException if a buffer is null

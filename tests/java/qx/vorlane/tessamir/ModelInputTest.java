@@ -31,7 +31,7 @@ class ModelInputTest {
         iae("width is 0; it must be 1 to 16384", () -> new ModelInput.Builder(0, 1));
         iae("height is 16385; it must be 1 to 16384", () -> new ModelInput.Builder(1, 16385));
         ModelInput.Builder b = new ModelInput.Builder(224, 224);
-        iae("order is 4; it must be BGRA, RGBA, RGB or BGR", () -> b.order(4));
+        iae("order is 5; it must be BGRA, RGBA, RGB, BGR or GRAY", () -> b.order(5));
         iae("type is -1; it must be UINT8, INT8 or FLOAT32", () -> b.type(-1));
         iae("layout is 2; it must be NHWC or NCHW", () -> b.layout(2));
         iae("filter is 7; it must be NEAREST, BILINEAR or AREA", () -> b.filter(7));
@@ -39,8 +39,9 @@ class ModelInputTest {
         iae("pad is 256; it must be 0 to 255", () -> b.pad(256));
         expect(NullPointerException.class, "mean is null", () -> b.normalize(null, one));
         expect(NullPointerException.class, "std is null", () -> b.normalize(three, null));
-        iae("mean holds 4 values; it must hold 3 (R, G, B)", () -> b.normalize(new float[4], one));
-        iae("std holds 2 values; it must hold 3 (R, G, B)", () -> b.normalize(three, new float[2]));
+        iae("mean holds 4 values; it must hold 3 (R, G, B) or 1 (GRAY)", () -> b.normalize(new float[4], one));
+        iae("std holds 2 values; it must hold 3 (R, G, B) or 1 (GRAY)", () -> b.normalize(three, new float[2]));
+        iae("mean holds 1 and std 3 values; they must hold as many", () -> b.normalize(new float[1], one));
         iae("std[1] is 0.0; it must be finite and not 0", () -> b.normalize(three, new float[] {1, 0, 1}));
         iae("std[2] is NaN; it must be finite and not 0", () -> b.normalize(three, new float[] {1, 1, Float.NaN}));
         iae("std[0] is Infinity; it must be finite and not 0",
@@ -53,6 +54,12 @@ class ModelInputTest {
                 () -> new ModelInput.Builder(2, 2).order(YuvConverter.BGRA).layout(ModelInput.NCHW).build());
         iae("normalize takes type FLOAT32 only, not INT8",
                 () -> new ModelInput.Builder(2, 2).type(ModelInput.INT8).normalize(three, one).build());
+        // One mean and one std for GRAY, three for the other orders, whichever is set first.
+        float[] grayMean = {127.5f}, grayStd = {127.5f};
+        iae("normalize has 3 values; GRAY takes 1", () -> new ModelInput.Builder(2, 2).type(ModelInput.FLOAT32)
+                .normalize(three, one).order(YuvConverter.GRAY).build());
+        iae("normalize has 1 value; RGB takes 3", () -> new ModelInput.Builder(2, 2).type(ModelInput.FLOAT32)
+                .normalize(grayMean, grayStd).build());
         iae("a 16384x16384x3 FLOAT32 tensor takes 3221225472 bytes; one ByteBuffer holds at most 2147483647",
                 () -> new ModelInput.Builder(16384, 16384).type(ModelInput.FLOAT32).build());
         // Finite values whose elements overflow a float: each named at the end where it overflows.
@@ -171,13 +178,8 @@ class ModelInputTest {
      */
     static boolean matches(Frame f, int filter, int rotation, boolean mirror, int[] place, int pad, int i, int j,
                            int rgb) {
-        int dx = place[4], dy = place[5], dw = place[6], dh = place[7];
-        if (i < dy || i >= dy + dh || j < dx || j >= dx + dw) return rgb == (pad << 16 | pad << 8 | pad);
-        double[] real = new double[3];
-        for (double[] row : taps(filter, place[1], place[3], dh, i - dy))
-            for (double[] col : taps(filter, place[0], place[2], dw, j - dx))
-                for (int p = 0; p < 3; p++)
-                    real[p] += row[1] * col[1] * f.sample(p, (int) row[0], (int) col[0], rotation, mirror);
+        double[] real = filtered(f, filter, rotation, mirror, place, i, j);
+        if (real == null) return rgb == (pad << 16 | pad << 8 | pad);
         for (int k = 0; k < 8; k++) {
             int[] yuv = new int[3];
             for (int p = 0; p < 3; p++)
@@ -185,6 +187,26 @@ class ModelInputTest {
             if (YuvReference.rgb(YuvConverter.BT601_FULL, yuv[0], yuv[1], yuv[2]) == rgb) return true;
         }
         return false;
+    }
+
+    /** The exact filtered Y, U and V of tensor pixel (i, j); null outside the placement. */
+    static double[] filtered(Frame f, int filter, int rotation, boolean mirror, int[] place, int i, int j) {
+        int dx = place[4], dy = place[5], dw = place[6], dh = place[7];
+        if (i < dy || i >= dy + dh || j < dx || j >= dx + dw) return null;
+        double[] real = new double[3];
+        for (double[] row : taps(filter, place[1], place[3], dh, i - dy))
+            for (double[] col : taps(filter, place[0], place[2], dw, j - dx))
+                for (int p = 0; p < 3; p++)
+                    real[p] += row[1] * col[1] * f.sample(p, (int) row[0], (int) col[0], rotation, mirror);
+        return real;
+    }
+
+    /** Whether a GRAY element of BT601_FULL is the pad, or the floor or the ceiling of the filtered Y. */
+    static boolean grayMatches(Frame f, int filter, int rotation, boolean mirror, int[] place, int pad, int i, int j,
+                               int gray) {
+        double[] real = filtered(f, filter, rotation, mirror, place, i, j);
+        if (real == null) return gray == pad;
+        return gray == (int) Math.floor(real[0] + 1e-9) || gray == (int) Math.ceil(real[0] - 1e-9);
     }
 
     static ByteBuffer nativeBytes(int capacity) {
@@ -223,6 +245,13 @@ class ModelInputTest {
             wide.position(1);
             FloatBuffer planes = wide.slice();
             f.fill(floats, rotation, mirror, crop, planes);
+            // One channel: NHWC and NCHW the same bytes.
+            ModelInput grays = new ModelInput.Builder(c[2], c[3]).order(YuvConverter.GRAY).filter(c[0]).fit(c[1])
+                    .pad(114).type(ModelInput.FLOAT32).layout(ModelInput.NCHW).normalize(new float[] {127.5f},
+                            new float[] {127.5f}).build();
+            assertEquals(4 * n, grays.byteCount());
+            FloatBuffer gray = nativeBytes(grays.byteCount()).asFloatBuffer();
+            f.fill(grays, rotation, mirror, crop, gray);
             assertEquals((byte) 0xA5, parent.get(4));
             assertEquals((byte) 0xA5, parent.get(5 + bytes.byteCount()));
             for (int i = 0; i < c[3]; i++) {
@@ -234,6 +263,11 @@ class ModelInputTest {
                     int[] rgb = {r, g, b};
                     for (int ch = 0; ch < 3; ch++)
                         assertEquals((float) ((rgb[ch] - (double) mean[ch]) / std[ch]), planes.get(ch * n + i * c[2] + j));
+                    float element = gray.get(i * c[2] + j);
+                    int level = Math.round(element * 127.5f + 127.5f);
+                    assertEquals((float) ((level - 127.5) / 127.5), element);
+                    assertTrue(grayMatches(f, c[0], rotation, mirror, place, 114, i, j, level),
+                            "gray, case " + java.util.Arrays.toString(c) + " pixel " + i + "," + j);
                 }
             }
         }

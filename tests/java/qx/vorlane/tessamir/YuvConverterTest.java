@@ -11,7 +11,8 @@ import qx.vorlane.tessamir.YuvReference.Planes;
 
 class YuvConverterTest {
     static final int[] MATRICES = {YuvConverter.BT601_VIDEO, YuvConverter.BT601_FULL, YuvConverter.BT709_VIDEO};
-    static final int[] LAYOUTS = {YuvConverter.BGRA, YuvConverter.RGBA, YuvConverter.RGB, YuvConverter.BGR};
+    static final int[] LAYOUTS = {YuvConverter.BGRA, YuvConverter.RGBA, YuvConverter.RGB, YuvConverter.BGR,
+        YuvConverter.GRAY};
     static final int[] ROTATIONS = {0, 90, 180, 270};
 
     static int half(int n) {
@@ -141,21 +142,21 @@ class YuvConverterTest {
     /** 1x1 frames: values worked out by hand, including where truncating and rounding differ. */
     @Test
     void knownPixelsInEveryMatrixAndLayout() {
-        int[][] cases = {  // matrix, Y, U, V, R, G, B
-            {YuvConverter.BT601_VIDEO, 100, 50, 200, 212, 69, 0},
-            {YuvConverter.BT601_VIDEO, 235, 128, 128, 254, 254, 254},
-            {YuvConverter.BT601_VIDEO, 10, 255, 0, 0, 54, 255},
-            {YuvConverter.BT601_FULL, 100, 50, 200, 201, 75, 0},
-            {YuvConverter.BT601_FULL, 235, 128, 128, 235, 235, 235},
-            {YuvConverter.BT601_FULL, 10, 255, 0, 0, 58, 235},
-            {YuvConverter.BT709_VIDEO, 100, 50, 200, 227, 76, 0},
-            {YuvConverter.BT709_VIDEO, 235, 128, 128, 255, 255, 255},
-            {YuvConverter.BT709_VIDEO, 10, 255, 0, 0, 41, 255},
+        int[][] cases = {  // matrix, Y, U, V, R, G, B, and the grey of (Y, 128, 128)
+            {YuvConverter.BT601_VIDEO, 100, 50, 200, 212, 69, 0, 97},
+            {YuvConverter.BT601_VIDEO, 235, 128, 128, 254, 254, 254, 254},
+            {YuvConverter.BT601_VIDEO, 10, 255, 0, 0, 54, 255, 0},
+            {YuvConverter.BT601_FULL, 100, 50, 200, 201, 75, 0, 100},
+            {YuvConverter.BT601_FULL, 235, 128, 128, 235, 235, 235, 235},
+            {YuvConverter.BT601_FULL, 10, 255, 0, 0, 58, 235, 10},
+            {YuvConverter.BT709_VIDEO, 100, 50, 200, 227, 76, 0, 98},
+            {YuvConverter.BT709_VIDEO, 235, 128, 128, 255, 255, 255, 255},
+            {YuvConverter.BT709_VIDEO, 10, 255, 0, 0, 41, 255, 0},
         };
         for (int[] c : cases) {
             byte r = (byte) c[4], g = (byte) c[5], b = (byte) c[6], a = (byte) 255, untouched = 0x5A;
             byte[][] expected = {{b, g, r, a, untouched}, {r, g, b, a, untouched}, {r, g, b, untouched},
-                                 {b, g, r, untouched}};
+                                 {b, g, r, untouched}, {(byte) c[7], untouched}};
             for (int layout : LAYOUTS) {
                 ByteBuffer dst = ByteBuffer.allocateDirect(expected[layout].length);
                 dst.put(dst.capacity() - 1, untouched);
@@ -174,7 +175,8 @@ class YuvConverterTest {
 
     /**
      * A 3x2 grey frame (full range, so each byte is its Y) turned and mirrored
-     * as testing/turns.tsv draws it: pixel n (1 to 6, row by row) has Y 10 n.
+     * as testing/turns.tsv draws it, in RGB and in GRAY (whose one byte is
+     * the Y): pixel n (1 to 6, row by row) has Y 10 n.
      */
     @Test
     void rotationsAndMirrorPlacePixelsAsDrawn() throws Exception {
@@ -188,19 +190,22 @@ class YuvConverterTest {
             int rotation = Integer.parseInt(row.fields[0]);
             boolean mirror = row.fields[1].equals("1");
             String[] rows = row.fields[2].split("\\|");
-            int width = rows[0].split(" ").length, stride = 3 * width;
-            byte[] expected = new byte[stride * rows.length];
-            for (int r = 0; r < rows.length; r++) {
-                String[] numbers = rows[r].split(" ");
-                assertEquals(width, numbers.length, where);
-                for (int col = 0; col < width; col++)
-                    Arrays.fill(expected, r * stride + 3 * col, r * stride + 3 * col + 3,
-                            (byte) (10 * Integer.parseInt(numbers[col])));
+            for (int layout : new int[] {YuvConverter.RGB, YuvConverter.GRAY}) {
+                int bpp = YuvReference.bytesPerPixel(layout);
+                int width = rows[0].split(" ").length, stride = bpp * width;
+                byte[] expected = new byte[stride * rows.length];
+                for (int r = 0; r < rows.length; r++) {
+                    String[] numbers = rows[r].split(" ");
+                    assertEquals(width, numbers.length, where);
+                    for (int col = 0; col < width; col++)
+                        Arrays.fill(expected, r * stride + bpp * col, r * stride + bpp * col + bpp,
+                                (byte) (10 * Integer.parseInt(numbers[col])));
+                }
+                ByteBuffer dst = ByteBuffer.allocateDirect(expected.length);
+                YuvConverter.convert(y, 3, uv, uv, 2, 1, 3, 2, YuvConverter.BT601_FULL, dst, stride, layout,
+                        rotation, mirror);
+                assertArrayEquals(expected, contents(dst), where + " layout " + layout);
             }
-            ByteBuffer dst = ByteBuffer.allocateDirect(expected.length);
-            YuvConverter.convert(y, 3, uv, uv, 2, 1, 3, 2, YuvConverter.BT601_FULL, dst, stride,
-                    YuvConverter.RGB, rotation, mirror);
-            assertArrayEquals(expected, contents(dst), where);
             cases++;
         }
         assertEquals(8, cases);

@@ -29,6 +29,7 @@ final class YuvReference {
     }
 
     static int bytesPerPixel(int layout) {
+        if (layout == YuvConverter.GRAY) return 1;
         return layout == YuvConverter.RGB || layout == YuvConverter.BGR ? 3 : 4;
     }
 
@@ -96,6 +97,10 @@ final class YuvReference {
             case YuvConverter.BGR:
                 out[at] = b; out[at + 1] = g; out[at + 2] = r;
                 break;
+            case YuvConverter.GRAY:  // rendered from (Y, 128, 128): r, g and b are one grey
+                if (r != g || g != b) throw new IllegalArgumentException("grey " + Integer.toHexString(rgb));
+                out[at] = r;
+                break;
             default:
                 throw new IllegalArgumentException("layout " + layout);
         }
@@ -122,8 +127,10 @@ final class YuvReference {
                     default: throw new IllegalArgumentException("rotation " + rotation);
                 }
                 int chroma = (row >> 1) * p.uvRowStride + (col >> 1) * p.uvPixelStride;
-                int pixel = rgb(matrix, y.get(row * p.yRowStride + col) & 0xFF,
-                        u.get(chroma) & 0xFF, v.get(chroma) & 0xFF);
+                int luma = y.get(row * p.yRowStride + col) & 0xFF;
+                // GRAY is the colour of (Y, 128, 128): no chroma sample counts.
+                int pixel = layout == YuvConverter.GRAY ? rgb(matrix, luma, 128, 128)
+                        : rgb(matrix, luma, u.get(chroma) & 0xFF, v.get(chroma) & 0xFF);
                 put(out, offset + r * dstRowStride + c * bpp, layout, pixel);
             }
         }
