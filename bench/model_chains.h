@@ -23,6 +23,7 @@ struct model_job {
   ondavel::element_type type;
   ondavel::tensor_layout layout;
   int32_t width, height, pad;
+  ondavel::layout_id order = ondavel::kRgb;
 };
 
 constexpr model_job kModelJobs[] = {
@@ -30,6 +31,10 @@ constexpr model_job kModelJobs[] = {
     {"cls-area", ondavel::kCenterCrop, ondavel::kArea, ondavel::kFloat32, ondavel::kNchw, 224, 224, 0},
     {"det", ondavel::kLetterbox, ondavel::kBilinear, ondavel::kUint8, ondavel::kNhwc, 640, 640, 114},
 };
+
+// det's letterbox as one grey channel, timed beside det.
+constexpr model_job kGrayJob = {"det-gray", ondavel::kLetterbox, ondavel::kBilinear, ondavel::kUint8, ondavel::kNhwc,
+                                640, 640, 114, ondavel::kGray};
 
 constexpr int32_t kModelRotation = 90;
 constexpr float kMean[3] = {123.675f, 116.28f, 103.53f};
@@ -53,14 +58,14 @@ inline std::vector<uint32_t> imagenet_floats() {
 }
 
 inline size_t model_tensor_bytes(const model_job& j) {
-  return size_t(ondavel::tensor_bytes(j.width, j.height, ondavel::kRgb, j.type));
+  return size_t(ondavel::tensor_bytes(j.width, j.height, j.order, j.type));
 }
 
 // Ours: the native fill, as the entry point calls it once its checks pass.
 inline void fill_model(const model_job& j, const uint8_t* nv21, int32_t w, int32_t h, const uint32_t* floats,
                        uint8_t* dst, const ondavel::line_passes* steps = nullptr) {
   const ondavel::yuv_planes planes = {nv21, nv21 + ptrdiff_t(w) * h + 1, nv21 + ptrdiff_t(w) * h, w, w, 2, w, h};
-  const ondavel::tensor_shape shape = {j.width, j.height, ondavel::kRgb, j.type, j.layout, j.filter, j.fit, j.pad,
+  const ondavel::tensor_shape shape = {j.width, j.height, j.order, j.type, j.layout, j.filter, j.fit, j.pad,
                                        j.type == ondavel::kFloat32 ? floats : nullptr};
   if (steps == nullptr)
     fill_tensor(planes, ondavel::kBt601Full, kModelRotation, false, {0, 0, h, w}, shape, dst);

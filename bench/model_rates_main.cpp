@@ -204,6 +204,20 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  // GRAY beside det: the same letterbox, one channel, no chroma read.
+  {
+    const bench::model_job& det = bench::kModelJobs[2];
+    std::vector<uint8_t> rgb(bench::model_tensor_bytes(det)), grey(bench::model_tensor_bytes(bench::kGrayJob));
+    std::vector<contender> pair;
+    pair.push_back({"det", [&] { bench::fill_model(det, frame.data(), w, h, floats.data(), rgb.data()); }});
+    pair.push_back({"det-gray", [&] { bench::fill_model(bench::kGrayJob, frame.data(), w, h, floats.data(), grey.data()); }});
+    for (contender& c : pair) c.convert();
+    time_interleaved(pair, timing{rounds, 0.05, 1});
+    std::printf("\n%-9s %11s %11s %9s\n", "job", "ours ms", "det ms", "/det");
+    std::printf("%-9s %11.3f %11.3f %8.2fx\n", bench::kGrayJob.key, pair[1].median_seconds() * 1e3,
+                pair[0].median_seconds() * 1e3, pair[0].median_seconds() / pair[1].median_seconds());
+  }
+
   // Each path this CPU runs on its own, against libyuv's chain again.
   const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
   std::printf("\n%-9s", "job");
