@@ -16,6 +16,8 @@
 #include "frame_walk.h"
 #include "jni_entry_points.h"
 #include "kernel_choice.h"
+#include "model/scalar_passes.h"
+#include "model/tensor_fill.h"
 #include "model_rules.h"
 #include "nv21_frame.h"
 
@@ -280,6 +282,18 @@ void fuzz_fill(const uint8_t* input, size_t size) {
     if (untouched == 0xA5) first = dst_bytes;
     else require(dst_bytes == first);
   }
+  // The CPU's steps gave the scalar steps' bytes.
+  const ondavel::yuv_planes planes = {y.data(), ub.address, vb.address, y_row_stride, uv_row_stride, pixel_stride,
+                                      width, height};
+  std::vector<uint32_t> bits(table.size());
+  std::memcpy(bits.data(), table.data(), bits.size() * 4);
+  const ondavel::tensor_shape shape = {tensor_w, tensor_h, ondavel::layout_id(order), ondavel::element_type(type),
+                                       ondavel::tensor_layout(layout), ondavel::filter_id(filter),
+                                       ondavel::fit_id(fit), pad, bits.data()};
+  std::vector<uint8_t> scalar(size_t(tensor_need));
+  ondavel::fill_tensor_with(ondavel::kScalarPasses, planes, ondavel::matrix_id(matrix), rotation, mirror,
+                            {crop_x, crop_y, crop_w, crop_h}, shape, scalar.data());
+  require(scalar == first);
 }
 
 }  // namespace

@@ -67,10 +67,13 @@ import java.nio.ByteBuffer;
  * shrinking); along an axis that grows, {@code BILINEAR}'s weights. The two
  * axes' weights multiply.</li>
  * </ul>
- * Each filtered Y, U and V is the exact real-valued result rounded half up
- * (so always its floor or its ceiling); at equal sizes every filter gives the
- * source pixels exactly, so a {@code STRETCH} of the whole frame to its own
- * size is byte for byte {@code convert}'s output.
+ * Each filtered Y, U and V is the floor or the ceiling of the exact
+ * real-valued result, and nearly always the nearest: each axis's weights
+ * are whole numbers summing to 2^14, so the value before its one rounding
+ * (half up) lies within 0.24 of the real one. Every path gives the same
+ * bytes on every CPU. At equal sizes every filter gives the source pixels
+ * exactly, so a {@code STRETCH} of the whole frame to its own size is byte
+ * for byte {@code convert}'s output.
  *
  * <h2>Colour, elements and layout</h2>
  * The colour is the matrix's integer formula (see {@link YuvConverter})
