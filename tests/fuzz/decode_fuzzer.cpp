@@ -290,7 +290,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   const ondavel::tensor_shape shape = {tensor_w, tensor_h, ondavel::layout_id(order), ondavel::element_type(type),
                                        ondavel::tensor_layout(layout), ondavel::filter_id(filter),
                                        ondavel::fit_id(fit), pad, bits.data()};
-  std::vector<uint8_t> scalar(size_t(tensor_need));
+  std::vector<uint8_t> scalar(static_cast<size_t>(tensor_need));
   ondavel::fill_tensor_with(ondavel::kScalarPasses, planes, ondavel::matrix_id(matrix), rotation, mirror,
                             {crop_x, crop_y, crop_w, crop_h}, shape, scalar.data());
   require(scalar == first);
