@@ -24,6 +24,7 @@
 
 #include <stdint.h>
 
+#include "../long_division.h"
 #include "line_passes.h"
 #include "resample.h"
 
@@ -87,7 +88,8 @@ constexpr fixed_taps fixed_weights(const taps& t, uint32_t denominator) {
 constexpr int32_t most_taps(filter_id filter, int32_t m, int32_t n) {
   if (filter == kNearest || m == n) return 1;
   if (filter == kBilinear || m < n) return 2;
-  const uint64_t whole = uint64_t(m) / uint64_t(n) + (uint64_t(m) % uint64_t(n) != 0);
+  const quotient_remainder q = long_divide(uint64_t(m), uint64_t(n));  // no libgcc division on 32-bit ARM
+  const uint64_t whole = q.quotient + (q.remainder != 0);
   return whole + 1 > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(whole + 1);
 }
 
