@@ -417,14 +417,14 @@ TEST(ModelInput, FitRulesAsWritten) {
 // source index), times 255, in units of one sample: the most the weights
 // can move a filtered value.
 double weight_error(const ondavel::fixed_taps& f, const ondavel::taps& t, uint32_t denominator, int parity) {
-  __int128 excess[ondavel::kMaxTaps + 1] = {};
+  int64_t excess[ondavel::kMaxTaps + 1] = {};  // each below 2^45
   for (int k = 0; k < t.count; ++k) {
     const uint64_t real = k == 0 ? t.first_weight : k == t.count - 1 ? t.last_weight : t.middle_weight;
     excess[parity < 0 ? k : (parity + k) >> 1] +=
-        __int128(f.weights[k]) * denominator - __int128(real) * ondavel::kWeightOne;
+        int64_t(f.weights[k]) * denominator - int64_t(real) * ondavel::kWeightOne;
   }
-  __int128 positive = 0;
-  for (const __int128& e : excess) positive += e > 0 ? e : 0;
+  int64_t positive = 0;
+  for (const int64_t e : excess) positive += e > 0 ? e : 0;
   return 255.0 * double(positive) / (double(denominator) * ondavel::kWeightOne);
 }
 
