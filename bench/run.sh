@@ -13,6 +13,11 @@ arm64_root=${prefix}arm64-libyuv-root
 bench_dir=${prefix}bench
 tools_cp=$bench_dir/java/ondavel.jar:$bench_dir/java/ondavel-tools.jar
 sysroot_of() { realpath "$(dirname "$(dirname "$($1-gcc -print-file-name=libc.so.6)")")"; }
+# JvmBench: the tables of the host JVM (6 and 18).
+jvm_bench() {
+  java -Djava.library.path=$bench_dir -cp "$tools_cp:$bench_dir/bench/ondavel-jvm-bench.jar" \
+    qx.vorlane.tessamir.bench.JvmBench "$@"
+}
 
 echo "== building: bench (host with libyuv), armeabi, armeabi-v7a, arm64-v8a, x86"
 build() {
@@ -77,10 +82,9 @@ x86_sysroot=$(sysroot_of i686-linux-gnu)
 
 echo
 echo "== 6. host JVM, natively: milliseconds per 1920x1080 ARGB frame (median of 5 rounds), the library" \
-  "through JNI against a plain Java loop; YuvConverter.convert from direct buffers (median of 9 rounds)" \
+  "through JNI against a plain Java loop; YuvConverter.convert from direct buffers (median of 21 rounds)" \
   "against the same entry point called in a C++ loop inside the JVM"
-java -Djava.library.path=$bench_dir -cp "$tools_cp:$bench_dir/bench/ondavel-jvm-bench.jar" \
-  qx.vorlane.tessamir.bench.JvmBench
+jvm_bench
 
 # The job keys, from the one job list.
 jobs=$(awk -F'\t' '!/^#/ && NF { print $1 }' bench/jobs.txt)
@@ -212,3 +216,11 @@ echo "== 17. x86_64 host ($cpu_model), natively: Mpx/s of convert to GRAY beside
   "least 20 ms; the turned GRAY output first checked to be the colour of (Y, 128, 128) turned pixel by pixel." \
   "Target: GRAY at least 2 x RGB's Mpx/s, upright and at 90"
 $bench_dir/bench/gray_rates $frames/photo-1920x1080.nv21 1920 1080
+
+echo
+echo "== 18. host JVM, natively: ModelInput's jobs of table 14 (the photo, 1920x1080 NV21, BT601_FULL, turned 90," \
+  "the whole upright frame) through ModelInput.fill from Java on direct buffers against the same entry point," \
+  "ModelInput.fillTensor, called in a C++ loop inside the JVM with its real JNIEnv and the same buffers (its" \
+  "tensor checked equal): ms per frame, each the median of 21 rounds of interleaved blocks of about 0.1 s," \
+  "which side goes first alternating. Target: the Java call at most 1.1 x the native loop"
+jvm_bench model $frames/photo-1920x1080.nv21 1920 1080
