@@ -202,38 +202,37 @@ public final class JvmBench {
         String vm = System.getProperty("java.vm.name") + " " + System.getProperty("java.version");
         System.out.printf(Locale.ROOT, "%-34s %10s %15s %14s  %s%n", vm, "Java ms", "native loop ms", "Java / native",
                 "target");
-        int[] job;
-        for (int k = 0; (job = modelJob(k)) != null; k++) {
-            int type = job[2], matrix = job[7], rotation = job[8];
-            ModelInput.Builder builder = new ModelInput.Builder(job[0], job[1]).type(type).layout(job[3])
-                    .filter(job[4]).fit(job[5]).pad(job[6]);
-            float[] elements = null;
-            if (type == ModelInput.FLOAT32) {
-                builder.normalize(Arrays.copyOfRange(meanStd, 0, 3), Arrays.copyOfRange(meanStd, 3, 6));
-                elements = elements(meanStd);
-            }
-            ModelInput input = builder.build();
-            ByteBuffer dst = ByteBuffer.allocateDirect(input.byteCount()).order(ByteOrder.nativeOrder());
-            Runnable fromJava = () -> input.fill(y, width, u, v, width, 2, width, height, matrix, rotation, false, dst);
-            int index = k;
-            float[] values = elements;
-            IntToDoubleFunction nativeLoop = calls -> fillLoop(index, y, u, v, width, height, dst, values, calls);
+        for (int k = 0; modelJob(k) != null; k++) modelInputRow(k, y, u, v, width, height, meanStd);
+    }
 
-            // Both sides make the same tensor, or they are not the same call:
-            // the native loop starts from every byte of the Java call's flipped.
-            fromJava.run();
-            byte[] java = contents(dst), flipped = java.clone();
-            for (int i = 0; i < flipped.length; i++) flipped[i] = (byte) ~flipped[i];
-            dst.duplicate().clear().put(flipped);
-            nativeLoop.applyAsDouble(1);
-            if (!Arrays.equals(java, contents(dst)))
-                throw new AssertionError(modelJobKey(k) + ": the native loop fills another tensor than ModelInput.fill");
+    /** One row of the table: job {@code k} from Java against the native loop, after checking both fill alike. */
+    static void modelInputRow(int k, ByteBuffer y, ByteBuffer u, ByteBuffer v, int width, int height, float[] meanStd) {
+        int[] job = modelJob(k);
+        int type = job[2], matrix = job[7], rotation = job[8];
+        ModelInput.Builder builder = new ModelInput.Builder(job[0], job[1]).type(type).layout(job[3]).filter(job[4])
+                .fit(job[5]).pad(job[6]);
+        if (type == ModelInput.FLOAT32)
+            builder.normalize(Arrays.copyOfRange(meanStd, 0, 3), Arrays.copyOfRange(meanStd, 3, 6));
+        float[] elements = type == ModelInput.FLOAT32 ? elements(meanStd) : null;
+        ModelInput input = builder.build();
+        ByteBuffer dst = ByteBuffer.allocateDirect(input.byteCount()).order(ByteOrder.nativeOrder());
+        Runnable fromJava = () -> input.fill(y, width, u, v, width, 2, width, height, matrix, rotation, false, dst);
+        IntToDoubleFunction nativeLoop = calls -> fillLoop(k, y, u, v, width, height, dst, elements, calls);
 
-            double[] ms = javaAgainstNative(fromJava, nativeLoop);
-            double ratio = ms[0] / ms[1];
-            System.out.printf(Locale.ROOT, "%-34s %10.3f %15.3f %13.2fx  <= 1.1x %s%n", modelJobKey(k), ms[0], ms[1],
-                    ratio, ratio <= 1.1 ? "met" : "NOT met");
-            System.out.flush();
-        }
+        // Both sides make the same tensor, or they are not the same call:
+        // the native loop starts from every byte of the Java call's flipped.
+        fromJava.run();
+        byte[] java = contents(dst), flipped = java.clone();
+        for (int i = 0; i < flipped.length; i++) flipped[i] = (byte) ~flipped[i];
+        dst.duplicate().clear().put(flipped);
+        nativeLoop.applyAsDouble(1);
+        if (!Arrays.equals(java, contents(dst)))
+            throw new AssertionError(modelJobKey(k) + ": the native loop fills another tensor than ModelInput.fill");
+
+        double[] ms = javaAgainstNative(fromJava, nativeLoop);
+        double ratio = ms[0] / ms[1];
+        System.out.printf(Locale.ROOT, "%-34s %10.3f %15.3f %13.2fx  <= 1.1x %s%n", modelJobKey(k), ms[0], ms[1],
+                ratio, ratio <= 1.1 ? "met" : "NOT met");
+        System.out.flush();
     }
 }
