@@ -51,18 +51,18 @@ extern "C" JNIEXPORT jdouble JNICALL Java_qx_vorlane_tessamir_bench_JvmBench_fil
   return time_calls(env, calls, [&] {
     Java_qx_vorlane_tessamir_ModelInput_fillTensor(
         env, cls, y, width, u, v, width, 2, width, height, ondavel::kBt601Full, bench::kModelRotation, JNI_FALSE, 0,
-        0, height, width, dst, j.width, j.height, ondavel::kRgb, j.type, j.layout, j.filter, j.fit, j.pad,
+        0, height, width, dst, j.width, j.height, j.order, j.type, j.layout, j.filter, j.fit, j.pad,
         j.type == ondavel::kFloat32 ? elements : nullptr);
   });
 }
 
-// Job `job` in ModelInput's numbers, {width, height, type, layout, filter,
-// fit, pad, matrix, rotation}, or null past the last.
+// Job `job` in ModelInput's numbers, {width, height, order, type, layout,
+// filter, fit, pad, matrix, rotation}, or null past the last.
 extern "C" JNIEXPORT jintArray JNICALL Java_qx_vorlane_tessamir_bench_JvmBench_modelJob(JNIEnv* env, jclass,
                                                                                        jint job) {
   if (job < 0 || job >= kModelJobCount) return nullptr;
   const bench::model_job& j = bench::kModelJobs[job];
-  const jint values[] = {j.width, j.height, j.type, j.layout, j.filter, j.fit, j.pad, ondavel::kBt601Full,
+  const jint values[] = {j.width, j.height, j.order, j.type, j.layout, j.filter, j.fit, j.pad, ondavel::kBt601Full,
                          bench::kModelRotation};
   jintArray out = env->NewIntArray(jsize(std::size(values)));
   if (out != nullptr) env->SetIntArrayRegion(out, 0, jsize(std::size(values)), values);

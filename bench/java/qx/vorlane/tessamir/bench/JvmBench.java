@@ -64,7 +64,10 @@ public final class JvmBench {
     static native double fillLoop(int job, ByteBuffer y, ByteBuffer u, ByteBuffer v, int width, int height,
                                   ByteBuffer dst, float[] elements, int calls);
 
-    /** ModelInput job {@code job}: {width, height, type, layout, filter, fit, pad, matrix, rotation}; null past the last. */
+    /**
+     * ModelInput job {@code job}: {width, height, order, type, layout, filter, fit, pad, matrix, rotation}; null
+     * past the last.
+     */
     static native int[] modelJob(int job);
 
     static native String modelJobKey(int job);
@@ -208,9 +211,9 @@ public final class JvmBench {
     /** One row of the table: job {@code k} from Java against the native loop, after checking both fill alike. */
     static void modelInputRow(int k, ByteBuffer y, ByteBuffer u, ByteBuffer v, int width, int height, float[] meanStd) {
         int[] job = modelJob(k);
-        int type = job[2], matrix = job[7], rotation = job[8];
-        ModelInput.Builder builder = new ModelInput.Builder(job[0], job[1]).type(type).layout(job[3]).filter(job[4])
-                .fit(job[5]).pad(job[6]);
+        int type = job[3], matrix = job[8], rotation = job[9];
+        ModelInput.Builder builder = new ModelInput.Builder(job[0], job[1]).order(job[2]).type(type).layout(job[4])
+                .filter(job[5]).fit(job[6]).pad(job[7]);
         if (type == ModelInput.FLOAT32)
             builder.normalize(Arrays.copyOfRange(meanStd, 0, 3), Arrays.copyOfRange(meanStd, 3, 6));
         float[] elements = type == ModelInput.FLOAT32 ? elements(meanStd) : null;
