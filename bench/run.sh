@@ -26,10 +26,10 @@ mkdir -p "$(dirname "${prefix}x")"
 pids=()
 build bench host_bench job_rates turn_rates gray_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
-for preset in armeabi armeabi-v7a; do
-  build $preset insn_count &
-  pids+=($!)
-done
+build armeabi insn_count model_count &
+pids+=($!)
+build armeabi-v7a insn_count &
+pids+=($!)
 build arm64-v8a insn_count model_count &
 pids+=($!)
 build x86 kernel_rates &
@@ -212,3 +212,12 @@ echo "== 17. x86_64 host ($cpu_model), natively: Mpx/s of convert to GRAY beside
   "least 20 ms; the turned GRAY output first checked to be the colour of (Y, 128, 128) turned pixel by pixel." \
   "Target: GRAY at least 2 x RGB's Mpx/s, upright and at 90"
 $bench_dir/bench/gray_rates $frames/photo-1920x1080.nv21 1920 1080
+
+echo
+echo "== 18. armeabi (ARMv5TE) under qemu-arm -cpu arm926: executed instructions per frame of ModelInput's jobs of" \
+  "table 14 on the photo, 1920x1080 NV21 turned 90, on the scalar path: ours (the native fill, its separable" \
+  "fixed-point steps) against the same tensor by the exact per-pixel sum of the real weights, the pass before the" \
+  "separable steps (the route ours keeps for AREA shrinking past 16 taps); a run with the job less one without" \
+  "it. Target: ours at most 0.5 x the exact sum on every job"
+bench/model_counts.sh qemu-arm arm926 "$v7a_sysroot" ${prefix}armeabi/bench/model_count \
+  $frames/photo-1920x1080.nv21 1920 1080 exact
