@@ -3,7 +3,7 @@
 // crop's source rectangle (NV21 is NV12 with V first; scaling does not care),
 // NV12ToI420Rotate, I420ToRGB24Matrix, then a C loop for the floats or the
 // pad. libyuv's functions come in as pointers, so the host links them and
-// the arm64 counting program loads them at run time.
+// the counting program loads them at run time.
 #pragma once
 
 #include <stddef.h>
@@ -61,16 +61,33 @@ inline size_t model_tensor_bytes(const model_job& j) {
   return size_t(ondavel::tensor_bytes(j.width, j.height, j.order, j.type));
 }
 
+// The frame's planes and the job's tensor, as the entry point hands them to the fill.
+inline ondavel::yuv_planes model_planes(const uint8_t* nv21, int32_t w, int32_t h) {
+  return {nv21, nv21 + ptrdiff_t(w) * h + 1, nv21 + ptrdiff_t(w) * h, w, w, 2, w, h};
+}
+
+inline ondavel::tensor_shape model_shape(const model_job& j, const uint32_t* floats) {
+  return {j.width, j.height, j.order, j.type, j.layout, j.filter, j.fit, j.pad,
+          j.type == ondavel::kFloat32 ? floats : nullptr};
+}
+
 // Ours: the native fill, as the entry point calls it once its checks pass.
 inline void fill_model(const model_job& j, const uint8_t* nv21, int32_t w, int32_t h, const uint32_t* floats,
                        uint8_t* dst, const ondavel::line_passes* steps = nullptr) {
-  const ondavel::yuv_planes planes = {nv21, nv21 + ptrdiff_t(w) * h + 1, nv21 + ptrdiff_t(w) * h, w, w, 2, w, h};
-  const ondavel::tensor_shape shape = {j.width, j.height, j.order, j.type, j.layout, j.filter, j.fit, j.pad,
-                                       j.type == ondavel::kFloat32 ? floats : nullptr};
+  const ondavel::yuv_planes planes = model_planes(nv21, w, h);
+  const ondavel::tensor_shape shape = model_shape(j, floats);
   if (steps == nullptr)
     fill_tensor(planes, ondavel::kBt601Full, kModelRotation, false, {0, 0, h, w}, shape, dst);
   else  // one kernel's steps, whatever this CPU would choose
     fill_tensor_with(*steps, planes, ondavel::kBt601Full, kModelRotation, false, {0, 0, h, w}, shape, dst);
+}
+
+// The same job by the exact per-pixel sum, the arithmetic of the pass before
+// the separable steps.
+inline void fill_model_exact(const model_job& j, const uint8_t* nv21, int32_t w, int32_t h, const uint32_t* floats,
+                             uint8_t* dst) {
+  fill_tensor_exact(model_planes(nv21, w, h), ondavel::kBt601Full, kModelRotation, false, {0, 0, h, w},
+                    model_shape(j, floats), dst);
 }
 
 // libyuv's signatures (libyuv/scale_uv.h, rotate.h, convert_from.h), its enums as ints.

@@ -1,7 +1,9 @@
 // One ModelInput bench job (model_chains.h), for counting executed
-// instructions under qemu: ours (the native fill) or libyuv's chain, its
-// functions loaded from libyuv.so.0 at run time.
-// Usage: model_count ours|libyuv JOB FRAME.nv21 WIDTH HEIGHT [empty]
+// instructions under qemu: ours (the native fill), exact (the same tensor by
+// the exact per-pixel sum, the pass before the separable steps) or libyuv's
+// chain, its functions loaded from libyuv.so.0 at run time, and only for it,
+// so the program runs where there is no libyuv (armeabi).
+// Usage: model_count ours|exact|libyuv JOB FRAME.nv21 WIDTH HEIGHT [empty]
 // With "empty" the run does everything but the job (frame read, libyuv
 // loaded, buffers made): the difference between the two runs is the job.
 #include <dlfcn.h>
@@ -39,15 +41,17 @@ bench::libyuv_chain_functions loaded_libyuv() {
 
 int main(int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: %s ours|libyuv JOB FRAME.nv21 WIDTH HEIGHT [empty]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|exact|libyuv JOB FRAME.nv21 WIDTH HEIGHT [empty]\n", argv[0]);
     return 2;
   }
-  const bool ours = std::strcmp(argv[1], "ours") == 0;
+  const char* who = argv[1];
   const bench::model_job* job = nullptr;
   for (const bench::model_job& j : bench::kModelJobs)
     if (std::strcmp(j.key, argv[2]) == 0) job = &j;
-  if (job == nullptr || (!ours && std::strcmp(argv[1], "libyuv") != 0)) {
-    std::fprintf(stderr, "no contender %s or job %s\n", argv[1], argv[2]);
+  const bool ours = std::strcmp(who, "ours") == 0, exact = std::strcmp(who, "exact") == 0;
+  const bool libyuv = std::strcmp(who, "libyuv") == 0;
+  if (job == nullptr || !(ours || exact || libyuv)) {
+    std::fprintf(stderr, "no contender %s or job %s\n", who, argv[2]);
     return 2;
   }
   const int32_t w = std::atoi(argv[4]), h = std::atoi(argv[5]);
@@ -55,12 +59,14 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> frame = read_frame_or_exit(argv[3], w, h);
   const std::vector<uint32_t> floats = bench::imagenet_floats();
   std::vector<uint8_t> out(bench::model_tensor_bytes(*job));
-  bench::libyuv_chain chain(loaded_libyuv(), *job, w, h);
-  if (!empty) {
+  if (libyuv) {
+    bench::libyuv_chain chain(loaded_libyuv(), *job, w, h);
+    if (!empty) chain.run(frame.data(), out.data());
+  } else if (!empty) {
     if (ours)
       bench::fill_model(*job, frame.data(), w, h, floats.data(), out.data());
     else
-      chain.run(frame.data(), out.data());
+      bench::fill_model_exact(*job, frame.data(), w, h, floats.data(), out.data());
   }
   // A byte of the result, so the work cannot be dropped.
   std::printf("%d\n", out[out.size() / 2]);

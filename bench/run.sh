@@ -31,10 +31,10 @@ mkdir -p "$(dirname "${prefix}x")"
 pids=()
 build bench host_bench job_rates turn_rates gray_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
-for preset in armeabi armeabi-v7a; do
-  build $preset insn_count &
-  pids+=($!)
-done
+build armeabi insn_count model_count &
+pids+=($!)
+build armeabi-v7a insn_count &
+pids+=($!)
 build arm64-v8a insn_count model_count &
 pids+=($!)
 build x86 kernel_rates &
@@ -224,3 +224,12 @@ echo "== 18. host JVM, natively: ModelInput's jobs of table 14 (the photo, 1920x
   "tensor checked equal): ms per frame, each the median of 21 rounds of interleaved blocks of about 0.1 s," \
   "which side goes first alternating. Target: the Java call at most 1.1 x the native loop"
 jvm_bench model $frames/photo-1920x1080.nv21 1920 1080
+
+echo
+echo "== 19. armeabi (ARMv5TE) under qemu-arm -cpu arm926: executed instructions per frame of ModelInput's jobs of" \
+  "table 14 on the photo, 1920x1080 NV21 turned 90, on the scalar path: ours (the native fill, its separable" \
+  "fixed-point steps) against the same tensor by the exact per-pixel sum of the real weights, the pass before the" \
+  "separable steps (the route ours keeps for AREA shrinking past 16 taps); a run with the job less one without" \
+  "it. Target: ours at most 0.5 x the exact sum on every job"
+bench/model_counts.sh qemu-arm arm926 "$v7a_sysroot" ${prefix}armeabi/bench/model_count \
+  $frames/photo-1920x1080.nv21 1920 1080 exact

@@ -386,10 +386,10 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
   }
 }
 
-}  // namespace
-
-void fill_tensor_with(const line_passes& given, const yuv_planes& s, matrix_id matrix, int32_t rotation,
-                      bool mirror, rect crop, const tensor_shape& t, uint8_t* dst) {
+// The pass, by the exact sum for every pixel when exact_sum is set, else
+// only where the taps do not fit the separable steps.
+void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror,
+                 rect crop, const tensor_shape& t, uint8_t* dst, bool exact_sum) {
   const line_passes passes = passes_or_scalar(given);
   const fitted f = fit_crop(t.fit, crop, t.width, t.height);
   const rect& src = f.source;
@@ -433,10 +433,22 @@ void fill_tensor_with(const line_passes& given, const yuv_planes& s, matrix_id m
     const colour_matrix& m = matrix_of(matrix);
     for (int32_t y = 0; y < 256; ++y) p.gray_of[y] = uint8_t(yuv_to_rgb(m, y, 128, 128).r);
   }
-  if (x_taps > kMaxTaps || y_taps > kMaxTaps)
+  if (exact_sum || x_taps > kMaxTaps || y_taps > kMaxTaps)
     exact_lines(p, passes);
   else
     separable_lines(p, passes);
+}
+
+}  // namespace
+
+void fill_tensor_with(const line_passes& passes, const yuv_planes& s, matrix_id matrix, int32_t rotation,
+                      bool mirror, rect crop, const tensor_shape& t, uint8_t* dst) {
+  fill_routed(passes, s, matrix, rotation, mirror, crop, t, dst, false);
+}
+
+void fill_tensor_exact(const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror, rect crop,
+                       const tensor_shape& t, uint8_t* dst) {
+  fill_routed(chosen_passes(), s, matrix, rotation, mirror, crop, t, dst, true);
 }
 
 void fill_tensor(const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror, rect crop,

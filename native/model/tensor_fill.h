@@ -42,4 +42,9 @@ void fill_tensor(const yuv_planes& s, matrix_id matrix, int32_t rotation, bool m
 void fill_tensor_with(const line_passes& passes, const yuv_planes& s, matrix_id matrix, int32_t rotation,
                       bool mirror, rect crop, const tensor_shape& t, uint8_t* dst);
 
+// The same tensor by the exact per-pixel sum that shrinking past kMaxTaps
+// takes, whatever the taps: the bench's yardstick for the separable steps.
+void fill_tensor_exact(const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror, rect crop,
+                       const tensor_shape& t, uint8_t* dst);
+
 }  // namespace ondavel

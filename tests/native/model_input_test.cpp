@@ -644,6 +644,50 @@ TEST(ModelInput, FillsWithin64KBOfStack) {
 #endif
 }
 
+// The bench's yardstick, the exact sum forced whatever the taps: each
+// filtered Y, U and V is its real value rounded half up, so every pixel is
+// one colour, on small frames shrinking and growing, turned and mirrored.
+TEST(ModelInput, ExactSumIsTheRealValueRoundedHalfUp) {
+  const ondavel::colour_matrix& m = ondavel::matrix_of(ondavel::kBt601Full);
+  int counter = 0, failures = 0;
+  for (const frame_case& fc : kFrameCases) {
+    for (int rotation : {0, 90, 180, 270}) {
+      const bool mirror = ++counter % 2 == 0;
+      frames::guarded_frame g(fc.width, fc.height, frames::kModes[counter % 4], fc.y_pad, fc.uv_pad);
+      g.fill(frames::byte_source{uint32_t(counter * 104729)});
+      const upright_frame f = {g.planes(), rotation, mirror};
+      const rect crop = {0, 0, f.width(), f.height()};
+      for (int filter : {ondavel::kBilinear, ondavel::kArea}) {
+        const tensor_case c = {fc.tensor_width, fc.tensor_height, ondavel::kRgb, filter, ondavel::kLetterbox, 9};
+        const ondavel::tensor_shape shape = shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr);
+        std::vector<uint8_t> t(size_t(ondavel::tensor_bytes(shape)));
+        ondavel::fill_tensor_exact(f.s, ondavel::kBt601Full, rotation, mirror, crop, shape, t.data());
+        rect src, dst;
+        literal_fit(c.fit, crop, c.width, c.height, &src, &dst);
+        for (int i = 0; i < dst.height && failures < 3; ++i) {
+          const std::vector<tap> rows = literal_taps(filter, src.y, src.height, dst.height, i);
+          for (int j = 0; j < dst.width && failures < 3; ++j) {
+            const std::vector<tap> cols = literal_taps(filter, src.x, src.width, dst.width, j);
+            double real[3] = {0, 0, 0};
+            for (const tap& r : rows)
+              for (const tap& col : cols)
+                for (int p = 0; p < 3; ++p) real[p] += r.weight * col.weight * f.sample(p, r.index, col.index);
+            int nearest[3];
+            for (int p = 0; p < 3; ++p) nearest[p] = int(std::floor(real[p] + 0.5 + 1e-9));
+            const ondavel::rgb_triple e = ondavel::yuv_to_rgb(m, nearest[0], nearest[1], nearest[2]);
+            const colour got = pixel_of(t.data(), c, ondavel::kNhwc, dst.y + i, dst.x + j);
+            if (got.r != e.r || got.g != e.g || got.b != e.b)
+              ++failures, ADD_FAILURE() << fc.width << "x" << fc.height << " to " << c.width << "x" << c.height
+                                        << " rotation " << rotation << " filter " << filter << ": pixel " << i
+                                        << "," << j << " is " << got.r << "," << got.g << "," << got.b
+                                        << "; Y U V " << real[0] << " " << real[1] << " " << real[2];
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- The entry point ------------------------------------------------------
 
 // A call of testing/bad_calls/model_input.tsv, with its array of float
