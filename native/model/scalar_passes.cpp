@@ -12,10 +12,17 @@ void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, 
     for (int32_t c = 0; c < count; ++c) out[c] = int16_t(row[c * step] << kLineBits);
     return;
   }
+  constexpr int32_t kRound = 1 << (kWeightBits - kLineBits - 1), kShift = kWeightBits - kLineBits;
+  if (taps == 2) {  // BILINEAR's lines: the two rows and weights held
+    const uint8_t *a = rows[0], *b = rows[1];
+    const int32_t wa = weights[0], wb = weights[1];
+    for (int32_t c = 0; c < count; ++c, a += step, b += step) out[c] = int16_t((wa * *a + wb * *b + kRound) >> kShift);
+    return;
+  }
   for (int32_t c = 0; c < count; ++c) {
     int32_t sum = 0;
     for (int32_t k = 0; k < taps; ++k) sum += weights[k] * rows[k][c * step];
-    out[c] = int16_t((sum + (1 << (kWeightBits - kLineBits - 1))) >> (kWeightBits - kLineBits));
+    out[c] = int16_t((sum + kRound) >> kShift);
   }
 }
 
