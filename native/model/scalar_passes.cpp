@@ -29,6 +29,13 @@ void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, 
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                 uint8_t* out) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
+  if (taps == 2) {  // BILINEAR: one pair of weights a pixel
+    for (int32_t j = 0; j < count; ++j) {
+      const int16_t* from = line + starts[j];
+      out[j] = uint8_t((weights[2 * j] * from[0] + weights[2 * j + 1] * from[1] + (1 << (kShift - 1))) >> kShift);
+    }
+    return;
+  }
   for (int32_t j = 0; j < count; ++j) {
     const int16_t* from = line + starts[j];
     const int16_t* w = weights + j * taps;
@@ -63,15 +70,25 @@ inline void put_element(uint8_t* p, int32_t type, const uint32_t* floats, int32_
   }
 }
 
-bool emit(const emit_block& e) {
+template <int32_t Type>
+void emit_typed(const emit_block& e) {
   for (int32_t l = 0; l < e.lines; ++l) {
     uint8_t* at = e.origin + l * e.line_step;
     const ptrdiff_t from = l * e.plane_stride;
     for (int32_t s = 0; s < e.count; ++s, at += e.sample_step) {
-      for (int32_t c = 0; c < e.channels; ++c) put_element(at + e.channel_step[c], e.type, e.floats, c, e.planes[c][from + s]);
+      for (int32_t c = 0; c < e.channels; ++c) put_element(at + e.channel_step[c], Type, e.floats, c, e.planes[c][from + s]);
       if (e.alpha >= 0) at[e.alpha] = 0xFF;
     }
   }
+}
+
+bool emit(const emit_block& e) {
+  if (e.type == 0)
+    emit_typed<0>(e);
+  else if (e.type == 1)
+    emit_typed<1>(e);
+  else
+    emit_typed<2>(e);
   return true;
 }
 
