@@ -137,7 +137,7 @@ typedef struct ondavel_model_input {
   int32_t fit;
   int32_t pad;
   size_t byte_count; /* the bytes of one tensor: width x height x channels x bytes per element */
-  uint32_t elements[3 * 256]; /* FLOAT32: the bits of each element, R for v = 0..255, then G, then B */
+  uint32_t elements[3 * 256]; /* FLOAT32 only: the bits of each element, R for v = 0..255, then G, B */
 } ondavel_model_input;
 
 /* The builder's defaults for a width x height tensor: RGB, UINT8, NHWC, BILINEAR, STRETCH, pad 0. */

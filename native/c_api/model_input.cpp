@@ -59,9 +59,20 @@ rect crop_of(const ondavel_rect* crop, int32_t width, int32_t height, int32_t ro
 }  // namespace
 }  // namespace ondavel
 
+// Field by field: an initialiser of the whole record would zero it with a
+// call to memset, which the library does not link.
 extern "C" ONDAVEL_EXPORT ondavel_model_input_settings ondavel_model_input_defaults(int32_t width, int32_t height) {
-  ondavel_model_input_settings s = {width,           height, ONDAVEL_RGB, ONDAVEL_UINT8, ONDAVEL_NHWC, ONDAVEL_BILINEAR,
-                                    ONDAVEL_STRETCH, 0,      false,       {0, 0, 0},     {1, 1, 1}};
+  ondavel_model_input_settings s;
+  s.width = width;
+  s.height = height;
+  s.order = ONDAVEL_RGB;
+  s.type = ONDAVEL_UINT8;
+  s.layout = ONDAVEL_NHWC;
+  s.filter = ONDAVEL_BILINEAR;
+  s.fit = ONDAVEL_STRETCH;
+  s.pad = 0;
+  s.normalize = false;
+  for (int c = 0; c < 3; ++c) s.mean[c] = 0, s.std[c] = 1;
   return s;
 }
 
@@ -85,11 +96,12 @@ extern "C" ONDAVEL_EXPORT int ondavel_model_input_setup(ondavel_model_input* inp
   input->fit = s.fit;
   input->pad = s.pad;
   input->byte_count = size_t(tensor_bytes(s.width, s.height, s.order, s.type));
-  // The nearest float to (v - mean) / std, computed in double as Java does.
-  for (int32_t c = 0; c < 3; ++c) {
+  // FLOAT32's elements: the nearest float to (v - mean) / std, computed in
+  // double as Java does. Other types leave the table as it was.
+  for (int32_t c = 0; s.type == kFloat32 && c < 3; ++c) {
     const double mean = s.normalize ? s.mean[c] : 0, std_dev = s.normalize ? s.std[c] : 1;
     for (int32_t v = 0; v < 256; ++v)
-      input->elements[c * 256 + v] = s.type == kFloat32 ? __builtin_bit_cast(uint32_t, float((v - mean) / std_dev)) : 0;
+      input->elements[c * 256 + v] = __builtin_bit_cast(uint32_t, float((v - mean) / std_dev));
   }
   return ONDAVEL_OK;
 }
