@@ -1,6 +1,8 @@
 // Drives the entry points with arbitrary sizes, strides, plane
 // arrangements, matrices, layouts, rotations, crops, tensor settings,
-// buffer lengths and bytes.
+// buffer lengths and bytes, each call through the JNI glue and again
+// through the C API, which must accept and refuse alike, with the same
+// message, and write the same bytes.
 // Arrays and buffers are exactly as long as the input says, on the heap, so
 // the sanitizers catch a read or write even one byte outside them.
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "kernel_choice.h"
 #include "model_rules.h"
 #include "nv21_frame.h"
+#include "ondavel.h"
 
 namespace {
 
@@ -33,6 +36,23 @@ size_t pick_length(uint8_t mode, uint8_t low, uint64_t needed) {
 
 void require(bool ok) {
   if (!ok) __builtin_trap();
+}
+
+// An empty buffer, as a C caller passes it: a pointer with a size of 0 (a
+// null pointer is refused, whatever its size), like Java's empty direct
+// buffer.
+uint8_t* or_empty(uint8_t* p) {
+  static uint8_t none;
+  return p != nullptr ? p : &none;
+}
+
+// A C call's status and message against the JNI call's outcome: both
+// accepted, or both refused with the same message and kind.
+void require_same_outcome(const fake::Env& env, int status, const char* message) {
+  require((status == ONDAVEL_OK) == !env.exception_pending);
+  if (status == ONDAVEL_OK) return;
+  require(env.exception_message == message);
+  require((status == ONDAVEL_ERROR_NULL) == (env.exception_class == "java/lang/NullPointerException"));
 }
 
 void fuzz_decode(const uint8_t* data, size_t size);
@@ -84,6 +104,20 @@ void fuzz_decode(const uint8_t* data, size_t size) {
   const uint64_t written = env.exception_pending ? 0 : ondavel::output_bytes(width, height, type);
   const uint8_t* out = reinterpret_cast<const uint8_t*>(rgb.ints.data());
   for (size_t i = written; i < rgb_length * 4; ++i) require(out[i] == 0xA5);
+
+  // The same call in C, unless the VM failed to pin (a fault only JNI has).
+  if ((flags & 6) == 0) {
+    std::vector<int32_t> ints(rgb_length, kUntouched);
+    char message[ONDAVEL_MESSAGE_SIZE];
+    std::vector<uint8_t> source(frame.begin(), frame.end());
+    int32_t no_ints;
+    int32_t* c_rgb = ints.empty() ? &no_ints : ints.data();
+    const int status = ondavel_decode_yuv420sp(
+        (flags & 0x18) == 0x08 ? nullptr : c_rgb, ints.size(), (flags & 0x18) == 0x10 ? nullptr : or_empty(source.data()), source.size(), width, height, type,
+        message, sizeof message);
+    require_same_outcome(env, status, message);
+    require(rgb_length == 0 || std::memcmp(ints.data(), rgb.ints.data(), rgb_length * 4) == 0);
+  }
 
   // Every other kernel this CPU runs, on exactly sized copies, must agree
   // byte for byte with what the call wrote through the chosen one.
@@ -162,6 +196,21 @@ void fuzz_convert(const uint8_t* data, size_t size) {
                                                 dst_row_stride, layout, rotation, mirror);
   require(env.calls_while_pending.empty());
   require(chroma_a == a_before && chroma_b == b_before);
+
+  // The same call in C: into a fresh destination, or (dst inside y) the
+  // same one.
+  std::vector<uint8_t> c_dst(dst_bytes.size(), 0xA5);
+  const bool dst_in_y = arrangement == 3 && y_need > 0;
+  const ondavel_frame c_frame = {or_empty(yb.address), size_t(yb.capacity), or_empty(ub.address),
+                                 size_t(ub.capacity),  or_empty(vb.address), size_t(vb.capacity),
+                                 y_row_stride,         uv_row_stride,        pixel_stride,
+                                 width,                height};
+  char message[ONDAVEL_MESSAGE_SIZE];
+  const int status = ondavel_convert(&c_frame, matrix, or_empty(dst_in_y ? db.address : c_dst.data()),
+                                     dst_in_y ? size_t(db.capacity) : c_dst.size(), dst_row_stride, layout, rotation,
+                                     mirror, message, sizeof message);
+  require_same_outcome(env, status, message);
+  require(c_dst == dst_bytes || dst_in_y);
   if (env.exception_pending) {
     // Nothing written: not dst, not the sources it may lie in.
     require(y == y_before);
@@ -269,6 +318,25 @@ void fuzz_fill(const uint8_t* input, size_t size) {
         fake::as_float_array(&elements));
     require(env.calls_while_pending.empty());
     require(y == y_before && chroma_a == a_before && chroma_b == b_before);
+
+    // The same call in C, the settings as a record, the table as its
+    // elements, dst as bytes; a FloatBuffer (its message counts floats) and
+    // a byte order are Java's alone.
+    if (!floats && !(other_order && type == ondavel::kFloat32)) {
+      ondavel_model_input record = {tensor_w, tensor_h, order, type, layout, filter, fit, pad, 0, {}};
+      std::memcpy(record.elements, table.data(), sizeof record.elements);
+      const ondavel_frame c_frame = {or_empty(yb.address), size_t(yb.capacity), or_empty(ub.address),
+                                     size_t(ub.capacity),  or_empty(vb.address), size_t(vb.capacity),
+                                     y_row_stride,         uv_row_stride,        pixel_stride,
+                                     width,                height};
+      const ondavel_rect crop = {crop_x, crop_y, crop_w, crop_h};
+      std::vector<uint8_t> c_dst(dst_length, untouched);
+      char message[ONDAVEL_MESSAGE_SIZE];
+      const int status = ondavel_model_input_fill(&record, &c_frame, matrix, rotation, mirror, &crop,
+                                                  or_empty(c_dst.data()), c_dst.size(), message, sizeof message);
+      require_same_outcome(env, status, message);
+      require(c_dst == dst_bytes);
+    }
     if (env.exception_pending) {
       for (uint8_t b : dst_bytes) require(b == untouched);
       return;
