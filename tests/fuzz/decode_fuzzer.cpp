@@ -112,9 +112,9 @@ void fuzz_decode(const uint8_t* data, size_t size) {
     std::vector<uint8_t> source(frame.begin(), frame.end());
     int32_t no_ints;
     int32_t* c_rgb = ints.empty() ? &no_ints : ints.data();
-    const int status = ondavel_decode_yuv420sp(
-        (flags & 0x18) == 0x08 ? nullptr : c_rgb, ints.size(), (flags & 0x18) == 0x10 ? nullptr : or_empty(source.data()), source.size(), width, height, type,
-        message, sizeof message);
+    const uint8_t* c_frame = (flags & 0x18) == 0x10 ? nullptr : or_empty(source.data());
+    const int status = ondavel_decode_yuv420sp((flags & 0x18) == 0x08 ? nullptr : c_rgb, ints.size(), c_frame,
+                                               source.size(), width, height, type, message, sizeof message);
     require_same_outcome(env, status, message);
     require(rgb_length == 0 || std::memcmp(ints.data(), rgb.ints.data(), rgb_length * 4) == 0);
   }
