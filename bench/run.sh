@@ -24,7 +24,7 @@ build() {
 mkdir -p "$(dirname "${prefix}x")"
 # Side by side: on a fresh clone the builds take longer than the tables.
 pids=()
-build bench host_bench job_rates turn_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
+build bench host_bench job_rates c_api_rates turn_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
 for preset in armeabi armeabi-v7a; do
   build $preset insn_count &
@@ -204,3 +204,10 @@ echo "== 16. ModelInput's filters against a peer, OpenCV $(pkg-config --modversi
   "column at 224) NEAREST takes the later one and INTER_NEAREST_EXACT the earlier; growing, AREA is BILINEAR" \
   "and INTER_AREA its own interpolation"
 $bench_dir/bench/model_peer $frames/photo-1920x1080.nv21 1920 1080
+
+echo
+echo "== 17. x86_64 host ($cpu_model), natively: the C API (include/ondavel.h) beside the JNI entry points on" \
+  "the same calls: each job of table 7 on the photo, 1920x1080, in Mpx/s (best of 11 interleaved blocks), and" \
+  "ModelInput's jobs of table 14 in ms (median); last column C's speed over JNI's, 1 within noise: both glues" \
+  "make the same checks over the same pass"
+$bench_dir/bench/c_api_rates $frames 1920 1080
