@@ -55,13 +55,16 @@ inline bool planes_hold_frame(fault* f, call_buffer* y, call_buffer* u, call_buf
   return holds_needed(f, *y, width, height) && holds_needed(f, *u, width, height) && holds_needed(f, *v, width, height);
 }
 
-// Every buffer of a convert call whose numbers fit: sizes, then overlap. u
-// and v may share bytes (every semi-planar frame does); dst may share none
-// with a source.
-inline bool convert_buffers_fit(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst,
-                                int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width,
-                                int32_t height, int32_t dst_row_stride, int32_t layout, int32_t rotation) {
-  if (!planes_hold_frame(f, y, u, v, y_row_stride, uv_row_stride, uv_pixel_stride, width, height)) return false;
+// A convert call once its buffers are open: the numbers, each buffer's
+// size, then overlap. u and v may share bytes (every semi-planar frame
+// does); dst may share none with a source.
+inline bool convert_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst,
+                         int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width,
+                         int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t layout, int32_t rotation) {
+  if (!convert_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix, dst_row_stride,
+                           layout, rotation) ||
+      !planes_hold_frame(f, y, u, v, y_row_stride, uv_row_stride, uv_pixel_stride, width, height))
+    return false;
   dst->needed = dst_bytes_needed(width, height, dst_row_stride, rotation, layout);
   if (!holds_needed(f, *dst, width, height)) return false;
   const call_buffer* const sources[] = {y, u, v};

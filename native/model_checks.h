@@ -178,12 +178,18 @@ inline bool tensor_fits(fault* f, const call_buffer& b, bool counts_floats, cons
   return false;
 }
 
-// The rest of a fill whose settings and numbers fit, in this order: the
-// planes' sizes, the tensor's, then overlap.
-inline bool fill_buffers_fit(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst,
-                             bool counts_floats, int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride,
-                             int32_t width, int32_t height, const tensor_shape& t) {
-  if (!planes_hold_frame(f, y, u, v, y_row_stride, uv_row_stride, uv_pixel_stride, width, height)) return false;
+// A fill once its settings fit and its buffers are open, in this order:
+// the frame's numbers, the crop, the planes' sizes, the tensor's, then
+// overlap.
+inline bool fill_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst, bool counts_floats,
+                      int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width,
+                      int32_t height, int32_t matrix, int32_t rotation, rect crop, const tensor_shape& t) {
+  if (!frame_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix) ||
+      !rotation_fits(f, rotation) ||
+      !crop_fits(f, crop.x, crop.y, crop.width, crop.height, output_width(width, height, rotation),
+                 output_height(width, height, rotation)) ||
+      !planes_hold_frame(f, y, u, v, y_row_stride, uv_row_stride, uv_pixel_stride, width, height))
+    return false;
   dst->needed = tensor_bytes(t);
   const call_buffer* const sources[] = {y, u, v};
   return tensor_fits(f, *dst, counts_floats, t) && overlaps_none(f, *dst, sources, 3);

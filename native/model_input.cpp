@@ -5,7 +5,6 @@
 #include <jni.h>
 #include <stdint.h>
 
-#include "converter_checks.h"
 #include "jni_checks.h"
 #include "jni_entry_points.h"
 #include "model_checks.h"
@@ -104,12 +103,8 @@ extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_ModelInput_fillTensor(
   const tensor_shape shape = {tensor_width,          tensor_height,     layout_id(order), element_type(type),
                               tensor_layout(layout), filter_id(filter), fit_id(fit),      pad,
                               type == kFloat32 ? floats : nullptr};
-  if (!frame_numbers_fit(&f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix) ||
-      !rotation_fits(&f, rotation) ||
-      !crop_fits(&f, crop_x, crop_y, crop_width, crop_height, output_width(width, height, rotation),
-                 output_height(width, height, rotation)) ||
-      !fill_buffers_fit(&f, &yb, &ub, &vb, &db, counts_floats, y_row_stride, uv_row_stride, uv_pixel_stride, width,
-                        height, shape))
+  if (!fill_fits(&f, &yb, &ub, &vb, &db, counts_floats, y_row_stride, uv_row_stride, uv_pixel_stride, width, height,
+                 matrix, rotation, {crop_x, crop_y, crop_width, crop_height}, shape))
     return throw_fault(env, f);
   if (type == kFloat32) {
     if (elements == nullptr) return throw_about(env, kNullArgument, "elements", " is null");

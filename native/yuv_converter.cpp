@@ -23,10 +23,8 @@ extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_YuvConverter_convert(
       !open_buffer(env, dst, "dst", &db) || !is_writable(env, dst, "dst"))
     return;
   fault f;
-  if (!convert_numbers_fit(&f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix, dst_row_stride,
-                           layout, rotation) ||
-      !convert_buffers_fit(&f, &yb, &ub, &vb, &db, y_row_stride, uv_row_stride, uv_pixel_stride, width, height,
-                           dst_row_stride, layout, rotation))
+  if (!convert_fits(&f, &yb, &ub, &vb, &db, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix,
+                    dst_row_stride, layout, rotation))
     return throw_fault(env, f);
 
   const yuv_planes planes = {yb.bytes, ub.bytes, vb.bytes, y_row_stride, uv_row_stride, uv_pixel_stride,

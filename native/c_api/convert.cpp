@@ -27,10 +27,8 @@ extern "C" ONDAVEL_EXPORT int ondavel_convert(const ondavel_frame* frame, int32_
   call_buffer yb, ub, vb;
   call_buffer db = {"dst", dst, dst_size, 0};
   if (!open_frame(&f, frame, &yb, &ub, &vb) || (dst == nullptr && !fail_null(&f, "dst")) ||
-      !convert_numbers_fit(&f, frame->y_row_stride, frame->uv_row_stride, frame->uv_pixel_stride, frame->width,
-                           frame->height, matrix, dst_row_stride, layout, rotation) ||
-      !convert_buffers_fit(&f, &yb, &ub, &vb, &db, frame->y_row_stride, frame->uv_row_stride, frame->uv_pixel_stride,
-                           frame->width, frame->height, dst_row_stride, layout, rotation))
+      !convert_fits(&f, &yb, &ub, &vb, &db, frame->y_row_stride, frame->uv_row_stride, frame->uv_pixel_stride,
+                    frame->width, frame->height, matrix, dst_row_stride, layout, rotation))
     return report(f, message, message_size);
 
   const yuv_planes planes = {

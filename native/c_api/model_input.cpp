@@ -1,16 +1,14 @@
 // ModelInput in C: the builder's checks and the FLOAT32 elements once
 // (ondavel_model_input_setup), then placement and fill over the same checks
 // (model_checks.h, converter_checks.h) and the same pass as the JNI glue.
-#include "model_input.h"
-
 #include <stddef.h>
 #include <stdint.h>
 
 #include "byte_order.h"
 #include "c_status.h"
-#include "converter_checks.h"
 #include "model_checks.h"
 #include "model_fit.h"
+#include "model_input.h"
 #include "model_rules.h"
 #include "ondavel.h"
 #include "resample.h"
@@ -39,15 +37,9 @@ bool input_fits(fault* f, const ondavel_model_input* input) {
 }
 
 tensor_shape shape_of(const ondavel_model_input& input) {
-  return {input.width,
-          input.height,
-          layout_id(input.order),
-          element_type(input.type),
-          tensor_layout(input.layout),
-          filter_id(input.filter),
-          fit_id(input.fit),
-          input.pad,
-          input.type == kFloat32 ? input.elements : nullptr};
+  const uint32_t* floats = input.type == kFloat32 ? input.elements : nullptr;
+  return {input.width,           input.height,     layout_id(input.order), element_type(input.type),
+          tensor_layout(input.layout), filter_id(input.filter), fit_id(input.fit), input.pad, floats};
 }
 
 // The whole upright frame, or the caller's crop.
@@ -137,12 +129,8 @@ extern "C" ONDAVEL_EXPORT int ondavel_model_input_fill(const ondavel_model_input
   const ondavel_frame& s = *frame;
   const tensor_shape shape = shape_of(*input);
   const rect area = crop_of(crop, s.width, s.height, rotation);
-  if (!frame_numbers_fit(&f, s.y_row_stride, s.uv_row_stride, s.uv_pixel_stride, s.width, s.height, matrix) ||
-      !rotation_fits(&f, rotation) ||
-      !crop_fits(&f, area.x, area.y, area.width, area.height, output_width(s.width, s.height, rotation),
-                 output_height(s.width, s.height, rotation)) ||
-      !fill_buffers_fit(&f, &yb, &ub, &vb, &db, false, s.y_row_stride, s.uv_row_stride, s.uv_pixel_stride, s.width,
-                        s.height, shape))
+  if (!fill_fits(&f, &yb, &ub, &vb, &db, false, s.y_row_stride, s.uv_row_stride, s.uv_pixel_stride, s.width, s.height,
+                 matrix, rotation, area, shape))
     return report(f, message, message_size);
 
   const yuv_planes planes = {s.y, s.u, s.v, s.y_row_stride, s.uv_row_stride, s.uv_pixel_stride, s.width, s.height};
