@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bad_call_runner.h"
@@ -21,24 +22,19 @@
 
 namespace {
 
+// How many bytes of the frame's buffers lie from p on.
+size_t reach(frames::guarded_frame& g, const uint8_t* p) {
+  for (frames::guarded_buffer* b : {&g.y, &g.first, &g.second})
+    if (p >= b->data() && p < b->data() + b->size()) return size_t(b->data() + b->size() - p);
+  return 0;
+}
+
 // A frame's planes in both glues' forms.
 struct both_frames {
   explicit both_frames(frames::guarded_frame& g) : s(g.planes()) {
-    const size_t y_size = g.y.size(), u_size = size_t(g.first.data() + g.first.size() - s.u),
-                 v_size = size_t(
-                     (s.v == g.second.data() ? g.second.data() + g.second.size() : g.first.data() + g.first.size()) -
-                     s.v);
-    c = {s.y,
-         y_size,
-         s.u,
-         u_size,
-         s.v,
-         v_size,
-         int32_t(s.y_row_stride),
-         int32_t(s.uv_row_stride),
-         s.uv_pixel_stride,
-         s.width,
-         s.height};
+    const size_t y_size = reach(g, s.y), u_size = reach(g, s.u), v_size = reach(g, s.v);
+    c = {s.y, y_size, s.u, u_size, s.v, v_size, int32_t(s.y_row_stride), int32_t(s.uv_row_stride),
+         s.uv_pixel_stride, s.width, s.height};
     y = {"y", const_cast<uint8_t*>(s.y), jlong(y_size)};
     u = {"u", const_cast<uint8_t*>(s.u), jlong(u_size)};
     v = {"v", const_cast<uint8_t*>(s.v), jlong(v_size)};
@@ -247,6 +243,53 @@ TEST(CApi, NullRecordsAndShortMessageBuffers) {
   EXPECT_EQ(ondavel_convert(&frame, 0, bytes + 16, 15, 8, ONDAVEL_RGBA, 0, false, small, 1), ONDAVEL_ERROR_SIZE);
   EXPECT_STREQ(small, "");
   EXPECT_EQ(std::vector<uint8_t>(bytes + 16, bytes + 64), std::vector<uint8_t>(48, 0)) << "nothing converted";
+}
+
+// No state between calls: threads converting and filling at once, each its
+// own frame, get what one thread alone gets.
+TEST(CApi, ThreadsCallingAtOnceGetWhatOneGets) {
+  constexpr int kThreads = 4, kRounds = 20;
+  ondavel_model_input_settings settings = ondavel_model_input_defaults(17, 13);
+  settings.type = ONDAVEL_FLOAT32;
+  settings.fit = ONDAVEL_LETTERBOX;
+  ondavel_model_input input;
+  ASSERT_EQ(ondavel_model_input_setup(&input, &settings, nullptr, 0), ONDAVEL_OK);
+  struct work {
+    std::vector<uint8_t> frame, rgb, tensor;
+  };
+  std::vector<work> alone(kThreads);
+  const auto run = [&input](std::vector<uint8_t>& frame, std::vector<uint8_t>& rgb, std::vector<uint8_t>& tensor,
+                            int32_t rotation) {
+    const ondavel_frame f = {frame.data(), 40 * 30, frame.data() + 40 * 30 + 1, 599, frame.data() + 40 * 30, 600,
+                             40, 40, 2, 40, 30};
+    const int32_t row = (rotation % 180 != 0 ? 30 : 40) * 4;
+    return ondavel_convert(&f, ONDAVEL_BT601_FULL, rgb.data(), rgb.size(), row, ONDAVEL_BGRA, rotation, true,
+                           nullptr, 0) == ONDAVEL_OK &&
+           ondavel_model_input_fill(&input, &f, ONDAVEL_BT709_VIDEO, rotation, false, nullptr, tensor.data(),
+                                    tensor.size(), nullptr, 0) == ONDAVEL_OK;
+  };
+  frames::byte_source next{41};
+  for (int t = 0; t < kThreads; ++t) {
+    alone[t].frame.resize(40 * 30 * 3 / 2);
+    for (uint8_t& b : alone[t].frame) b = next();
+    alone[t].rgb.assign(40 * 30 * 4, 0);
+    alone[t].tensor.assign(input.byte_count, 0);
+    ASSERT_TRUE(run(alone[t].frame, alone[t].rgb, alone[t].tensor, 90 * t));
+  }
+  std::vector<work> together = alone;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        std::fill(together[t].rgb.begin(), together[t].rgb.end(), 0);
+        std::fill(together[t].tensor.begin(), together[t].tensor.end(), 0);
+        wrong[t] += !run(together[t].frame, together[t].rgb, together[t].tensor, 90 * t) ||
+                    together[t].rgb != alone[t].rgb || together[t].tensor != alone[t].tensor;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST(CApi, VersionIsTheHeaders) {
