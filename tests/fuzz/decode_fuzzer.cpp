@@ -6,6 +6,7 @@
 // Arrays and buffers are exactly as long as the input says, on the heap, so
 // the sanitizers catch a read or write even one byte outside them.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "frame_walk.h"
 #include "jni_entry_points.h"
 #include "kernel_choice.h"
+#include "model_checks.h"
 #include "model_rules.h"
 #include "nv21_frame.h"
 #include "ondavel.h"
@@ -234,6 +236,53 @@ void fuzz_convert(const uint8_t* data, size_t size) {
   }
 }
 
+// The C setup with the fill's settings (normalize now and then, its means
+// and deviations now and then NaN, infinite or 0): refused, it leaves the
+// record as it was; accepted, the record holds the settings and its byte
+// count, and every fill takes its settings. Then placement of the fill's
+// crop: accepted exactly when the crop lies inside the upright frame, its
+// rectangles inside the crop and the tensor.
+void fuzz_setup_and_placement(const uint8_t* data, int32_t tensor_w, int32_t tensor_h, int32_t order, int32_t type,
+                              int32_t layout, int32_t filter, int32_t fit, int32_t pad, int32_t upright_w,
+                              int32_t upright_h, ondavel_rect crop) {
+  ondavel_model_input_settings s = ondavel_model_input_defaults(tensor_w, tensor_h);
+  s.order = order, s.type = type, s.layout = layout, s.filter = filter, s.fit = fit, s.pad = pad;
+  s.normalize = (data[20] & 8) != 0;
+  const float odd[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f};
+  for (int c = 0; c < 3; ++c) {
+    s.mean[c] = data[21 + c] % 16 == 15 ? odd[data[21 + c] / 16 % 5] : float(data[21 + c]) - 100.5f;
+    const uint8_t d = uint8_t(data[21 + c] * 37 + 11);
+    s.std[c] = d % 16 == 14 ? odd[d / 16 % 5] : float(d % 64 + 1) / 8;
+  }
+  ondavel_model_input record;
+  std::memset(&record, 0x5A, sizeof record);
+  ondavel_model_input before;
+  std::memcpy(&before, &record, sizeof record);
+  char message[ONDAVEL_MESSAGE_SIZE];
+  if (ondavel_model_input_setup(&record, &s, message, sizeof message) != ONDAVEL_OK) {
+    require(std::memcmp(&record, &before, sizeof record) == 0);
+    return;
+  }
+  require(record.width == tensor_w && record.height == tensor_h && record.order == order && record.type == type &&
+          record.layout == layout && record.filter == filter && record.fit == fit && record.pad == pad);
+  require(record.byte_count == ondavel::tensor_bytes(tensor_w, tensor_h, order, type));
+  ondavel::fault f;
+  require(ondavel::shape_fits(&f, tensor_w, tensor_h, order, type, layout, filter, fit, pad));
+
+  ondavel_rect source, destination;
+  const int status = ondavel_model_input_placement(&record, upright_w, upright_h, &crop, &source, &destination,
+                                                   message, sizeof message);
+  const bool inside = upright_w >= 1 && upright_h >= 1 && crop.width >= 1 && crop.height >= 1 &&
+                      ondavel::crop_inside(crop.x, crop.y, crop.width, crop.height, upright_w, upright_h);
+  require((status == ONDAVEL_OK) == inside);
+  if (!inside) return;
+  require(source.x >= crop.x && source.y >= crop.y && source.width >= 1 && source.height >= 1 &&
+          int64_t(source.x) + source.width <= int64_t(crop.x) + crop.width &&
+          int64_t(source.y) + source.height <= int64_t(crop.y) + crop.height);
+  require(destination.x >= 0 && destination.y >= 0 && destination.width >= 1 && destination.height >= 1 &&
+          destination.x + destination.width <= tensor_w && destination.y + destination.height <= tensor_h);
+}
+
 // ModelInput's fill: a small frame, mostly valid crops and tensor settings
 // (now and then one out of range), dst a ByteBuffer or a FloatBuffer of
 // about the tensor's size, sometimes in the other order. A refused call
@@ -269,6 +318,9 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   const bool other_order = (data[20] & 6) == 6;
   const uint8_t* bytes = input + sizeof data;
   const size_t byte_count = size - sizeof data;
+
+  fuzz_setup_and_placement(data, tensor_w, tensor_h, order, type, layout, filter, fit, pad, upright_w, upright_h,
+                           {crop_x, crop_y, crop_w, crop_h});
 
   const jint cw = (width + 1) / 2, ch = (height + 1) / 2;
   const jint y_row_stride = width + y_pad;
