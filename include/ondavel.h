@@ -9,9 +9,10 @@
  * frame"); ONDAVEL_MESSAGE_SIZE bytes hold any of them. Every argument is
  * checked before any byte is written, and a refused call writes nothing but
  * the message. A NULL buffer or record is refused whatever its size; only
- * message and a crop may be NULL. The library keeps no state between calls
- * and allocates nothing: any number of threads may call at once, as long as
- * no two concurrent calls share a destination.
+ * message and a crop may be NULL. No call keeps state for the next (the one
+ * thing kept is the vector kernel chosen for the CPU, once per process) or
+ * allocates: any number of threads may call at once, as long as no two
+ * concurrent calls share a destination.
  *
  * Plain C99 and C++; includes only <stddef.h>, <stdint.h> and <stdbool.h>.
  */
