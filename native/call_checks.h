@@ -41,7 +41,7 @@ inline void append_signed(text_buffer* msg, int64_t n) {
 
 // An argument's name, what is wrong with it, and what it concerns: "rgb is
 // null", "dst overlaps y".
-[[gnu::cold]] inline bool fail_about(fault* f, fault_kind kind, const char* name, const char* what,
+[[gnu::cold, gnu::noinline]] inline bool fail_about(fault* f, fault_kind kind, const char* name, const char* what,
                                      const char* other = "") {
   f->kind = kind;
   f->message = empty_text();
@@ -51,13 +51,13 @@ inline void append_signed(text_buffer* msg, int64_t n) {
   return false;
 }
 
-[[gnu::cold]] inline bool fail_null(fault* f, const char* name) {
+[[gnu::cold, gnu::noinline]] inline bool fail_null(fault* f, const char* name) {
   return fail_about(f, kNullArgument, name, " is null");
 }
 
 // "rotation is 45; it must be 0, 90, 180 or 270"; a bound of 0 or more
 // follows the rule: "yRowStride is 5; it must be at least width, 6".
-[[gnu::cold]] inline bool fail_bad_value(fault* f, const char* name, int64_t value, const char* rule,
+[[gnu::cold, gnu::noinline]] inline bool fail_bad_value(fault* f, const char* name, int64_t value, const char* rule,
                                          int64_t bound = -1) {
   f->kind = kBadValue;
   f->message = empty_text();
@@ -72,7 +72,7 @@ inline void append_signed(text_buffer* msg, int64_t n) {
 
 // "yuv420sp holds 460799 bytes; a 640x480 frame needs 460800", "rgb holds
 // 3 ints; a 2x2 frame of ARGB ints needs 4"
-[[gnu::cold]] inline bool fail_too_short(fault* f, const char* name, uint64_t length, const char* unit, int32_t width,
+[[gnu::cold, gnu::noinline]] inline bool fail_too_short(fault* f, const char* name, uint64_t length, const char* unit, int32_t width,
                                          int32_t height, const char* output, uint64_t needed) {
   f->kind = kTooSmall;
   f->message = empty_text();

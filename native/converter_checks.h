@@ -18,7 +18,7 @@ inline constexpr auto kMatrixChoices = named_choices<kMatrices>();
 inline constexpr auto kLayoutChoices = named_choices<kOrders>();
 
 // The frame's sizes and strides and its matrix.
-inline bool frame_numbers_fit(fault* f, int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride,
+[[gnu::noinline]] inline bool frame_numbers_fit(fault* f, int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride,
                               int32_t width, int32_t height, int32_t matrix) {
   if (width < 1) return fail_bad_value(f, "width", width, "at least 1");
   if (height < 1) return fail_bad_value(f, "height", height, "at least 1");
@@ -58,7 +58,7 @@ inline bool planes_hold_frame(fault* f, call_buffer* y, call_buffer* u, call_buf
 // A convert call once its buffers are open: the numbers, each buffer's
 // size, then overlap. u and v may share bytes (every semi-planar frame
 // does); dst may share none with a source.
-inline bool convert_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst,
+[[gnu::noinline]] inline bool convert_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst,
                          int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width,
                          int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t layout, int32_t rotation) {
   if (!convert_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix, dst_row_stride,

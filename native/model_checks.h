@@ -51,7 +51,7 @@ inline bool tensor_values_fit(fault* f, int32_t width, int32_t height, int32_t o
 }
 
 // A fill's settings: in range, and an order with alpha only as UINT8 NHWC.
-inline bool shape_fits(fault* f, int32_t width, int32_t height, int32_t order, int32_t type, int32_t layout,
+[[gnu::noinline]] inline bool shape_fits(fault* f, int32_t width, int32_t height, int32_t order, int32_t type, int32_t layout,
                        int32_t filter, int32_t fit, int32_t pad) {
   if (!tensor_values_fit(f, width, height, order, type, layout, filter, fit, pad)) return false;
   return order_takes(order, type, layout) ||
@@ -69,7 +69,7 @@ inline void append_refused_float(text_buffer* msg, float value) {
 }
 
 // "std[1] is 0.0; it must be finite and not 0"
-[[gnu::cold]] inline bool fail_normalize(fault* f, const char* name, int32_t channel, float value, const char* rule) {
+[[gnu::cold, gnu::noinline]] inline bool fail_normalize(fault* f, const char* name, int32_t channel, float value, const char* rule) {
   f->kind = kBadValue;
   f->message = empty_text();
   append_text(&f->message, name);
@@ -86,7 +86,7 @@ constexpr bool is_finite(float x) { return x == x && x - x == 0; }
 
 // ModelInput.Builder's checks, in the order of its methods: the settings,
 // normalize's means and deviations, then build's combinations and size.
-inline bool builder_settings_fit(fault* f, int32_t width, int32_t height, int32_t order, int32_t type, int32_t layout,
+[[gnu::noinline]] inline bool builder_settings_fit(fault* f, int32_t width, int32_t height, int32_t order, int32_t type, int32_t layout,
                                  int32_t filter, int32_t fit, int32_t pad, bool normalize, const float* mean,
                                  const float* std_dev) {
   if (!tensor_values_fit(f, width, height, order, type, layout, filter, fit, pad)) return false;
@@ -126,7 +126,7 @@ inline bool builder_settings_fit(fault* f, int32_t width, int32_t height, int32_
 }
 
 // "crop 0,0 1100x1080 is not inside the 1080x1920 upright frame"
-inline bool crop_fits(fault* f, int32_t x, int32_t y, int32_t width, int32_t height, int64_t upright_w,
+[[gnu::noinline]] inline bool crop_fits(fault* f, int32_t x, int32_t y, int32_t width, int32_t height, int64_t upright_w,
                       int64_t upright_h) {
   if (width < 1) return fail_bad_value(f, "cropWidth", width, "at least 1");
   if (height < 1) return fail_bad_value(f, "cropHeight", height, "at least 1");
@@ -181,7 +181,7 @@ inline bool tensor_fits(fault* f, const call_buffer& b, bool counts_floats, cons
 // A fill once its settings fit and its buffers are open, in this order:
 // the frame's numbers, the crop, the planes' sizes, the tensor's, then
 // overlap.
-inline bool fill_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst, bool counts_floats,
+[[gnu::noinline]] inline bool fill_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst, bool counts_floats,
                       int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width,
                       int32_t height, int32_t matrix, int32_t rotation, rect crop, const tensor_shape& t) {
   if (!frame_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix) ||

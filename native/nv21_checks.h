@@ -11,7 +11,7 @@
 namespace ondavel {
 
 // rgb counts ints, yuv420sp bytes; a null array's length is not read.
-inline bool nv21_call_fits(fault* f, bool has_rgb, uint64_t rgb_length, bool has_frame, uint64_t frame_length,
+[[gnu::noinline]] inline bool nv21_call_fits(fault* f, bool has_rgb, uint64_t rgb_length, bool has_frame, uint64_t frame_length,
                            int32_t width, int32_t height, int32_t type) {
   if (!has_rgb) return fail_null(f, "rgb");
   if (!has_frame) return fail_null(f, "yuv420sp");

@@ -12,15 +12,16 @@ struct text_buffer {
   size_t length;
 };
 
-// Appends what fits; the text stays NUL-terminated.
-inline void append_text(text_buffer* buf, const char* s) {
+// Appends what fits; the text stays NUL-terminated. Messages are built
+// only on error paths: one out-of-line copy each, not one per message.
+[[gnu::noinline]] inline void append_text(text_buffer* buf, const char* s) {
   while (*s != '\0' && buf->length + 1 < sizeof buf->text) buf->text[buf->length++] = *s++;
   buf->text[buf->length] = '\0';
 }
 
 // Decimal digits by repeated subtraction: 64-bit division would pull
 // __aeabi_uldivmod from libgcc on 32-bit ARM.
-inline void append_decimal(text_buffer* buf, uint64_t value) {
+[[gnu::noinline]] inline void append_decimal(text_buffer* buf, uint64_t value) {
   static constexpr uint64_t kPowersOfTen[] = {
       10000000000000000000ull, 1000000000000000000ull, 100000000000000000ull, 10000000000000000ull,
       1000000000000000ull,     100000000000000ull,     10000000000000ull,     1000000000000ull,
