@@ -1,7 +1,8 @@
 # make test: install what is missing, build and test host, asan and every Android ABI.
 # make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG.
 # make bench: the benchmarks, into docs/performance.md.
-# make check-snippets: compile the Java, Kotlin and C++ blocks of README.md and docs/*.md.
+# make check-snippets: compile the Java, Kotlin, C and C++ blocks of README.md and docs/*.md.
+# make check-aar, make check-prefab: the archive, and a C program linking its Prefab package.
 
 SHELL := /bin/bash
 TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
@@ -76,6 +77,7 @@ test: test-deps
 	$(MAKE) -j -O -k $(addprefix ctest-,$(PRESETS))
 	$(MAKE) check-snippets
 	$(MAKE) check-aar
+	$(MAKE) check-prefab
 
 # Every java, kotlin and cpp block of README.md and docs/*.md, compiled
 # against tests/snippets/stubs and the host build's ondavel.jar.
@@ -122,3 +124,11 @@ aar:
 check-aar: aar
 	$(call install_missing,proguard-cli)
 	python3 tests/check_aar.py
+
+# make check-prefab: a plain C program per ABI, cross-built against the
+# archive's Prefab header and .so, run under qemu on each ABI's CPU models,
+# gives the JNI path's bytes (the host JVM's).
+.PHONY: check-prefab
+check-prefab: aar host
+	$(call install_missing,qemu-user)
+	python3 tests/check_prefab_consumer.py

@@ -29,7 +29,7 @@ build() {
 mkdir -p "$(dirname "${prefix}x")"
 # Side by side: on a fresh clone the builds take longer than the tables.
 pids=()
-build bench host_bench job_rates turn_rates gray_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
+build bench host_bench job_rates c_api_rates turn_rates gray_rates model_rates model_peer colour_check ondavel ondavel_tools ondavel_jvm_bench ondavel_jvm_bench_native &
 pids+=($!)
 build armeabi insn_count model_count &
 pids+=($!)
@@ -233,3 +233,10 @@ echo "== 19. armeabi (ARMv5TE) under qemu-arm -cpu arm926: executed instructions
   "it. Target: ours at most 0.5 x the exact sum on every job"
 bench/model_counts.sh qemu-arm arm926 "$v7a_sysroot" ${prefix}armeabi/bench/model_count \
   $frames/photo-1920x1080.nv21 1920 1080 exact
+
+echo
+echo "== 20. x86_64 host ($cpu_model), natively: the C API (include/ondavel.h) beside the JNI entry points on" \
+  "the same calls: each job of table 7 on the photo, 1920x1080, in Mpx/s (best of 11 interleaved blocks), and" \
+  "ModelInput's jobs of table 14 in ms (median); last column C's speed over JNI's, 1 within noise: both glues" \
+  "make the same checks over the same pass"
+$bench_dir/bench/c_api_rates $frames 1920 1080

@@ -12,15 +12,16 @@ struct text_buffer {
   size_t length;
 };
 
-// Appends what fits; the text stays NUL-terminated.
-inline void append_text(text_buffer* buf, const char* s) {
+// Appends what fits; the text stays NUL-terminated. Messages are built
+// only on error paths: one out-of-line copy each, not one per message.
+[[gnu::noinline]] inline void append_text(text_buffer* buf, const char* s) {
   while (*s != '\0' && buf->length + 1 < sizeof buf->text) buf->text[buf->length++] = *s++;
   buf->text[buf->length] = '\0';
 }
 
 // Decimal digits by repeated subtraction: 64-bit division would pull
 // __aeabi_uldivmod from libgcc on 32-bit ARM.
-inline void append_decimal(text_buffer* buf, uint64_t value) {
+[[gnu::noinline]] inline void append_decimal(text_buffer* buf, uint64_t value) {
   static constexpr uint64_t kPowersOfTen[] = {
       10000000000000000000ull, 1000000000000000000ull, 100000000000000000ull, 10000000000000000ull,
       1000000000000000ull,     100000000000000ull,     10000000000000ull,     1000000000000ull,
@@ -58,19 +59,6 @@ constexpr size_t name_length(const char* s) {
 
 constexpr size_t digit_count(size_t n) { return n < 10 ? 1 : 1 + digit_count(n / 10); }
 
-// Each record's part "NAME (i)" (or "NAME" unnumbered) and the separator
-// after it: ", " between the others, " or " before the last.
-template <typename Record, size_t Count>
-constexpr size_t text_length(const Record* const (&records)[Count], bool numbered) {
-  size_t n = 0;
-  for (size_t i = 0; i < Count; ++i) {
-    n += name_length(records[i]->name) + (numbered ? 2 + digit_count(i) + 1 : 0);
-    if (i + 2 < Count) n += 2;
-    if (i + 2 == Count) n += 4;
-  }
-  return n;
-}
-
 template <size_t Size>
 constexpr void put(fixed_text<Size>& out, size_t& at, const char* s) {
   while (*s != '\0') out.text[at++] = *s++;
@@ -83,30 +71,52 @@ constexpr void put_decimal(fixed_text<Size>& out, size_t& at, size_t n) {
   at += digits;
 }
 
-}  // namespace choices
+// A list is of records with a name, or of names.
+constexpr const char* name_of(const char* name) { return name; }
+template <typename Record>
+constexpr const char* name_of(const Record* record) { return record->name; }
 
-// The valid values of an argument that indexes a list of named records, as
-// its error message gives them: "BGRA (0), RGBA (1), RGB (2) or BGR (3)",
-// or without the numbers "BGRA, RGBA, RGB or BGR". Records is an array of
-// pointers to records with a name.
-template <const auto& Records, bool kNumbered = true>
-constexpr fixed_text<choices::text_length(Records, kNumbered) + 1> named_choices() {
-  fixed_text<choices::text_length(Records, kNumbered) + 1> out{};
-  constexpr size_t count = sizeof Records / sizeof Records[0];
+// Each entry's part "NAME (i)", or "NAME" without indices, and the separator
+// after it: ", " between the others, " or " before the last.
+template <typename Entry, size_t Count>
+constexpr size_t text_length(const Entry (&entries)[Count], bool indexed) {
+  size_t n = 0;
+  for (size_t i = 0; i < Count; ++i) {
+    n += name_length(name_of(entries[i])) + (indexed ? 2 + digit_count(i) + 1 : 0);
+    if (i + 2 < Count) n += 2;
+    if (i + 2 == Count) n += 4;
+  }
+  return n;
+}
+
+template <const auto& Entries, bool Indexed>
+constexpr fixed_text<text_length(Entries, Indexed) + 1> listed() {
+  fixed_text<text_length(Entries, Indexed) + 1> out{};
+  constexpr size_t count = sizeof Entries / sizeof Entries[0];
   size_t at = 0;
   for (size_t i = 0; i < count; ++i) {
-    choices::put(out, at, Records[i]->name);
-    if (kNumbered) {
-      choices::put(out, at, " (");
-      choices::put_decimal(out, at, i);
-      choices::put(out, at, ")");
+    put(out, at, name_of(Entries[i]));
+    if (Indexed) {
+      put(out, at, " (");
+      put_decimal(out, at, i);
+      put(out, at, ")");
     }
-    if (i + 2 < count) choices::put(out, at, ", ");
-    if (i + 2 == count) choices::put(out, at, " or ");
+    if (i + 2 < count) put(out, at, ", ");
+    if (i + 2 == count) put(out, at, " or ");
   }
   out.text[at] = '\0';
   return out;
 }
+
+}  // namespace choices
+
+// The valid values of an argument that indexes a list of named records (or
+// of names), as its error message gives them: "BGRA (0), RGBA (1), RGB (2)
+// or BGR (3)"; listed_names without the indices: "BGRA, RGBA, RGB or BGR".
+template <const auto& Entries>
+constexpr auto named_choices() { return choices::listed<Entries, true>(); }
+template <const auto& Entries>
+constexpr auto listed_names() { return choices::listed<Entries, false>(); }
 
 namespace checks {
 struct named {
@@ -125,9 +135,10 @@ static_assert(same_text(named_choices<kSingle>().text, "ONE (0)"), "one choice: 
 static_assert(same_text(named_choices<kPair>().text, "ONE (0) or TWO (1)"), "two choices: \"or\" alone");
 static_assert(same_text(named_choices<kTwelve>().text + 90, "TWO (10) or THREE (11)"), "two-digit indices");
 static_assert(sizeof named_choices<kTwelve>().text == 90 + 22 + 1, "the text fills its array exactly");
-static_assert(same_text(named_choices<kPair, false>().text, "ONE or TWO") &&
-                  sizeof named_choices<kPair, false>().text == 11,
-              "unnumbered");
+inline constexpr const char* kNames[] = {"A", "B", "C"};
+static_assert(same_text(listed_names<kNames>().text, "A, B or C") && sizeof listed_names<kNames>().text == 10,
+              "names without indices");
+static_assert(same_text(listed_names<kPair>().text, "ONE or TWO"), "records without indices");
 }  // namespace checks
 
 }  // namespace ondavel

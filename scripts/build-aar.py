@@ -3,8 +3,8 @@
 repository under BUILD/maven, with sources and javadoc jars beside the .aar.
 
 Reads BUILD/<abi>/libondavel.so and BUILD/<abi>/java/ondavel.jar, as the ABI
-presets leave them, and the classes' sources under java/; compiles nothing,
-runs only javadoc. The same inputs always give the same bytes: entries in a
+presets leave them, the classes' sources under java/ and the C header
+include/ondavel.h; compiles nothing, runs only javadoc. The same inputs always give the same bytes: entries in a
 fixed order, fixed time and mode, nothing taken from the files' metadata.
 
 usage: build-aar.py [--build-dir BUILD]   (default: build/ beside scripts/)
@@ -12,7 +12,9 @@ usage: build-aar.py [--build-dir BUILD]   (default: build/ beside scripts/)
 import argparse
 import hashlib
 import io
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,6 +27,10 @@ REPO = Path(__file__).resolve().parent.parent
 ABIS = ("armeabi", "armeabi-v7a", "arm64-v8a", "x86", "x86_64")
 GROUP, ARTIFACT = "qx.vorlane.tessamir", "ondavel"
 PROJECT_URL = "https://tessamir.vorlane.qx/ondavel"
+# The lowest NDK major the .so works with: it needs nothing of any NDK (no
+# libc, no STL), so the first NDK with all five ABIs, r10 (arm64-v8a and
+# x86_64 arrived in it).
+PREFAB_NDK = 10
 # The earliest time a zip entry can hold.
 ZIP_TIME = (1980, 1, 1, 0, 0, 0)
 
@@ -90,6 +96,37 @@ def javadoc_entries(sources, version):
             sys.exit(f"build-aar: javadoc failed:\n{run.stdout}{run.stderr}")
         return [(p.relative_to(out).as_posix(), p.read_bytes())
                 for p in sorted(out.rglob("*"), key=lambda p: p.relative_to(out).as_posix()) if p.is_file()]
+
+
+def read_min_sdk():
+    """The manifest's minSdkVersion, the api of each Prefab ABI."""
+    manifest = (REPO / "android" / "AndroidManifest.xml").read_text()
+    found = re.search(r'android:minSdkVersion="(\d+)"', manifest)
+    if found is None:
+        sys.exit("build-aar: android/AndroidManifest.xml has no minSdkVersion")
+    return int(found.group(1))
+
+
+def json_bytes(value):
+    return (json.dumps(value, indent=2) + "\n").encode()
+
+
+def prefab_entries(build, version):
+    """The Prefab package under prefab/: one module, ondavel, whose header is
+    include/ondavel.h and whose library for each ABI is jni/'s."""
+    module = "prefab/modules/ondavel"
+    entries = [
+        ("prefab/prefab.json", json_bytes({"schema_version": 2, "name": "ondavel", "version": version,
+                                           "dependencies": []})),
+        (f"{module}/module.json", json_bytes({"export_libraries": [], "library_name": "libondavel"})),
+        (f"{module}/include/ondavel.h", (REPO / "include" / "ondavel.h").read_bytes()),
+    ]
+    api = read_min_sdk()
+    for abi in ABIS:
+        entries.append((f"{module}/libs/android.{abi}/abi.json",
+                        json_bytes({"abi": abi, "api": api, "ndk": PREFAB_NDK, "stl": "none", "static": False})))
+        entries.append((f"{module}/libs/android.{abi}/libondavel.so", (build / abi / "libondavel.so").read_bytes()))
+    return entries
 
 
 def read_version():
@@ -190,13 +227,15 @@ def main():
     aar = build / "aar" / "ondavel.aar"
     # AndroidManifest.xml is the one entry every AAR must have; classes.jar
     # holds the code, R.txt (empty: no resources) the resource symbols,
-    # proguard.txt the rules the app's R8 takes in, jni/ the .so per ABI.
+    # proguard.txt the rules the app's R8 takes in, jni/ the .so per ABI,
+    # prefab/ the same .so and the C header for the app's native code.
     aar_bytes = zip_bytes([
         ("AndroidManifest.xml", (REPO / "android" / "AndroidManifest.xml").read_bytes()),
         ("classes.jar", zip_bytes(classes)),
         ("R.txt", b""),
         ("proguard.txt", (REPO / "android" / "proguard.txt").read_bytes()),
-    ] + [(f"jni/{abi}/libondavel.so", (build / abi / "libondavel.so").read_bytes()) for abi in ABIS])
+    ] + [(f"jni/{abi}/libondavel.so", (build / abi / "libondavel.so").read_bytes()) for abi in ABIS]
+      + prefab_entries(build, version))
     aar.parent.mkdir(parents=True, exist_ok=True)
     tmp = aar.with_name(aar.name + ".tmp")
     tmp.write_bytes(aar_bytes)

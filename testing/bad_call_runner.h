@@ -1,9 +1,11 @@
 // Runs an entry point's table of bad calls (bad_calls/*.tsv) through the
-// fake JNIEnv. A "shared" row sizes the storage the buffers are slices of,
-// a "base" row is a valid call (it must pass), and every other row changes
-// the last base into a bad call: it must throw its exception with its
-// message, write no byte of any buffer and call nothing JNI forbids with an
-// exception pending.
+// fake JNIEnv and through the C API. A "shared" row sizes the storage the
+// buffers are slices of, a "base" row is a valid call (it must pass both
+// ways), and every other row changes the last base into a bad call: it must
+// throw its exception with its message, write no byte of any buffer and
+// call nothing JNI forbids with an exception pending; and unless its code
+// is "-", the C call must return that status with the same message and
+// write no byte either.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +18,39 @@
 
 #include "fake_jni.h"
 #include "frame_support.h"
+#include "ondavel.h"
 #include "test_table.h"
 
 namespace test_table {
+
+// A code of the tables as ondavel.h numbers it.
+inline int c_status_of(const std::string& name) {
+  const std::map<std::string, int> codes = {{"ONDAVEL_OK", ONDAVEL_OK},
+                                            {"ONDAVEL_ERROR_NULL", ONDAVEL_ERROR_NULL},
+                                            {"ONDAVEL_ERROR_VALUE", ONDAVEL_ERROR_VALUE},
+                                            {"ONDAVEL_ERROR_SIZE", ONDAVEL_ERROR_SIZE},
+                                            {"ONDAVEL_ERROR_OVERLAP", ONDAVEL_ERROR_OVERLAP}};
+  const auto found = codes.find(name);
+  EXPECT_TRUE(found != codes.end()) << "no status " << name;
+  return found == codes.end() ? -1 : found->second;
+}
+
+// What a C call returned: its status and its message.
+struct c_result {
+  int status;
+  std::string message;
+};
+
+// Runs call's C form with a message buffer, and again without one: the
+// status must not depend on it.
+template <typename Call>
+c_result run_c(Call& call) {
+  char message[ONDAVEL_MESSAGE_SIZE];
+  message[0] = '\0';
+  const int status = call.run_c(message, sizeof message);
+  EXPECT_EQ(call.run_c(nullptr, 0), status);
+  return {status, message};
+}
 
 // What a table's call has in common across entry points: its settings and
 // its four buffers y, u, v and dst, each a slice of one shared storage or
@@ -38,6 +70,17 @@ class table_call {
   }
 
   const fake::Buffer& buffer(int i) const { return buffers_[i]; }
+
+  // Buffer i as the C API takes it: a pointer (null for null) and how many
+  // bytes it may reach. Only a writable native-order direct buffer has a C
+  // form.
+  uint8_t* c_bytes(int i) const { return present_[i] ? buffers_[i].address : nullptr; }
+  size_t c_size(int i) const {
+    const fake::Buffer& b = buffers_[i];
+    EXPECT_TRUE(!present_[i] || (b.direct && !b.read_only && !b.big_endian && b.kind != "java/nio/ShortBuffer"))
+        << b.name << " has no C form: its row's code must be -";
+    return present_[i] ? size_t(b.capacity) * (b.kind == "java/nio/FloatBuffer" ? 4 : 1) : 0;
+  }
 
   // Every byte any buffer of the call can reach.
   std::vector<uint8_t> bytes() const {
@@ -112,13 +155,14 @@ class table_call {
 
 // Call is an entry point's call built from a table's settings:
 // Call(shared_bytes, settings, next) fills its buffers from next,
-// run(env) makes the call, bytes() is every byte of every buffer.
+// run(env) makes the JNI call, run_c(message, size) the C call and returns
+// its status, bytes() is every byte of every buffer.
 template <typename Call>
 void expect_bad_calls_throw_and_write_nothing(const char* table, const std::string& file, uint32_t seed) {
   frames::byte_source next{seed};
   size_t shared = 0;
   std::map<std::string, std::string> base;
-  int bases = 0, bad = 0;
+  int bases = 0, bad = 0, c_bad = 0;
   for (const row& r : rows_of(table)) {
     SCOPED_TRACE(file + " line " + std::to_string(r.line));
     if (r.fields[0] == "shared") {
@@ -132,25 +176,39 @@ void expect_bad_calls_throw_and_write_nothing(const char* table, const std::stri
       fake::Env env;
       call.run(env);
       EXPECT_FALSE(env.exception_pending) << env.exception_message;
+      Call c_call(shared, base, next);
+      const c_result passed = run_c(c_call);
+      EXPECT_EQ(passed.status, ONDAVEL_OK) << passed.message;
       continue;
     }
-    ASSERT_EQ(r.fields.size(), 3u);
+    ASSERT_EQ(r.fields.size(), 4u);
     ASSERT_GT(bases, 0);
     std::map<std::string, std::string> args = base;
-    for (const auto& change : settings_of(r.fields[2])) args[change.first] = change.second;
+    for (const auto& change : settings_of(r.fields[3])) args[change.first] = change.second;
+    const std::string& message = r.fields[2];
+    {
+      Call call(shared, args, next);
+      const std::vector<uint8_t> before = call.bytes();
+      fake::Env env;
+      call.run(env);
+      ++bad;
+      EXPECT_TRUE(env.exception_pending) << message;
+      EXPECT_EQ(env.exception_class, jni_class_name(r.fields[0])) << message;
+      EXPECT_EQ(env.exception_message, message);
+      EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
+      EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
+    }
+    if (r.fields[1] == "-") continue;
     Call call(shared, args, next);
     const std::vector<uint8_t> before = call.bytes();
-    fake::Env env;
-    call.run(env);
-    ++bad;
-    const std::string& message = r.fields[1];
-    EXPECT_TRUE(env.exception_pending) << message;
-    EXPECT_EQ(env.exception_class, jni_class_name(r.fields[0])) << message;
-    EXPECT_EQ(env.exception_message, message);
-    EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
-    EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
+    const c_result refused = run_c(call);
+    ++c_bad;
+    EXPECT_EQ(refused.status, c_status_of(r.fields[1])) << message;
+    EXPECT_EQ(refused.message, message);
+    EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed by the C call";
   }
   EXPECT_GT(bad, 0);
+  EXPECT_GT(c_bad, 0);
 }
 
 }  // namespace test_table

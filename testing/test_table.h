@@ -11,6 +11,7 @@
 
 extern const char test_table_lumivex_drawer[];
 extern const char test_table_model_input[];
+extern const char test_table_model_input_builder[];
 extern const char test_table_yuv_converter[];
 extern const char test_table_turns[];
 

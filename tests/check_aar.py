@@ -6,6 +6,7 @@ usage: check_aar.py [--build-dir BUILD] [unittest options]   (default: build/)
 """
 import argparse
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -45,8 +46,12 @@ ELF_OF_ABI = {
     "x86": (1, 3),
     "x86_64": (2, 62),
 }
+PREFAB_MODULE = "prefab/modules/ondavel"
+PREFAB_NDK = 10
 ENTRIES = ["AndroidManifest.xml", "classes.jar", "R.txt", "proguard.txt"] + [
-    f"jni/{abi}/libondavel.so" for abi in ELF_OF_ABI]
+    f"jni/{abi}/libondavel.so" for abi in ELF_OF_ABI] + [
+    "prefab/prefab.json", f"{PREFAB_MODULE}/module.json", f"{PREFAB_MODULE}/include/ondavel.h"] + [
+    f"{PREFAB_MODULE}/libs/android.{abi}/{name}" for abi in ELF_OF_ABI for name in ("abi.json", "libondavel.so")]
 
 
 def read_entry(name):
@@ -142,6 +147,43 @@ class Archive(unittest.TestCase):
                                    capture_output=True, text=True, check=True).stdout
         for method in NATIVE_METHODS:
             self.assertIn(method, javap)
+
+
+class Prefab(unittest.TestCase):
+    """The Prefab package an app's native code links through: buildFeatures
+    { prefab = true } and find_package(ondavel REQUIRED CONFIG)."""
+
+    def json_entry(self, name):
+        return json.loads(read_entry(name).decode())
+
+    def test_package_and_module_json(self):
+        version = (REPO / "VERSION").read_text().strip()
+        self.assertEqual(self.json_entry("prefab/prefab.json"),
+                         {"schema_version": 2, "name": "ondavel", "version": version, "dependencies": []})
+        self.assertEqual(self.json_entry(f"{PREFAB_MODULE}/module.json"),
+                         {"export_libraries": [], "library_name": "libondavel"})
+
+    def test_each_abi_json_and_library_is_jnis(self):
+        for abi in ELF_OF_ABI:
+            with self.subTest(abi=abi):
+                self.assertEqual(self.json_entry(f"{PREFAB_MODULE}/libs/android.{abi}/abi.json"),
+                                 {"abi": abi, "api": int(MIN_SDK), "ndk": PREFAB_NDK, "stl": "none", "static": False})
+                self.assertEqual(digest(read_entry(f"{PREFAB_MODULE}/libs/android.{abi}/libondavel.so")),
+                                 digest(read_entry(f"jni/{abi}/libondavel.so")))
+
+    def test_header_is_the_trees_and_compiles_alone_as_c_and_cpp(self):
+        header = read_entry(f"{PREFAB_MODULE}/include/ondavel.h")
+        self.assertEqual(header, (REPO / "include" / "ondavel.h").read_bytes())
+        includes = re.findall(rb"^\s*#\s*include\s*(\S+)", header, re.MULTILINE)
+        self.assertEqual(sorted(set(includes)), [b"<stdbool.h>", b"<stddef.h>", b"<stdint.h>"])
+        with tempfile.TemporaryDirectory() as tmp:
+            (Path(tmp) / "ondavel.h").write_bytes(header)
+            for compiler, flags in (("gcc", ["-x", "c", "-std=c99", "-pedantic"]),
+                                    ("g++", ["-x", "c++", "-std=c++11", "-pedantic"])):
+                with self.subTest(compiler=compiler):
+                    run = subprocess.run([compiler] + flags + ["-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+                                                               Path(tmp) / "ondavel.h"], capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 0, run.stderr)
 
 
 class MavenRepository(unittest.TestCase):

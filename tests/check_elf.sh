@@ -34,8 +34,9 @@ grep -qE "Class: +$class\$" <<<"$header" && pass "class $class" \
   || fail "class is not $class: $(grep Class: <<<"$header")"
 
 exports=$("$nm" -D --defined-only "$lib" | awk '{print $2, $3}' | sort)
-want=$'R bytes_per_pixel\nT Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP\nT Java_qx_vorlane_tessamir_ModelInput_fillTensor\nT Java_qx_vorlane_tessamir_YuvConverter_convert'
-[ "$exports" = "$want" ] && pass "exports exactly the three entry points and bytes_per_pixel" \
+# The JNI entry points, the C API's functions and the kept bytes_per_pixel.
+want=$'R bytes_per_pixel\nT Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP\nT Java_qx_vorlane_tessamir_ModelInput_fillTensor\nT Java_qx_vorlane_tessamir_YuvConverter_convert\nT ondavel_convert\nT ondavel_decode_yuv420sp\nT ondavel_model_input_defaults\nT ondavel_model_input_fill\nT ondavel_model_input_placement\nT ondavel_model_input_setup\nT ondavel_version'
+[ "$exports" = "$want" ] && pass "exports exactly the three JNI entry points, the C API and bytes_per_pixel" \
   || fail "exported symbols are:"$'\n'"$exports"
 
 undefined=$("$nm" -D --undefined-only "$lib")

@@ -1,9 +1,12 @@
 // Drives the entry points with arbitrary sizes, strides, plane
 // arrangements, matrices, layouts, rotations, crops, tensor settings,
-// buffer lengths and bytes.
+// buffer lengths and bytes, each call through the JNI glue and again
+// through the C API, which must accept and refuse alike, with the same
+// message, and write the same bytes.
 // Arrays and buffers are exactly as long as the input says, on the heap, so
 // the sanitizers catch a read or write even one byte outside them.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +21,10 @@
 #include "kernel_choice.h"
 #include "model/scalar_passes.h"
 #include "model/tensor_fill.h"
+#include "model_checks.h"
 #include "model_rules.h"
 #include "nv21_frame.h"
+#include "ondavel.h"
 
 namespace {
 
@@ -35,6 +40,23 @@ size_t pick_length(uint8_t mode, uint8_t low, uint64_t needed) {
 
 void require(bool ok) {
   if (!ok) __builtin_trap();
+}
+
+// An empty buffer, as a C caller passes it: a pointer with a size of 0 (a
+// null pointer is refused, whatever its size), like Java's empty direct
+// buffer.
+uint8_t* or_empty(uint8_t* p) {
+  static uint8_t none;
+  return p != nullptr ? p : &none;
+}
+
+// A C call's status and message against the JNI call's outcome: both
+// accepted, or both refused with the same message and kind.
+void require_same_outcome(const fake::Env& env, int status, const char* message) {
+  require((status == ONDAVEL_OK) == !env.exception_pending);
+  if (status == ONDAVEL_OK) return;
+  require(env.exception_message == message);
+  require((status == ONDAVEL_ERROR_NULL) == (env.exception_class == "java/lang/NullPointerException"));
 }
 
 void fuzz_decode(const uint8_t* data, size_t size);
@@ -86,6 +108,20 @@ void fuzz_decode(const uint8_t* data, size_t size) {
   const uint64_t written = env.exception_pending ? 0 : ondavel::output_bytes(width, height, type);
   const uint8_t* out = reinterpret_cast<const uint8_t*>(rgb.ints.data());
   for (size_t i = written; i < rgb_length * 4; ++i) require(out[i] == 0xA5);
+
+  // The same call in C, unless the VM failed to pin (a fault only JNI has).
+  if ((flags & 6) == 0) {
+    std::vector<int32_t> ints(rgb_length, kUntouched);
+    char message[ONDAVEL_MESSAGE_SIZE];
+    std::vector<uint8_t> source(frame.begin(), frame.end());
+    int32_t no_ints;
+    int32_t* c_rgb = ints.empty() ? &no_ints : ints.data();
+    const uint8_t* c_frame = (flags & 0x18) == 0x10 ? nullptr : or_empty(source.data());
+    const int status = ondavel_decode_yuv420sp((flags & 0x18) == 0x08 ? nullptr : c_rgb, ints.size(), c_frame,
+                                               source.size(), width, height, type, message, sizeof message);
+    require_same_outcome(env, status, message);
+    require(rgb_length == 0 || std::memcmp(ints.data(), rgb.ints.data(), rgb_length * 4) == 0);
+  }
 
   // Every other kernel this CPU runs, on exactly sized copies, must agree
   // byte for byte with what the call wrote through the chosen one.
@@ -164,6 +200,21 @@ void fuzz_convert(const uint8_t* data, size_t size) {
                                                 dst_row_stride, layout, rotation, mirror);
   require(env.calls_while_pending.empty());
   require(chroma_a == a_before && chroma_b == b_before);
+
+  // The same call in C: into a fresh destination, or (dst inside y) the
+  // same one.
+  std::vector<uint8_t> c_dst(dst_bytes.size(), 0xA5);
+  const bool dst_in_y = arrangement == 3 && y_need > 0;
+  const ondavel_frame c_frame = {or_empty(yb.address), size_t(yb.capacity), or_empty(ub.address),
+                                 size_t(ub.capacity),  or_empty(vb.address), size_t(vb.capacity),
+                                 y_row_stride,         uv_row_stride,        pixel_stride,
+                                 width,                height};
+  char message[ONDAVEL_MESSAGE_SIZE];
+  const int status = ondavel_convert(&c_frame, matrix, or_empty(dst_in_y ? db.address : c_dst.data()),
+                                     dst_in_y ? size_t(db.capacity) : c_dst.size(), dst_row_stride, layout, rotation,
+                                     mirror, message, sizeof message);
+  require_same_outcome(env, status, message);
+  require(c_dst == dst_bytes || dst_in_y);
   if (env.exception_pending) {
     // Nothing written: not dst, not the sources it may lie in.
     require(y == y_before);
@@ -185,6 +236,53 @@ void fuzz_convert(const uint8_t* data, size_t size) {
                           {again.data(), dst_row_stride, rotation, mirror});
     require(again == want);
   }
+}
+
+// The C setup with the fill's settings (normalize now and then, its means
+// and deviations now and then NaN, infinite or 0): refused, it leaves the
+// record as it was; accepted, the record holds the settings and its byte
+// count, and every fill takes its settings. Then placement of the fill's
+// crop: accepted exactly when the crop lies inside the upright frame, its
+// rectangles inside the crop and the tensor.
+void fuzz_setup_and_placement(const uint8_t* data, int32_t tensor_w, int32_t tensor_h, int32_t order, int32_t type,
+                              int32_t layout, int32_t filter, int32_t fit, int32_t pad, int32_t upright_w,
+                              int32_t upright_h, ondavel_rect crop) {
+  ondavel_model_input_settings s = ondavel_model_input_defaults(tensor_w, tensor_h);
+  s.order = order, s.type = type, s.layout = layout, s.filter = filter, s.fit = fit, s.pad = pad;
+  s.normalize = (data[20] & 8) != 0;
+  const float odd[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f};
+  for (int c = 0; c < 3; ++c) {
+    s.mean[c] = data[21 + c] % 16 == 15 ? odd[data[21 + c] / 16 % 5] : float(data[21 + c]) - 100.5f;
+    const uint8_t d = uint8_t(data[21 + c] * 37 + 11);
+    s.std[c] = d % 16 == 14 ? odd[d / 16 % 5] : float(d % 64 + 1) / 8;
+  }
+  ondavel_model_input record;
+  std::memset(&record, 0x5A, sizeof record);
+  ondavel_model_input before;
+  std::memcpy(&before, &record, sizeof record);
+  char message[ONDAVEL_MESSAGE_SIZE];
+  if (ondavel_model_input_setup(&record, &s, message, sizeof message) != ONDAVEL_OK) {
+    require(std::memcmp(&record, &before, sizeof record) == 0);
+    return;
+  }
+  require(record.width == tensor_w && record.height == tensor_h && record.order == order && record.type == type &&
+          record.layout == layout && record.filter == filter && record.fit == fit && record.pad == pad);
+  require(record.byte_count == ondavel::tensor_bytes(tensor_w, tensor_h, order, type));
+  ondavel::fault f;
+  require(ondavel::shape_fits(&f, tensor_w, tensor_h, order, type, layout, filter, fit, pad));
+
+  ondavel_rect source, destination;
+  const int status = ondavel_model_input_placement(&record, upright_w, upright_h, &crop, &source, &destination,
+                                                   message, sizeof message);
+  const bool inside = upright_w >= 1 && upright_h >= 1 && crop.width >= 1 && crop.height >= 1 &&
+                      ondavel::crop_inside(crop.x, crop.y, crop.width, crop.height, upright_w, upright_h);
+  require((status == ONDAVEL_OK) == inside);
+  if (!inside) return;
+  require(source.x >= crop.x && source.y >= crop.y && source.width >= 1 && source.height >= 1 &&
+          int64_t(source.x) + source.width <= int64_t(crop.x) + crop.width &&
+          int64_t(source.y) + source.height <= int64_t(crop.y) + crop.height);
+  require(destination.x >= 0 && destination.y >= 0 && destination.width >= 1 && destination.height >= 1 &&
+          destination.x + destination.width <= tensor_w && destination.y + destination.height <= tensor_h);
 }
 
 // ModelInput's fill: a small frame, mostly valid crops and tensor settings
@@ -222,6 +320,9 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   const bool other_order = (data[20] & 6) == 6;
   const uint8_t* bytes = input + sizeof data;
   const size_t byte_count = size - sizeof data;
+
+  fuzz_setup_and_placement(data, tensor_w, tensor_h, order, type, layout, filter, fit, pad, upright_w, upright_h,
+                           {crop_x, crop_y, crop_w, crop_h});
 
   const jint cw = (width + 1) / 2, ch = (height + 1) / 2;
   const jint y_row_stride = width + y_pad;
@@ -272,6 +373,25 @@ void fuzz_fill(const uint8_t* input, size_t size) {
         fake::as_float_array(&elements));
     require(env.calls_while_pending.empty());
     require(y == y_before && chroma_a == a_before && chroma_b == b_before);
+
+    // The same call in C, the settings as a record, the table as its
+    // elements, dst as bytes; a FloatBuffer (its message counts floats) and
+    // a byte order are Java's alone.
+    if (!floats && !(other_order && type == ondavel::kFloat32)) {
+      ondavel_model_input record = {tensor_w, tensor_h, order, type, layout, filter, fit, pad, 0, {}};
+      std::memcpy(record.elements, table.data(), std::min(sizeof record.elements, table.size() * sizeof(float)));
+      const ondavel_frame c_frame = {or_empty(yb.address), size_t(yb.capacity), or_empty(ub.address),
+                                     size_t(ub.capacity),  or_empty(vb.address), size_t(vb.capacity),
+                                     y_row_stride,         uv_row_stride,        pixel_stride,
+                                     width,                height};
+      const ondavel_rect crop = {crop_x, crop_y, crop_w, crop_h};
+      std::vector<uint8_t> c_dst(dst_length, untouched);
+      char message[ONDAVEL_MESSAGE_SIZE];
+      const int status = ondavel_model_input_fill(&record, &c_frame, matrix, rotation, mirror, &crop,
+                                                  or_empty(c_dst.data()), c_dst.size(), message, sizeof message);
+      require_same_outcome(env, status, message);
+      require(c_dst == dst_bytes);
+    }
     if (env.exception_pending) {
       for (uint8_t b : dst_bytes) require(b == untouched);
       return;

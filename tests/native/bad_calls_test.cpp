@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "test_table.h"
+#include "bad_call_runner.h"
 #include "decode_call.h"
 #include "fake_jni.h"
+#include "ondavel.h"
+#include "test_table.h"
 
 namespace {
 
@@ -19,13 +21,13 @@ bool pinned_anything(const fake::Env& env) {
 }
 
 // testing/bad_calls/lumivex_drawer.tsv: rgb ints or null, yuv420sp bytes or
-// null, width, height, type, exception, message.
+// null, width, height, type, exception, the C API's status, message.
 TEST(BadCalls, ThrowAndTouchNothing) {
   const std::vector<test_table::row> rows = test_table::rows_of(test_table_lumivex_drawer);
   ASSERT_FALSE(rows.empty());
   for (const test_table::row& c : rows) {
-    ASSERT_EQ(c.fields.size(), 7u) << "line " << c.line;
-    const std::string& message = c.fields[6];
+    ASSERT_EQ(c.fields.size(), 8u) << "line " << c.line;
+    const std::string& message = c.fields[7];
     SCOPED_TRACE("line " + std::to_string(c.line) + ": " + message);
     const bool null_rgb = c.fields[0] == "null", null_yuv = c.fields[1] == "null";
     const auto number = [&](int i) { return std::stoll(c.fields[i]); };
@@ -41,6 +43,18 @@ TEST(BadCalls, ThrowAndTouchNothing) {
     EXPECT_TRUE(env.calls_while_pending.empty()) << env.calls_while_pending.front();
     EXPECT_EQ(rgb.ints, std::vector<jint>(rgb.ints.size(), kUntouched));
     EXPECT_EQ(yuv.bytes, std::vector<jbyte>(yuv.bytes.size(), 7));
+
+    // The same call in C, over arrays of those lengths (null for null).
+    std::vector<int32_t> ints(null_rgb ? 0 : number(0), kUntouched);
+    std::vector<uint8_t> frame(null_yuv ? 0 : number(1), 7);
+    char text[ONDAVEL_MESSAGE_SIZE] = "";
+    const int status = ondavel_decode_yuv420sp(null_rgb ? nullptr : ints.data(), ints.size(),
+                                               null_yuv ? nullptr : frame.data(), frame.size(), jint(number(2)),
+                                               jint(number(3)), jint(number(4)), text, sizeof text);
+    EXPECT_EQ(status, test_table::c_status_of(c.fields[6]));
+    EXPECT_EQ(std::string(text), message);
+    EXPECT_EQ(ints, std::vector<int32_t>(ints.size(), kUntouched));
+    EXPECT_EQ(frame, std::vector<uint8_t>(frame.size(), 7));
   }
 }
 

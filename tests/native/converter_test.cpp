@@ -16,6 +16,7 @@
 #include "frame_support.h"
 #include "jni_entry_points.h"
 #include "nv21_rules.h"
+#include "ondavel.h"
 #include "turns.h"
 
 
@@ -31,6 +32,15 @@ class TableCall : public test_table::table_call {
         env.jni(), nullptr, arg(0), number("yRowStride"), arg(1), arg(2), number("uvRowStride"),
         number("uvPixelStride"), number("width"), number("height"), number("matrix"), arg(3),
         number("dstRowStride"), number("layout"), number("rotation"), number("mirror") != 0);
+  }
+
+  int run_c(char* message, size_t message_size) {
+    const ondavel_frame frame = {c_bytes(0),           c_size(0),           c_bytes(1),
+                                 c_size(1),            c_bytes(2),          c_size(2),
+                                 number("yRowStride"), number("uvRowStride"), number("uvPixelStride"),
+                                 number("width"),      number("height")};
+    return ondavel_convert(&frame, number("matrix"), c_bytes(3), c_size(3), number("dstRowStride"), number("layout"),
+                           number("rotation"), number("mirror") != 0, message, message_size);
   }
 };
 

@@ -20,6 +20,7 @@
 #include "jni_entry_points.h"
 #include "model/axis_weights.h"
 #include "model/tensor_fill.h"
+#include "ondavel.h"
 #include "test_table.h"
 
 namespace {
@@ -708,6 +709,23 @@ class TableCall : public test_table::table_call {
         number("mirror") != 0, number("cropX"), number("cropY"), number("cropWidth"), number("cropHeight"), arg(3),
         number("tensorWidth"), number("tensorHeight"), number("order"), number("type"), number("layout"),
         number("filter"), number("fit"), number("pad"), has_elements_ ? fake::as_float_array(&elements_) : nullptr);
+  }
+
+  // The settings as a record set up elsewhere and changed since: the fill
+  // checks them as the JNI glue checks its ints.
+  int run_c(char* message, size_t message_size) {
+    ondavel_model_input input = {number("tensorWidth"), number("tensorHeight"), number("order"), number("type"),
+                                 number("layout"),      number("filter"),       number("fit"),   number("pad"),
+                                 0,                     {}};
+    const float half = 0.5f;
+    for (uint32_t& e : input.elements) std::memcpy(&e, &half, 4);
+    const ondavel_frame frame = {c_bytes(0),           c_size(0),           c_bytes(1),
+                                 c_size(1),            c_bytes(2),          c_size(2),
+                                 number("yRowStride"), number("uvRowStride"), number("uvPixelStride"),
+                                 number("width"),      number("height")};
+    const ondavel_rect crop = {number("cropX"), number("cropY"), number("cropWidth"), number("cropHeight")};
+    return ondavel_model_input_fill(&input, &frame, number("matrix"), number("rotation"), number("mirror") != 0,
+                                    &crop, c_bytes(3), c_size(3), message, message_size);
   }
 
  private:

@@ -7,9 +7,11 @@ the library's jar. Each ```kotlin block is a whole Kotlin file, compiled by
 kotlinc against the same; a Gradle build script (a block that starts with
 dependencies {, android { and the like) is compiled as the body of a
 function on the Gradle stubs of stubs/gradle. Each ```cpp block is a
-translation unit, checked by g++ -fsyntax-only against native/. Every other
-block must be a plain ``` block (shell, tables, rules), and a plain block
-must not hold code of those languages.
+translation unit, checked by g++ -fsyntax-only against native/, include/
+and the headers of stubs/native (the NDK's and TFLite's C declarations the
+snippets call); each ```c block likewise by gcc -std=c99 -pedantic. Every
+other block must be a plain ``` block (shell, tables, rules, CMake), and a
+plain block must not hold code of those languages.
 
 usage: check_snippets.py --jar build/host/java/ondavel.jar
 Exits 1, naming the file and line of each block that fails.
@@ -25,7 +27,7 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 STUBS = Path(__file__).resolve().parent / "stubs"
-COMPILED = {"java", "kotlin", "cpp"}
+COMPILED = {"java", "kotlin", "cpp", "c"}
 GRADLE_START = re.compile(r"^(plugins|pluginManagement|dependencyResolutionManagement|repositories|dependencies|"
                           r"android)\s*\{")
 # The first line of a plain block that is code of a compiled language.
@@ -153,18 +155,22 @@ def check_kotlin(snippets, work, classpath):
     return [(s, mapped if i == 0 else "(kotlinc's errors above)") for i, s in enumerate(failed.values())]
 
 
-def check_cpp(snippets, work):
+def check_native(snippets, work, lang):
+    """C++ blocks with g++ as C++17, C blocks with gcc as C99, -pedantic."""
     failed = []
     javac = shutil.which("javac")
     jdk = Path(os.path.realpath(javac)).parent.parent if javac else None
-    # From native/ (as the library's files) and native/kernels/ (as a kernel file).
-    includes = ["-I", str(REPO / "native"), "-I", str(REPO / "native" / "kernels")]
+    # From native/ (as the library's files), native/kernels/ (as a kernel
+    # file), include/ (as a native caller) and the stubbed NDK and TFLite.
+    includes = ["-I", str(REPO / "native"), "-I", str(REPO / "native" / "kernels"), "-I", str(REPO / "include"),
+                "-I", str(STUBS / "native")]
     if jdk is not None:
         includes += ["-I", str(jdk / "include"), "-I", str(jdk / "include" / "linux")]
+    compiler = ["g++", "-std=c++17"] if lang == "cpp" else ["gcc", "-std=c99", "-pedantic"]
     for n, s in enumerate(snippets):
-        path = work / f"snippet{n}.cpp"
+        path = work / f"snippet{n}.{lang}"
         path.write_text("\n".join(s.lines) + "\n")
-        code, log = run(["g++", "-std=c++17", "-fsyntax-only", "-Wall", "-Wextra", "-Werror"] + includes + [str(path)])
+        code, log = run(compiler + ["-fsyntax-only", "-Wall", "-Wextra", "-Werror"] + includes + [str(path)])
         if code != 0:
             failed.append((s, in_markdown(log, path, s)))
     return failed
@@ -177,7 +183,7 @@ def main():
     args = parser.parse_args()
     if not args.jar.is_file():
         sys.exit(f"check_snippets: {args.jar} missing; build the host preset first")
-    for tool in ("javac", "kotlinc", "g++"):
+    for tool in ("javac", "kotlinc", "g++", "gcc"):
         if shutil.which(tool) is None:
             sys.exit(f"check_snippets: {tool} missing (Debian: openjdk-17-jdk-headless, kotlin, g++)")
     docs = [p.resolve() for p in args.docs] or [REPO / "README.md"] + sorted((REPO / "docs").glob("*.md"))
@@ -193,19 +199,20 @@ def main():
             if lang in COMPILED:
                 snippets.append(Snippet(doc, line, lang, body))
             elif lang:
-                problems.append(f"{where}: ```{info}: only java, kotlin and cpp blocks carry a language; "
+                problems.append(f"{where}: ```{info}: only java, kotlin, cpp and c blocks carry a language; "
                                 "anything else is a plain ``` block")
             elif CODE_START.match(first_code_line(body)):
-                problems.append(f"{where}: a plain block that holds code; mark it java, kotlin or cpp")
+                problems.append(f"{where}: a plain block that holds code; mark it java, kotlin, cpp or c")
 
     with tempfile.TemporaryDirectory(prefix="ondavel-snippets-") as tmp:
         work = Path(tmp)
         classpath = compile_stubs(work, args.jar.resolve())
         failed = check_java([s for s in snippets if s.lang == "java"], work, classpath)
         failed += check_kotlin([s for s in snippets if s.lang == "kotlin"], work, classpath)
-        failed += check_cpp([s for s in snippets if s.lang == "cpp"], work)
+        failed += check_native([s for s in snippets if s.lang == "cpp"], work, "cpp")
+        failed += check_native([s for s in snippets if s.lang == "c"], work, "c")
 
-    counts = {lang: sum(s.lang == lang for s in snippets) for lang in ("java", "kotlin", "cpp")}
+    counts = {lang: sum(s.lang == lang for s in snippets) for lang in ("java", "kotlin", "cpp", "c")}
     for p in problems:
         print(p)
     for s, log in failed:
@@ -213,8 +220,8 @@ def main():
     if problems or failed:
         print(f"check_snippets: {len(problems) + len(failed)} of the docs' blocks fail")
         return 1
-    print(f"check_snippets: {counts['java']} Java, {counts['kotlin']} Kotlin and {counts['cpp']} C++ snippets "
-          f"of {len(docs)} files compile")
+    print(f"check_snippets: {counts['java']} Java, {counts['kotlin']} Kotlin, {counts['cpp']} C++ and {counts['c']} "
+          f"C snippets of {len(docs)} files compile")
     return 0
 
 

@@ -293,9 +293,8 @@ public final class ModelInput {
                 int far = m < 127.5 ? 255 : 0;
                 float end = elements[c * 256 + far];
                 if (Float.isInfinite(end))
-                    throw new IllegalArgumentException("normalize's mean[" + c + "] is " + mean[c] + " and std[" + c
-                            + "] " + std[c] + ": element (" + far + " - " + mean[c] + ") / " + std[c] + " is " + end
-                            + " as a float; every element must be finite");
+                    throw new IllegalArgumentException("normalize's mean[" + c + "] and std[" + c + "] make element ("
+                            + far + " - mean[" + c + "]) / std[" + c + "] infinite as a float; every element must be finite");
             }
             return elements;
         }

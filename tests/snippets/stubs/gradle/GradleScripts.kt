@@ -3,6 +3,7 @@
 // run them. Each script's body becomes an extension of GradleScript.
 package snippets.gradle
 
+import java.io.File
 import java.net.URI
 
 class GradleScript {
@@ -11,6 +12,7 @@ class GradleScript {
     fun android(configure: Android.() -> Unit) = Android().configure()
     fun uri(path: Any): URI = URI.create(path.toString())
     fun files(vararg paths: Any): List<Any> = paths.toList()
+    fun file(path: Any): File = File(path.toString())
 }
 
 class DependencyResolution {
@@ -35,6 +37,20 @@ class Dependencies {
 
 class Android {
     fun defaultConfig(configure: DefaultConfig.() -> Unit) = DefaultConfig().configure()
+    fun buildFeatures(configure: BuildFeatures.() -> Unit) = BuildFeatures().configure()
+    fun externalNativeBuild(configure: ExternalNativeBuild.() -> Unit) = ExternalNativeBuild().configure()
+}
+
+class BuildFeatures {
+    var prefab: Boolean = false
+}
+
+class ExternalNativeBuild {
+    fun cmake(configure: Cmake.() -> Unit) = Cmake().configure()
+}
+
+class Cmake {
+    var path: File? = null
 }
 
 class DefaultConfig {

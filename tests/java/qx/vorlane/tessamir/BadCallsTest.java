@@ -10,14 +10,17 @@ import org.junit.jupiter.api.Test;
 class BadCallsTest {
     static final int UNTOUCHED = 0xA5A5A5A5;
 
-    /** lumivex_drawer.tsv: rgb ints or null, yuv420sp bytes or null, width, height, type, exception, message. */
+    /**
+     * lumivex_drawer.tsv: rgb ints or null, yuv420sp bytes or null, width, height, type, exception, the C API's
+     * status (the native suite's), message.
+     */
     @Test
     void badCallsThrowAndTouchNothing() throws Exception {
         for (TestTable.Row row : TestTable.rows("lumivex_drawer.tsv")) {
             String[] f = row.fields;
             String where = row.where("lumivex_drawer.tsv");
-            assertEquals(7, f.length, where);
-            String message = f[6];
+            assertEquals(8, f.length, where);
+            String message = f[7];
             int[] rgb = f[0].equals("null") ? null : new int[Integer.parseInt(f[0])];
             byte[] yuv = f[1].equals("null") ? null : new byte[Integer.parseInt(f[1])];
             int width = Integer.parseInt(f[2]), height = Integer.parseInt(f[3]), type = Integer.parseInt(f[4]);

@@ -2,6 +2,7 @@ package qx.vorlane.tessamir;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import java.nio.Buffer;
 import java.nio.ByteBuffer;
@@ -60,5 +61,37 @@ class ModelInputBadCallsTest {
             ByteBuffer tensor = passed.backings.get(passed.backings.size() - 1).duplicate().order(ByteOrder.nativeOrder());
             for (int e = 0; e < 12; e++) assertEquals(0.5f, tensor.getFloat(4 * e), where + ": element " + e);
         });
+    }
+
+    /** model_input_builder.tsv, whose rows the native suite puts through ondavel_model_input_setup too. */
+    @Test
+    void builderRefusesWhatItsTableRefuses() throws Exception {
+        for (TestTable.Row row : TestTable.rows("model_input_builder.tsv")) {
+            String[] f = row.fields;
+            String where = row.where("model_input_builder.tsv");
+            assertEquals(4, f.length, where);
+            Map<String, String> s = TestTable.settings(f[3]);
+            RuntimeException thrown = assertThrows(TestTable.exception(f[0]), () -> {
+                ModelInput.Builder b = new ModelInput.Builder(number(s, "width", 224), number(s, "height", 224))
+                        .order(number(s, "order", YuvConverter.RGB)).type(number(s, "type", ModelInput.UINT8))
+                        .layout(number(s, "layout", ModelInput.NHWC))
+                        .filter(number(s, "filter", ModelInput.BILINEAR))
+                        .fit(number(s, "fit", ModelInput.STRETCH)).pad(number(s, "pad", 0));
+                if (s.containsKey("mean")) b.normalize(floats(s.get("mean")), floats(s.get("std")));
+                b.build();
+            }, where);
+            assertEquals(f[2], thrown.getMessage(), where);
+        }
+    }
+
+    static int number(Map<String, String> settings, String name, int otherwise) {
+        return settings.containsKey(name) ? Integer.parseInt(settings.get(name)) : otherwise;
+    }
+
+    static float[] floats(String text) {
+        String[] parts = text.split(",");
+        float[] out = new float[parts.length];
+        for (int i = 0; i < parts.length; i++) out[i] = Float.parseFloat(parts[i]);
+        return out;
     }
 }

@@ -64,13 +64,13 @@ class ModelInputTest {
                 () -> new ModelInput.Builder(16384, 16384).type(ModelInput.FLOAT32).build());
         // Finite values whose elements overflow a float: each named at the end where it overflows.
         ModelInput.Builder floats = new ModelInput.Builder(2, 2).type(ModelInput.FLOAT32);
-        iae("normalize's mean[1] is 0.0 and std[1] 1.4E-45: element (255 - 0.0) / 1.4E-45 is Infinity as a float;"
+        iae("normalize's mean[1] and std[1] make element (255 - mean[1]) / std[1] infinite as a float;"
                 + " every element must be finite", () -> floats.normalize(three, new float[] {1, 1e-45f, 1}).build());
-        iae("normalize's mean[2] is 3.0E38 and std[2] 0.001: element (0 - 3.0E38) / 0.001 is -Infinity as a float;"
+        iae("normalize's mean[2] and std[2] make element (0 - mean[2]) / std[2] infinite as a float;"
                 + " every element must be finite",
                 () -> floats.normalize(new float[] {0, 0, 3e38f}, new float[] {1, 1, 1e-3f}).build());
-        iae("normalize's mean[0] is -128.0 and std[0] 1.0E-36: element (255 - -128.0) / 1.0E-36 is Infinity as a"
-                + " float; every element must be finite",
+        iae("normalize's mean[0] and std[0] make element (255 - mean[0]) / std[0] infinite as a float;"
+                + " every element must be finite",
                 () -> floats.normalize(new float[] {-128, 0, 0}, new float[] {1e-36f, 1, 1}).build());
         // The largest finite elements build: 255 / 1e-36 is 2.55e38, below Float.MAX_VALUE.
         floats.normalize(three, new float[] {1e-36f, 1e-36f, 1e-36f}).build();

@@ -144,13 +144,14 @@ abstract class TableCall {
                 continue;
             }
             assertNotNull(base, where + ": no base line yet");
-            assertEquals(3, f.length, where);
+            // exception, the C API's status (its own suite's), message, changes
+            assertEquals(4, f.length, where);
             Map<String, String> args = new HashMap<>(base);
-            args.putAll(TestTable.settings(f[2]));
+            args.putAll(TestTable.settings(f[3]));
             TableCall c = maker.make(shared, args, random);
             byte[][] before = c.bytes();
-            RuntimeException thrown = assertThrows(TestTable.exception(f[0]), c::run, where + ": " + f[1]);
-            assertEquals(f[1], thrown.getMessage(), where);
+            RuntimeException thrown = assertThrows(TestTable.exception(f[0]), c::run, where + ": " + f[2]);
+            assertEquals(f[2], thrown.getMessage(), where);
             byte[][] after = c.bytes();
             for (int i = 0; i < before.length; i++) assertArrayEquals(before[i], after[i], where + ": bytes changed");
             ++bad;

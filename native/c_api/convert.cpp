@@ -1,0 +1,39 @@
+// ondavel_convert: YuvConverter.convert's checks (converter_checks.h) and
+// its one walk over the caller's planes and destination.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "byte_order.h"
+#include "c_status.h"
+#include "converter_checks.h"
+#include "frame_walk.h"
+#include "ondavel.h"
+#include "yuv_to_rgb.h"
+
+namespace ondavel {
+static_assert(same_value(ONDAVEL_BT601_VIDEO, kBt601Video) && same_value(ONDAVEL_BT601_FULL, kBt601Full) &&
+                  same_value(ONDAVEL_BT709_VIDEO, kBt709Video) && kMatrixCount == 3,
+              "the header names every matrix");
+static_assert(same_value(ONDAVEL_BGRA, kBgra) && same_value(ONDAVEL_RGBA, kRgba) && same_value(ONDAVEL_RGB, kRgb) &&
+                  same_value(ONDAVEL_BGR, kBgr) && same_value(ONDAVEL_GRAY, kGray) && kLayoutCount == 5,
+              "the header names every layout");
+}  // namespace ondavel
+
+extern "C" ONDAVEL_EXPORT int ondavel_convert(const ondavel_frame* frame, int32_t matrix, uint8_t* dst, size_t dst_size,
+                                              int32_t dst_row_stride, int32_t layout, int32_t rotation, bool mirror,
+                                              char* message, size_t message_size) {
+  using namespace ondavel;
+  fault f;
+  call_buffer yb, ub, vb;
+  call_buffer db = {"dst", dst, dst_size, 0};
+  if (!open_frame(&f, frame, &yb, &ub, &vb) || (dst == nullptr && !fail_null(&f, "dst")) ||
+      !convert_fits(&f, &yb, &ub, &vb, &db, frame->y_row_stride, frame->uv_row_stride, frame->uv_pixel_stride,
+                    frame->width, frame->height, matrix, dst_row_stride, layout, rotation))
+    return report(f, message, message_size);
+
+  const yuv_planes planes = {
+      frame->y,     frame->u,     frame->v, frame->y_row_stride, frame->uv_row_stride, frame->uv_pixel_stride,
+      frame->width, frame->height};
+  convert(planes, {matrix_id(matrix), layout_id(layout)}, {dst, dst_row_stride, rotation, mirror});
+  return ONDAVEL_OK;
+}

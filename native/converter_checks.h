@@ -1,0 +1,74 @@
+// YuvConverter.convert's checks, as both glues make them, in this order:
+// the numbers (converter_rules.h), then each buffer's size, then overlap.
+// ModelInput's fill checks its frame by the same functions.
+#pragma once
+
+#include <stdint.h>
+
+#include "byte_order.h"
+#include "call_checks.h"
+#include "converter_rules.h"
+#include "text_buffer.h"
+#include "yuv_to_rgb.h"
+
+namespace ondavel {
+
+// "BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)", from the lists.
+inline constexpr auto kMatrixChoices = named_choices<kMatrices>();
+inline constexpr auto kLayoutChoices = named_choices<kOrders>();
+
+// The frame's sizes and strides and its matrix.
+[[gnu::noinline]] inline bool frame_numbers_fit(fault* f, int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride,
+                              int32_t width, int32_t height, int32_t matrix) {
+  if (width < 1) return fail_bad_value(f, "width", width, "at least 1");
+  if (height < 1) return fail_bad_value(f, "height", height, "at least 1");
+  const int64_t y_row_min = min_y_row_stride(width);
+  if (y_row_stride < y_row_min) return fail_bad_value(f, "yRowStride", y_row_stride, "at least width, ", y_row_min);
+  if (!is_uv_pixel_stride(uv_pixel_stride)) return fail_bad_value(f, "uvPixelStride", uv_pixel_stride, "1 or 2");
+  const int64_t uv_row_min = min_uv_row_stride(width, uv_pixel_stride);
+  if (uv_row_stride < uv_row_min) return fail_bad_value(f, "uvRowStride", uv_row_stride, "at least ", uv_row_min);
+  if (!is_matrix(matrix)) return fail_bad_value(f, "matrix", matrix, kMatrixChoices.text);
+  return true;
+}
+
+inline bool rotation_fits(fault* f, int32_t rotation) {
+  return is_rotation(rotation) || fail_bad_value(f, "rotation", rotation, "0, 90, 180 or 270");
+}
+
+inline bool convert_numbers_fit(fault* f, int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride,
+                                int32_t width, int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t layout,
+                                int32_t rotation) {
+  if (!frame_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix)) return false;
+  if (!is_layout(layout)) return fail_bad_value(f, "layout", layout, kLayoutChoices.text);
+  if (!rotation_fits(f, rotation)) return false;
+  const int64_t dst_row_min = min_dst_row_stride(width, height, rotation, layout);
+  if (dst_row_stride < dst_row_min) return fail_bad_value(f, "dstRowStride", dst_row_stride, "at least ", dst_row_min);
+  return true;
+}
+
+// The planes' buffers once their numbers fit: each holds the bytes the
+// frame reads (their needed set here).
+inline bool planes_hold_frame(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, int32_t y_row_stride,
+                              int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width, int32_t height) {
+  y->needed = y_bytes_needed(width, height, y_row_stride);
+  u->needed = v->needed = uv_bytes_needed(width, height, uv_row_stride, uv_pixel_stride);
+  return holds_needed(f, *y, width, height) && holds_needed(f, *u, width, height) && holds_needed(f, *v, width, height);
+}
+
+// A convert call once its buffers are open: the numbers, each buffer's
+// size, then overlap. u and v may share bytes (every semi-planar frame
+// does); dst may share none with a source.
+[[gnu::noinline]] inline bool convert_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst,
+                         int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width,
+                         int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t layout, int32_t rotation) {
+  if (!convert_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix, dst_row_stride,
+                           layout, rotation) ||
+      !planes_hold_frame(f, y, u, v, y_row_stride, uv_row_stride, uv_pixel_stride, width, height))
+    return false;
+  dst->needed = dst_bytes_needed(width, height, dst_row_stride, rotation, layout);
+  if (!holds_needed(f, *dst, width, height)) return false;
+  const call_buffer* const sources[] = {y, u, v};
+  return overlaps_none(f, *dst, sources, 3);
+}
+
+}  // namespace ondavel
