@@ -6,6 +6,7 @@
 
 #include "../byte_order.h"
 #include "../cpu_features.h"
+#include "../model_rules.h"
 #include "../yuv_to_rgb.h"
 #include "row_kernel.h"
 #include "tile_placing.h"
@@ -143,8 +144,45 @@ ONDAVEL_INLINE void transposed_block(const uint8_t* from, ptrdiff_t step, vec ou
 
 #include "x86_place.h"
 
+// The ModelInput steps' wrappers (x86_passes.h).
+ONDAVEL_INLINE vec loadv(const void* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ONDAVEL_INLINE void storev(void* p, vec x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
+ONDAVEL_INLINE vec load_widened(const uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+template <int kBits>
+ONDAVEL_INLINE vec srl16(vec a) { return _mm256_srli_epi16(a, kBits); }
+ONDAVEL_INLINE vec mulhrs16(vec a, vec b) { return _mm256_mulhrs_epi16(a, b); }
+ONDAVEL_INLINE vec madd16(vec a, vec b) { return _mm256_madd_epi16(a, b); }
+ONDAVEL_INLINE vec add32(vec a, vec b) { return _mm256_add_epi32(a, b); }
+template <int kBits>
+ONDAVEL_INLINE vec sra32(vec a) { return _mm256_srai_epi32(a, kBits); }
+ONDAVEL_INLINE vec packs32(vec a, vec b) { return _mm256_packs_epi32(a, b); }
+ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), loadv(at), 2);
+}
+ONDAVEL_INLINE vec gather_strided(const int16_t* base, int32_t stride) {
+  const vec at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 2);
+}
+// The packs work within lanes: the dwords come as a0 b0 c0 d0 a1 b1 c1 d1.
+ONDAVEL_INLINE vec ordered_bytes(vec a, vec b, vec c, vec d) {
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d)),
+                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+ONDAVEL_INLINE __m128i lane_of(vec x, int32_t i) {
+  return i == 0 ? _mm256_castsi256_si128(x) : _mm256_extracti128_si256(x, 1);
+}
+ONDAVEL_INLINE void put_floats(uint8_t* to, const uint32_t* table, __m128i x) {
+  const int* t = reinterpret_cast<const int*>(table);
+  storev(to, _mm256_i32gather_epi32(t, _mm256_cvtepu8_epi32(x), 4));
+  storev(to + 32, _mm256_i32gather_epi32(t, _mm256_cvtepu8_epi32(_mm_srli_si128(x, 8)), 4));
+}
+
+#include "x86_passes.h"
+
 }  // namespace
 
-constexpr kernel kAvx2Kernel = with_placers(make_kernel("avx2", kCpuAvx2));
+constexpr kernel kAvx2Kernel = with_passes(with_placers(make_kernel("avx2", kCpuAvx2)));
 
 }  // namespace ondavel

@@ -1,0 +1,340 @@
+// The SSSE3 and AVX2 kernels' ModelInput steps (model/line_passes.h), on
+// the file's vec of kVecBytes bytes, each giving exactly the scalar step's
+// bytes:
+//   vertical    two rows as 128 x + mulhrs(128 (x' - x), 2 w'), which rounds
+//               exactly as the definition; more rows as pmaddwd pairs in
+//               32 bits; interleaved chroma as the even (or, at the end,
+//               odd) bytes of 16-bit lanes;
+//   horizontal  each pixel's taps as 32-bit pairs gathered from the line,
+//               pmaddwd by its weight pairs;
+//   colour      the row pair's matrix form (x86_body.h) with chroma terms
+//               per pixel instead of per column pair;
+//   emit        runs of 16 elements of one tensor row: a block's lines
+//               transposed 16 at a time where the tensor is turned, else
+//               16 samples of one line.
+// A run that ends before a whole vector repeats the last full vector's
+// work from the end back (the same bytes written twice) or, shorter than a
+// vector, goes through a small buffer on the stack.
+//
+// Included inside a kernel file's anonymous namespace after x86_body.h,
+// with these wrappers besides the body's:
+//   loadv, storev                 a vec from or to memory, unaligned
+//   load_widened(p)               kVecBytes / 2 bytes as 16-bit lanes, in order
+//   srl16<n>, mulhrs16, madd16, add32, sra32<n>, packs32
+//   gather_pairs(base, indices)   32-bit lanes from base + indices[i] int16 values
+//   gather_strided(base, stride)  32-bit lanes from base + i * stride int16 values
+//   ordered_bytes(a, b, c, d)     four vecs of 32-bit values 0..255 as bytes, in order
+//   lane_of(x, i)                 128-bit lane i
+//   put_floats(to, table, x)      table[x's 16 bytes] as 64 bytes from to
+// Nothing here is shared between files as code.
+
+constexpr int32_t kVecBytes = int32_t(sizeof(vec));
+constexpr int32_t kLanes = kVecBytes / 16;
+
+// Loops, not memcpy or memset: there is no libc.
+template <typename T>
+ONDAVEL_INLINE void copy_values(T* to, const T* from, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+template <typename T>
+ONDAVEL_INLINE void fill_values(T* to, T value, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) to[i] = value;
+}
+
+// ---- vertical
+
+// 16-bit samples c .. c + kVecBytes / 2 - 1 of a row of Step-spaced bytes.
+// With Step 2, kEnd loads end at the last sample itself (its odd bytes);
+// otherwise the load runs one byte past the block's last sample.
+template <int32_t Step, bool kEnd>
+ONDAVEL_INLINE vec row_samples(const uint8_t* row, int32_t c) {
+  if (Step == 1) return load_widened(row + c);
+  if (kEnd) return srl16<8>(loadv(row + 2 * c - 1));
+  return and_(loadv(row + 2 * c), splat16(0xFF));
+}
+
+template <int32_t Step, bool kEnd>
+ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t c) {
+  if (taps == 1) return shl16<kLineBits>(row_samples<Step, kEnd>(rows[0], c));
+  if (taps == 2) {
+    // 128 x + floor((w' (x' - x) + 64) / 128): x the row whose partner's
+    // weight w' is below kWeightOne, so 2 w' fits.
+    const bool first_is_base = weights[0] == kWeightOne;
+    const vec base = row_samples<Step, kEnd>(rows[first_is_base ? 0 : 1], c);
+    const vec other = row_samples<Step, kEnd>(rows[first_is_base ? 1 : 0], c);
+    const int16_t factor = int16_t(2 * weights[first_is_base ? 1 : 0]);
+    return add16(shl16<kLineBits>(base), mulhrs16(shl16<kLineBits>(sub16(other, base)), splat16(factor)));
+  }
+  const vec round = splat32(1 << (kWeightBits - kLineBits - 1));
+  vec low = round, high = round;
+  for (int32_t k = 0; k < taps; k += 2) {
+    const vec a = row_samples<Step, kEnd>(rows[k], c);
+    const vec b = k + 1 < taps ? row_samples<Step, kEnd>(rows[k + 1], c) : splat16(0);
+    const int32_t second = k + 1 < taps ? weights[k + 1] : 0;
+    const vec pair = splat32(int32_t(uint16_t(weights[k])) | second << 16);
+    low = add32(low, madd16(unpacklo16(a, b), pair));
+    high = add32(high, madd16(unpackhi16(a, b), pair));
+  }
+  return packs32(sra32<kWeightBits - kLineBits>(low), sra32<kWeightBits - kLineBits>(high));
+}
+
+template <int32_t Step>
+void vertical_rows(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
+  constexpr int32_t H = kVecBytes / 2;
+  if (count <= H) {  // each row's samples into a buffer a vector long
+    uint8_t samples[kMaxTaps][kVecBytes];
+    const uint8_t* from[kMaxTaps];
+    for (int32_t k = 0; k < taps; ++k) {
+      fill_values(samples[k], uint8_t(0), kVecBytes);
+      copy_values(samples[k], rows[k], (count - 1) * Step + 1);
+      from[k] = samples[k];
+    }
+    int16_t sums[H];
+    storev(sums, vertical_block<Step, false>(from, weights, taps, 0));
+    copy_values(out, sums, count);
+    return;
+  }
+  int32_t c = 0;
+  for (; c + H < count; c += H) storev(out + c, vertical_block<Step, false>(rows, weights, taps, c));
+  storev(out + count - H, vertical_block<Step, true>(rows, weights, taps, count - H));
+}
+
+void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t step, int32_t count,
+              int16_t* out) {
+  if (step == 1)
+    vertical_rows<1>(rows, weights, taps, count, out);
+  else
+    vertical_rows<2>(rows, weights, taps, count, out);
+}
+
+// ---- horizontal
+
+// kVecBytes pixels: starts[0 ..] and weights[0 ..] of them.
+ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, const int16_t* weights,
+                                    int32_t taps) {
+  constexpr int32_t Q = kVecBytes / 4;  // pixels per vec of sums
+  constexpr int32_t kShift = kWeightBits + kLineBits;
+  vec sums[4];
+  for (int32_t q = 0; q < 4; ++q) {
+    const int32_t* at = starts + q * Q;
+    const int16_t* w = weights + q * Q * taps;
+    vec acc = splat32(1 << (kShift - 1));
+    if (taps == 2) {
+      acc = add32(acc, madd16(gather_pairs(line, at), loadv(w)));
+    } else {
+      int32_t k = 0;
+      for (; k + 1 < taps; k += 2) acc = add32(acc, madd16(gather_pairs(line + k, at), gather_strided(w + k, taps)));
+      if (k < taps)  // the last tap alone: the pair before it, its first weight cleared
+        acc = add32(acc, madd16(gather_pairs(line + k - 1, at),
+                                and_(gather_strided(w + k - 1, taps), splat32(int32_t(0xFFFF0000u)))));
+    }
+    sums[q] = sra32<kShift>(acc);
+  }
+  return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
+}
+
+void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
+                uint8_t* out) {
+  if (taps == 1) {  // weight kWeightOne: the value rounded to a byte
+    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t((line[starts[j]] + (1 << (kLineBits - 1))) >> kLineBits);
+    return;
+  }
+  int32_t j = 0;
+  for (; j + kVecBytes <= count; j += kVecBytes)
+    storev(out + j, horizontal_block(line, starts + j, weights + j * taps, taps));
+  if (j == count) return;
+  // The rest, padded with the last pixel's start and weights of 0.
+  const int32_t n = count - j;
+  int32_t s[kVecBytes];
+  int16_t w[kVecBytes * kMaxTaps];
+  uint8_t bytes[kVecBytes];
+  for (int32_t i = 0; i < kVecBytes; ++i) s[i] = starts[j + (i < n ? i : n - 1)];
+  copy_values(w, weights + j * taps, n * taps);
+  fill_values(w + n * taps, int16_t(0), (kVecBytes - n) * taps);
+  storev(bytes, horizontal_block(line, s, w, taps));
+  copy_values(out + j, bytes, n);
+}
+
+// ---- colour
+
+template <int32_t Matrix>
+ONDAVEL_INLINE void colour_block(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* r, uint8_t* g,
+                                 uint8_t* b) {
+  constexpr matrix_form F = kFormOf<Matrix>;
+  const vec l = luma_bytes<Matrix>(loadv(y));
+  const vec gain = splat16(int16_t(F.luma_gain8));
+  const vec uu = loadv(u), vv = loadv(v);
+  const channels p = channels_of<Matrix>(maddubs(gain, unpacklo8(l, l)), maddubs(gain, unpackhi8(l, l)),
+                                         chroma_of<Matrix, true>(unpacklo8(vv, uu)),
+                                         chroma_of<Matrix, true>(unpackhi8(vv, uu)));
+  storev(r, xor_(p.r, splat8(-128)));
+  storev(g, xor_(p.g, splat8(-128)));
+  storev(b, xor_(p.b, splat8(-128)));
+}
+
+template <int32_t Matrix>
+void colour_rows(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t, uint8_t* r,
+                 uint8_t* g, uint8_t* b) {
+  if (count < kVecBytes) {
+    uint8_t in[3][kVecBytes], out[3][kVecBytes];
+    fill_values(in[0], uint8_t(0), 3 * kVecBytes);
+    copy_values(in[0], y, count), copy_values(in[1], u, count), copy_values(in[2], v, count);
+    colour_block<Matrix>(in[0], in[1], in[2], out[0], out[1], out[2]);
+    copy_values(r, out[0], count), copy_values(g, out[1], count), copy_values(b, out[2], count);
+    return;
+  }
+  int32_t i = 0;
+  for (; i + kVecBytes <= count; i += kVecBytes) colour_block<Matrix>(y + i, u + i, v + i, r + i, g + i, b + i);
+  i = count - kVecBytes;
+  if (i % kVecBytes != 0) colour_block<Matrix>(y + i, u + i, v + i, r + i, g + i, b + i);
+}
+
+template <typename Matrices>
+struct colour_table;
+template <size_t... M>
+struct colour_table<std::index_sequence<M...>> {
+  static constexpr colour_pass steps[] = {colour_rows<int32_t(M)>...};
+};
+
+void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
+            uint8_t* g, uint8_t* b) {
+  colour_table<std::make_index_sequence<kMatrixCount>>::steps[matrix](y, u, v, count, matrix, r, g, b);
+}
+
+// ---- emit
+
+constexpr int32_t kRun = 16;
+
+ONDAVEL_INLINE __m128i reversed16(__m128i x) {
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+}
+ONDAVEL_INLINE __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ONDAVEL_INLINE void store16(uint8_t* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
+
+// 16 bytes of three channels as 48 bytes of pixels: byte q of each pixel
+// from x[q].
+ONDAVEL_INLINE void store_pixels3(uint8_t* to, const __m128i x[3]) {
+  const __m128i a = _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(x[0], _mm_setr_epi8(0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z, Z, 5)),
+                   _mm_shuffle_epi8(x[1], _mm_setr_epi8(Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z, Z))),
+      _mm_shuffle_epi8(x[2], _mm_setr_epi8(Z, Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z)));
+  const __m128i b = _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(x[0], _mm_setr_epi8(Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z, 10, Z)),
+                   _mm_shuffle_epi8(x[1], _mm_setr_epi8(5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z, 10))),
+      _mm_shuffle_epi8(x[2], _mm_setr_epi8(Z, 5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z)));
+  const __m128i c = _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(x[0], _mm_setr_epi8(Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15, Z, Z)),
+                   _mm_shuffle_epi8(x[1], _mm_setr_epi8(Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15, Z))),
+      _mm_shuffle_epi8(x[2], _mm_setr_epi8(10, Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15)));
+  store16(to, a), store16(to + 16, b), store16(to + 32, c);
+}
+
+// How a block's runs lie in the tensor: each channel's elements one after
+// another (planar, or one channel), or three 1-byte channels a pixel.
+enum run_layout : int32_t { kRunsApart, kRunsInterleaved };
+
+// One run: values[c] the 16 samples of channel c in the run's order, the
+// first at `at`, each next one `forward` ? above : below it.
+template <int32_t Type, int32_t Layout>
+ONDAVEL_INLINE void put_run(const emit_block& e, const int32_t byte_channel[3], const __m128i values[3], uint8_t* at,
+                            bool forward) {
+  constexpr int32_t kElement = Type == kFloat32 ? 4 : 1;
+  const __m128i flip = _mm_set1_epi8(Type == kInt8 ? -128 : 0);
+  if (Layout == kRunsInterleaved) {
+    __m128i x[3];
+    for (int32_t q = 0; q < 3; ++q) {
+      const __m128i v = _mm_xor_si128(values[byte_channel[q]], flip);
+      x[q] = forward ? v : reversed16(v);
+    }
+    store_pixels3(forward ? at : at - 3 * (kRun - 1), x);
+    return;
+  }
+  for (int32_t c = 0; c < e.channels; ++c) {
+    const __m128i v = forward ? values[c] : reversed16(values[c]);
+    uint8_t* to = at + e.channel_step[c] - (forward ? 0 : kElement * (kRun - 1));
+    if (Type == kFloat32)
+      put_floats(to, e.floats + 256 * c, v);
+    else
+      store16(to, _mm_xor_si128(v, flip));
+  }
+}
+
+// 16 lines of W samples from s0 on, turned: columns[c][s] the 16 lines of
+// sample s0 + s. Four rounds of byte unpacks of vector j with j + 8 turn
+// the block's 8-bit (line, sample) index by 1 bit each.
+ONDAVEL_INLINE void transpose_lines(const uint8_t* from, ptrdiff_t stride, uint8_t (*columns)[kRun]) {
+  vec x[kRun], y[kRun];
+  for (int32_t r = 0; r < kRun; ++r) x[r] = loadv(from + r * stride);
+  for (int32_t round = 0; round < 4; ++round) {
+    for (int32_t j = 0; j < kRun / 2; ++j) y[2 * j] = unpacklo8(x[j], x[j + 8]), y[2 * j + 1] = unpackhi8(x[j], x[j + 8]);
+    for (int32_t j = 0; j < kRun; ++j) x[j] = y[j];
+  }
+  for (int32_t k = 0; k < kRun; ++k)
+    for (int32_t i = 0; i < kLanes; ++i) store16(columns[kRun * i + k], lane_of(x[k], i));
+}
+
+template <int32_t Type, int32_t Layout>
+bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) {
+  __m128i values[3];
+  if (!across) {  // runs along each line
+    if (e.count < kRun) return false;
+    const bool forward = e.sample_step > 0;
+    for (int32_t l = 0; l < e.lines; ++l) {
+      const ptrdiff_t from = l * e.plane_stride;
+      for (int32_t s = 0;; s += kRun) {
+        if (s + kRun > e.count) s = e.count - kRun;
+        for (int32_t c = 0; c < e.channels; ++c) values[c] = load16(e.planes[c] + from + s);
+        put_run<Type, Layout>(e, byte_channel, values, e.origin + l * e.line_step + s * e.sample_step, forward);
+        if (s + kRun == e.count) break;
+      }
+    }
+    return true;
+  }
+  // Runs across 16 lines, a tensor row each.
+  if (e.lines != kRun || e.count < kVecBytes) return false;
+  const bool forward = e.line_step > 0;
+  uint8_t columns[3][kVecBytes][kRun];
+  for (int32_t s0 = 0;; s0 += kVecBytes) {
+    if (s0 + kVecBytes > e.count) s0 = e.count - kVecBytes;
+    for (int32_t c = 0; c < e.channels; ++c) transpose_lines(e.planes[c] + s0, e.plane_stride, columns[c]);
+    for (int32_t s = 0; s < kVecBytes; ++s) {
+      for (int32_t c = 0; c < e.channels; ++c) values[c] = load16(columns[c][s]);
+      put_run<Type, Layout>(e, byte_channel, values, e.origin + (s0 + s) * e.sample_step, forward);
+    }
+    if (s0 + kVecBytes == e.count) break;
+  }
+  return true;
+}
+
+template <int32_t Layout>
+bool emit_typed(const emit_block& e, const int32_t byte_channel[3], bool across) {
+  if (e.type == kUint8) return emit_runs<kUint8, Layout>(e, byte_channel, across);
+  if (e.type == kInt8) return emit_runs<kInt8, Layout>(e, byte_channel, across);
+  return Layout == kRunsApart && emit_runs<kFloat32, kRunsApart>(e, byte_channel, across);
+}
+
+// Runs whose elements lie next to each other: along a line when its
+// samples do, else across lines when those do.
+bool emit(const emit_block& e) {
+  if (e.alpha >= 0) return false;
+  const ptrdiff_t element = e.type == kFloat32 ? 4 : 1;
+  const ptrdiff_t along = e.sample_step < 0 ? -e.sample_step : e.sample_step;
+  const ptrdiff_t across = e.line_step < 0 ? -e.line_step : e.line_step;
+  const bool turned = along != element && along != 3 * element;
+  const ptrdiff_t run_step = turned ? across : along;
+  int32_t byte_channel[3] = {0, 1, 2};
+  if (run_step == element) return emit_typed<kRunsApart>(e, byte_channel, turned);
+  if (run_step != 3 * element || e.channels != 3 || element != 1) return false;
+  bool seen[3] = {};
+  for (int32_t c = 0; c < 3; ++c) {
+    const ptrdiff_t q = e.channel_step[c];
+    if (q < 0 || q > 2 || seen[q]) return false;
+    seen[q] = true, byte_channel[q] = c;
+  }
+  return emit_typed<kRunsInterleaved>(e, byte_channel, turned);
+}
+
+constexpr kernel with_passes(kernel k) {
+  k.passes = {vertical, horizontal, colour, emit};
+  return k;
+}
