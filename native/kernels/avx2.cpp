@@ -158,12 +158,19 @@ ONDAVEL_INLINE vec add32(vec a, vec b) { return _mm256_add_epi32(a, b); }
 template <int kBits>
 ONDAVEL_INLINE vec sra32(vec a) { return _mm256_srai_epi32(a, kBits); }
 ONDAVEL_INLINE vec packs32(vec a, vec b) { return _mm256_packs_epi32(a, b); }
+ONDAVEL_INLINE int32_t pair_at(const int16_t* p) {
+  int32_t x;
+  __builtin_memcpy(&x, p, 4);
+  return x;
+}
 ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), loadv(at), 2);
+  return _mm256_setr_epi32(pair_at(base + at[0]), pair_at(base + at[1]), pair_at(base + at[2]), pair_at(base + at[3]),
+                           pair_at(base + at[4]), pair_at(base + at[5]), pair_at(base + at[6]), pair_at(base + at[7]));
 }
 ONDAVEL_INLINE vec gather_strided(const int16_t* base, int32_t stride) {
-  const vec at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 2);
+  return _mm256_setr_epi32(pair_at(base), pair_at(base + stride), pair_at(base + 2 * stride), pair_at(base + 3 * stride),
+                           pair_at(base + 4 * stride), pair_at(base + 5 * stride), pair_at(base + 6 * stride),
+                           pair_at(base + 7 * stride));
 }
 // The packs work within lanes: the dwords come as a0 b0 c0 d0 a1 b1 c1 d1.
 ONDAVEL_INLINE vec ordered_bytes(vec a, vec b, vec c, vec d) {
@@ -174,9 +181,9 @@ ONDAVEL_INLINE __m128i lane_of(vec x, int32_t i) {
   return i == 0 ? _mm256_castsi256_si128(x) : _mm256_extracti128_si256(x, 1);
 }
 ONDAVEL_INLINE void put_floats(uint8_t* to, const uint32_t* table, __m128i x) {
-  const int* t = reinterpret_cast<const int*>(table);
-  storev(to, _mm256_i32gather_epi32(t, _mm256_cvtepu8_epi32(x), 4));
-  storev(to + 32, _mm256_i32gather_epi32(t, _mm256_cvtepu8_epi32(_mm_srli_si128(x, 8)), 4));
+  alignas(16) uint8_t v[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(v), x);
+  for (int32_t i = 0; i < 16; ++i) __builtin_memcpy(to + 4 * i, table + v[i], 4);
 }
 
 #include "x86_passes.h"

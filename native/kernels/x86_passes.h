@@ -109,39 +109,45 @@ void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, 
 
 // ---- horizontal
 
-// kVecBytes pixels: starts[0 ..] and weights[0 ..] of them.
-ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, const int16_t* weights,
-                                    int32_t taps) {
-  constexpr int32_t Q = kVecBytes / 4;  // pixels per vec of sums
+// The sums of kVecBytes / 4 pixels, from starts[0] and weights[0] on; Taps
+// 0 for any number at run time.
+template <int32_t Taps>
+ONDAVEL_INLINE vec horizontal_sums(const int16_t* line, const int32_t* starts, const int16_t* weights,
+                                   int32_t taps) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
-  vec sums[4];
-  for (int32_t q = 0; q < 4; ++q) {
-    const int32_t* at = starts + q * Q;
-    const int16_t* w = weights + q * Q * taps;
-    vec acc = splat32(1 << (kShift - 1));
-    if (taps == 2) {
-      acc = add32(acc, madd16(gather_pairs(line, at), loadv(w)));
-    } else {
-      int32_t k = 0;
-      for (; k + 1 < taps; k += 2) acc = add32(acc, madd16(gather_pairs(line + k, at), gather_strided(w + k, taps)));
-      if (k < taps)  // the last tap alone: the pair before it, its first weight cleared
-        acc = add32(acc, madd16(gather_pairs(line + k - 1, at),
-                                and_(gather_strided(w + k - 1, taps), splat32(int32_t(0xFFFF0000u)))));
-    }
-    sums[q] = sra32<kShift>(acc);
+  if (Taps != 0) taps = Taps;
+  vec acc = splat32(1 << (kShift - 1));
+  if (Taps == 2) {
+    acc = add32(acc, madd16(gather_pairs(line, starts), loadv(weights)));
+  } else {
+    int32_t k = 0;
+    for (; k + 1 < taps; k += 2)
+      acc = add32(acc, madd16(gather_pairs(line + k, starts), gather_strided(weights + k, taps)));
+    if (k < taps)  // the last tap alone: the pair before it, its first weight cleared
+      acc = add32(acc, madd16(gather_pairs(line + k - 1, starts),
+                              and_(gather_strided(weights + k - 1, taps), splat32(int32_t(0xFFFF0000u)))));
   }
-  return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
+  return sra32<kShift>(acc);
 }
 
-void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
-                uint8_t* out) {
-  if (taps == 1) {  // weight kWeightOne: the value rounded to a byte
-    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t((line[starts[j]] + (1 << (kLineBits - 1))) >> kLineBits);
-    return;
-  }
+// kVecBytes pixels.
+template <int32_t Taps>
+ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, const int16_t* weights,
+                                    int32_t taps) {
+  constexpr int32_t Q = kVecBytes / 4;
+  return ordered_bytes(horizontal_sums<Taps>(line, starts, weights, taps),
+                       horizontal_sums<Taps>(line, starts + Q, weights + Q * taps, taps),
+                       horizontal_sums<Taps>(line, starts + 2 * Q, weights + 2 * Q * taps, taps),
+                       horizontal_sums<Taps>(line, starts + 3 * Q, weights + 3 * Q * taps, taps));
+}
+
+template <int32_t Taps>
+void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
+                     uint8_t* out) {
+  if (Taps != 0) taps = Taps;
   int32_t j = 0;
   for (; j + kVecBytes <= count; j += kVecBytes)
-    storev(out + j, horizontal_block(line, starts + j, weights + j * taps, taps));
+    storev(out + j, horizontal_block<Taps>(line, starts + j, weights + j * taps, taps));
   if (j == count) return;
   // The rest, padded with the last pixel's start and weights of 0.
   const int32_t n = count - j;
@@ -151,8 +157,19 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
   for (int32_t i = 0; i < kVecBytes; ++i) s[i] = starts[j + (i < n ? i : n - 1)];
   copy_values(w, weights + j * taps, n * taps);
   fill_values(w + n * taps, int16_t(0), (kVecBytes - n) * taps);
-  storev(bytes, horizontal_block(line, s, w, taps));
+  storev(bytes, horizontal_block<Taps>(line, s, w, taps));
   copy_values(out + j, bytes, n);
+}
+
+void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
+                uint8_t* out) {
+  if (taps == 1) {  // weight kWeightOne: the value rounded to a byte
+    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t((line[starts[j]] + (1 << (kLineBits - 1))) >> kLineBits);
+  } else if (taps == 2) {
+    horizontal_rows<2>(line, starts, weights, taps, count, out);
+  } else {
+    horizontal_rows<0>(line, starts, weights, taps, count, out);
+  }
 }
 
 // ---- colour

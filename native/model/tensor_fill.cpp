@@ -68,7 +68,17 @@ struct pad_pattern {
 };
 
 void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
-  for (int64_t i = 0; i < pixels; ++i, at += p.size)
+  int64_t i = 0;
+#if !(defined(__arm__) && __ARM_ARCH < 6)  // ARMv5 has no unaligned word store
+  // Eight pixels at a time as p.size 8-byte words: a letterbox's pad is
+  // nearly half its tensor.
+  uint64_t words[sizeof p.bytes];
+  uint8_t* const word_bytes = reinterpret_cast<uint8_t*>(words);
+  for (int32_t b = 0; b < 8 * p.size; ++b) word_bytes[b] = p.bytes[b % p.size];
+  for (; i + 8 <= pixels; i += 8, at += 8 * p.size)
+    for (int32_t w = 0; w < p.size; ++w) __builtin_memcpy(at + 8 * w, &words[w], 8);
+#endif
+  for (; i < pixels; ++i, at += p.size)
     for (int32_t b = 0; b < p.size; ++b) at[b] = p.bytes[b];
 }
 
