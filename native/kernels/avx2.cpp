@@ -163,6 +163,9 @@ ONDAVEL_INLINE int32_t pair_at(const int16_t* p) {
   __builtin_memcpy(&x, p, 4);
   return x;
 }
+ONDAVEL_INLINE vec gather_values(const int16_t* base, const int32_t* at) {
+  return _mm256_setr_epi32(base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]], base[at[7]]);
+}
 ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
   return _mm256_setr_epi32(pair_at(base + at[0]), pair_at(base + at[1]), pair_at(base + at[2]), pair_at(base + at[3]),
                            pair_at(base + at[4]), pair_at(base + at[5]), pair_at(base + at[6]), pair_at(base + at[7]));

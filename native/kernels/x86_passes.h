@@ -21,6 +21,7 @@
 //   loadv, storev                 a vec from or to memory, unaligned
 //   load_widened(p)               kVecBytes / 2 bytes as 16-bit lanes, in order
 //   srl16<n>, mulhrs16, madd16, add32, sra32<n>, packs32
+//   gather_values(base, indices)  32-bit lanes of base[indices[i]]
 //   gather_pairs(base, indices)   32-bit lanes from base + indices[i] int16 values
 //   gather_strided(base, stride)  32-bit lanes from base + i * stride int16 values
 //   ordered_bytes(a, b, c, d)     four vecs of 32-bit values 0..255 as bytes, in order
@@ -53,10 +54,11 @@ ONDAVEL_INLINE vec row_samples(const uint8_t* row, int32_t c) {
   return and_(loadv(row + 2 * c), splat16(0xFF));
 }
 
-template <int32_t Step, bool kEnd>
+// Taps 1, 2, or 0 for more.
+template <int32_t Step, int32_t Taps, bool kEnd>
 ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t c) {
-  if (taps == 1) return shl16<kLineBits>(row_samples<Step, kEnd>(rows[0], c));
-  if (taps == 2) {
+  if (Taps == 1) return shl16<kLineBits>(row_samples<Step, kEnd>(rows[0], c));
+  if (Taps == 2) {
     // 128 x + floor((w' (x' - x) + 64) / 128): x the row whose partner's
     // weight w' is below kWeightOne, so 2 w' fits.
     const bool first_is_base = weights[0] == kWeightOne;
@@ -78,7 +80,7 @@ ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* wei
   return packs32(sra32<kWeightBits - kLineBits>(low), sra32<kWeightBits - kLineBits>(high));
 }
 
-template <int32_t Step>
+template <int32_t Step, int32_t Taps>
 void vertical_rows(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
   constexpr int32_t H = kVecBytes / 2;
   if (count <= H) {  // each row's samples into a buffer a vector long
@@ -90,41 +92,61 @@ void vertical_rows(const uint8_t* const* rows, const int16_t* weights, int32_t t
       from[k] = samples[k];
     }
     int16_t sums[H];
-    storev(sums, vertical_block<Step, false>(from, weights, taps, 0));
+    storev(sums, vertical_block<Step, Taps, false>(from, weights, taps, 0));
     copy_values(out, sums, count);
     return;
   }
   int32_t c = 0;
-  for (; c + H < count; c += H) storev(out + c, vertical_block<Step, false>(rows, weights, taps, c));
-  storev(out + count - H, vertical_block<Step, true>(rows, weights, taps, count - H));
+  for (; c + H < count; c += H) storev(out + c, vertical_block<Step, Taps, false>(rows, weights, taps, c));
+  storev(out + count - H, vertical_block<Step, Taps, true>(rows, weights, taps, count - H));
+}
+
+template <int32_t Step>
+ONDAVEL_INLINE void vertical_steps(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count,
+                                   int16_t* out) {
+  if (taps == 1)
+    vertical_rows<Step, 1>(rows, weights, taps, count, out);
+  else if (taps == 2)
+    vertical_rows<Step, 2>(rows, weights, taps, count, out);
+  else
+    vertical_rows<Step, 0>(rows, weights, taps, count, out);
 }
 
 void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t step, int32_t count,
               int16_t* out) {
   if (step == 1)
-    vertical_rows<1>(rows, weights, taps, count, out);
+    vertical_steps<1>(rows, weights, taps, count, out);
   else
-    vertical_rows<2>(rows, weights, taps, count, out);
+    vertical_steps<2>(rows, weights, taps, count, out);
 }
 
 // ---- horizontal
 
-// The sums of kVecBytes / 4 pixels, from starts[0] and weights[0] on; Taps
-// 0 for any number at run time.
+// A group of kVecBytes / 4 pixels' line values, loaded one by one: each
+// pixel's pairs (line[s + k], line[s + k + 1]), or its value line[s], as
+// 32-bit lanes. (Zen 3's vpgatherdd measured slower than these loads.)
+struct loaded_pairs {
+  const int16_t* line;
+  const int32_t* at;
+  ONDAVEL_INLINE vec pairs(int32_t k) const { return gather_pairs(line + k, at); }
+  ONDAVEL_INLINE vec values() const { return gather_values(line, at); }
+};
+
+// The sums of a group of pixels with weights from weights[0] on, each
+// shifted to its byte; Taps 0 for any number at run time.
 template <int32_t Taps>
-ONDAVEL_INLINE vec horizontal_sums(const int16_t* line, const int32_t* starts, const int16_t* weights,
-                                   int32_t taps) {
+ONDAVEL_INLINE vec horizontal_sums(const loaded_pairs& from, const int16_t* weights, int32_t taps) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
-  if (Taps != 0) taps = Taps;
+  if (Taps == 1)  // weight kWeightOne: the value rounded to a byte
+    return sra32<kLineBits>(add32(from.values(), splat32(1 << (kLineBits - 1))));
   vec acc = splat32(1 << (kShift - 1));
   if (Taps == 2) {
-    acc = add32(acc, madd16(gather_pairs(line, starts), loadv(weights)));
+    acc = add32(acc, madd16(from.pairs(0), loadv(weights)));
   } else {
     int32_t k = 0;
-    for (; k + 1 < taps; k += 2)
-      acc = add32(acc, madd16(gather_pairs(line + k, starts), gather_strided(weights + k, taps)));
+    for (; k + 1 < taps; k += 2) acc = add32(acc, madd16(from.pairs(k), gather_strided(weights + k, taps)));
     if (k < taps)  // the last tap alone: the pair before it, its first weight cleared
-      acc = add32(acc, madd16(gather_pairs(line + k - 1, starts),
+      acc = add32(acc, madd16(from.pairs(k - 1),
                               and_(gather_strided(weights + k - 1, taps), splat32(int32_t(0xFFFF0000u)))));
   }
   return sra32<kShift>(acc);
@@ -135,10 +157,10 @@ template <int32_t Taps>
 ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, const int16_t* weights,
                                     int32_t taps) {
   constexpr int32_t Q = kVecBytes / 4;
-  return ordered_bytes(horizontal_sums<Taps>(line, starts, weights, taps),
-                       horizontal_sums<Taps>(line, starts + Q, weights + Q * taps, taps),
-                       horizontal_sums<Taps>(line, starts + 2 * Q, weights + 2 * Q * taps, taps),
-                       horizontal_sums<Taps>(line, starts + 3 * Q, weights + 3 * Q * taps, taps));
+  vec sums[4];
+  for (int32_t g = 0; g < 4; ++g)
+    sums[g] = horizontal_sums<Taps>({line, starts + g * Q}, weights + g * Q * taps, taps);
+  return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
 }
 
 template <int32_t Taps>
@@ -163,8 +185,8 @@ void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* 
 
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                 uint8_t* out) {
-  if (taps == 1) {  // weight kWeightOne: the value rounded to a byte
-    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t((line[starts[j]] + (1 << (kLineBits - 1))) >> kLineBits);
+  if (taps == 1) {
+    horizontal_rows<1>(line, starts, weights, taps, count, out);
   } else if (taps == 2) {
     horizontal_rows<2>(line, starts, weights, taps, count, out);
   } else {

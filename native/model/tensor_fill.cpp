@@ -216,6 +216,25 @@ struct separable_block {
   int16_t line[kLineMax + kMaxTaps], chroma_lines[2][kLineMax / 2 + 1 + kMaxTaps];
 };
 
+// The most taps any of n pixels uses (weights stride apart), at least one,
+// the weights laid out again that many apart. An axis's count is the most
+// any of its pixels takes; a block's may be fewer (a 3:1 BILINEAR shrink
+// lands on whole pixels, one tap each), and the horizontal step's work
+// grows with it.
+int32_t trimmed_taps(int16_t* weights, int32_t n, int32_t stride) {
+  int32_t used = 1;
+  for (int32_t e = 0; e < n; ++e)
+    for (int32_t k = stride - 1; k >= used; --k)
+      if (weights[e * stride + k] != 0) {
+        used = k + 1;
+        break;
+      }
+  if (used < stride)
+    for (int32_t e = 0; e < n; ++e)
+      for (int32_t k = 0; k < used; ++k) weights[e * used + k] = weights[e * stride + k];
+  return used;
+}
+
 // The inner pixels from first on whose taps span at most kLineMax source
 // columns, up to kBlockPixels of them; p.cols advances past them.
 void build_block(pass_setup& p, int32_t first, separable_block* b) {
@@ -243,13 +262,13 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
       }
     }
   }
-  b->count = n, b->taps = p.col_taps, b->low = low, b->span = high - low + 1;
-  b->chroma_taps = chroma_taps(p.col_taps);
+  b->count = n, b->taps = trimmed_taps(b->weights, n, p.col_taps), b->low = low, b->span = high - low + 1;
+  b->chroma_taps = chroma_taps(b->taps);
   b->chroma_low = low >> 1, b->chroma_span = (high >> 1) - (low >> 1) + 1;
   for (int32_t e = 0; e < n; ++e) {
     source_taps s = {b->starts[e], 0, {}};
-    for (int32_t k = 0; k < p.col_taps; ++k) {
-      s.weights[k] = b->weights[e * p.col_taps + k];
+    for (int32_t k = 0; k < b->taps; ++k) {
+      s.weights[k] = b->weights[e * b->taps + k];
       if (s.weights[k] != 0 || k == 0) s.count = k + 1;
     }
     b->starts[e] -= low;
@@ -259,6 +278,7 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
     for (int32_t k = 0; k < b->chroma_taps; ++k)
       b->chroma_weights[e * b->chroma_taps + k] = k < c.count ? c.weights[k] : 0;
   }
+  if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
   // The horizontal step reads up to taps - 1 values past a line's span,
   // always with weight 0.
   for (int32_t k = 0; k < kMaxTaps; ++k) b->line[b->span + k] = 0;
