@@ -272,23 +272,43 @@ ONDAVEL_INLINE void store_pixels3(uint8_t* to, const __m128i x[3]) {
 // another (planar, or one channel), or three 1-byte channels a pixel.
 enum run_layout : int32_t { kRunsApart, kRunsInterleaved };
 
-// One run: values[c] the 16 samples of channel c in the run's order, the
-// first at `at`, each next one `forward` ? above : below it.
+// One run: values[c] the samples of channel c in the run's order, the
+// first at `at`, each next one `forward` ? above : below it; n < 16 of them
+// go through a buffer.
 template <int32_t Type, int32_t Layout>
 ONDAVEL_INLINE void put_run(const emit_block& e, const int32_t byte_channel[3], const __m128i values[3], uint8_t* at,
-                            bool forward) {
+                            bool forward, int32_t n = kRun) {
   constexpr int32_t kElement = Type == kFloat32 ? 4 : 1;
+  constexpr int32_t kPixel = Layout == kRunsInterleaved ? 3 : kElement;
+  const ptrdiff_t step = forward ? kPixel : -kPixel;
   const __m128i flip = _mm_set1_epi8(Type == kInt8 ? -128 : 0);
+  uint8_t staged[4 * kRun];
   if (Layout == kRunsInterleaved) {
     __m128i x[3];
     for (int32_t q = 0; q < 3; ++q) {
       const __m128i v = _mm_xor_si128(values[byte_channel[q]], flip);
-      x[q] = forward ? v : reversed16(v);
+      x[q] = forward || n < kRun ? v : reversed16(v);
     }
-    store_pixels3(forward ? at : at - 3 * (kRun - 1), x);
+    if (n == kRun) {
+      store_pixels3(forward ? at : at - 3 * (kRun - 1), x);
+      return;
+    }
+    store_pixels3(staged, x);
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t b = 0; b < 3; ++b) at[i * step + b] = staged[3 * i + b];
     return;
   }
   for (int32_t c = 0; c < e.channels; ++c) {
+    if (n < kRun) {
+      if (Type == kFloat32)
+        put_floats(staged, e.floats + 256 * c, values[c]);
+      else
+        store16(staged, _mm_xor_si128(values[c], flip));
+      uint8_t* to = at + e.channel_step[c];
+      for (int32_t i = 0; i < n; ++i)
+        for (int32_t b = 0; b < kElement; ++b) to[i * step + b] = staged[kElement * i + b];
+      continue;
+    }
     const __m128i v = forward ? values[c] : reversed16(values[c]);
     uint8_t* to = at + e.channel_step[c] - (forward ? 0 : kElement * (kRun - 1));
     if (Type == kFloat32)
@@ -298,12 +318,13 @@ ONDAVEL_INLINE void put_run(const emit_block& e, const int32_t byte_channel[3], 
   }
 }
 
-// 16 lines of W samples from s0 on, turned: columns[c][s] the 16 lines of
-// sample s0 + s. Four rounds of byte unpacks of vector j with j + 8 turn
-// the block's 8-bit (line, sample) index by 1 bit each.
-ONDAVEL_INLINE void transpose_lines(const uint8_t* from, ptrdiff_t stride, uint8_t (*columns)[kRun]) {
+// Up to 16 lines of W samples from s0 on, turned: columns[c][s] the lines
+// of sample s0 + s (zeros past the last). Four rounds of byte unpacks of
+// vector j with j + 8 turn the block's 8-bit (line, sample) index by 1 bit
+// each.
+ONDAVEL_INLINE void transpose_lines(const uint8_t* from, ptrdiff_t stride, int32_t lines, uint8_t (*columns)[kRun]) {
   vec x[kRun], y[kRun];
-  for (int32_t r = 0; r < kRun; ++r) x[r] = loadv(from + r * stride);
+  for (int32_t r = 0; r < kRun; ++r) x[r] = r < lines ? loadv(from + r * stride) : splat8(0);
   for (int32_t round = 0; round < 4; ++round) {
     for (int32_t j = 0; j < kRun / 2; ++j) y[2 * j] = unpacklo8(x[j], x[j + 8]), y[2 * j + 1] = unpackhi8(x[j], x[j + 8]);
     for (int32_t j = 0; j < kRun; ++j) x[j] = y[j];
@@ -329,16 +350,20 @@ bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) 
     }
     return true;
   }
-  // Runs across 16 lines, a tensor row each.
-  if (e.lines != kRun || e.count < kVecBytes) return false;
+  // Runs across the lines (at most 16), a tensor row each.
+  if (e.lines > kRun || e.count < kVecBytes) return false;
   const bool forward = e.line_step > 0;
   uint8_t columns[3][kVecBytes][kRun];
   for (int32_t s0 = 0;; s0 += kVecBytes) {
     if (s0 + kVecBytes > e.count) s0 = e.count - kVecBytes;
-    for (int32_t c = 0; c < e.channels; ++c) transpose_lines(e.planes[c] + s0, e.plane_stride, columns[c]);
+    for (int32_t c = 0; c < e.channels; ++c) transpose_lines(e.planes[c] + s0, e.plane_stride, e.lines, columns[c]);
     for (int32_t s = 0; s < kVecBytes; ++s) {
       for (int32_t c = 0; c < e.channels; ++c) values[c] = load16(columns[c][s]);
-      put_run<Type, Layout>(e, byte_channel, values, e.origin + (s0 + s) * e.sample_step, forward);
+      uint8_t* at = e.origin + (s0 + s) * e.sample_step;
+      if (e.lines == kRun)
+        put_run<Type, Layout>(e, byte_channel, values, at, forward);
+      else
+        put_run<Type, Layout>(e, byte_channel, values, at, forward, e.lines);
     }
     if (s0 + kVecBytes == e.count) break;
   }
