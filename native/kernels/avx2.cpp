@@ -183,10 +183,12 @@ ONDAVEL_INLINE vec ordered_bytes(vec a, vec b, vec c, vec d) {
 ONDAVEL_INLINE __m128i lane_of(vec x, int32_t i) {
   return i == 0 ? _mm256_castsi256_si128(x) : _mm256_extracti128_si256(x, 1);
 }
-ONDAVEL_INLINE void put_floats(uint8_t* to, const uint32_t* table, __m128i x) {
+// Float elements one by one, each sample by pextrb: Zen 3's vpgatherdd
+// measured slower.
+ONDAVEL_INLINE void put_floats(uint8_t* to, ptrdiff_t step, const uint32_t* table, __m128i x, int32_t n) {
   alignas(16) uint8_t v[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(v), x);
-  for (int32_t i = 0; i < 16; ++i) __builtin_memcpy(to + 4 * i, table + v[i], 4);
+  for (int32_t i = 0; i < n; ++i) __builtin_memcpy(to + i * step, table + v[i], 4);
 }
 
 #include "x86_passes.h"

@@ -141,10 +141,13 @@ ONDAVEL_INLINE vec ordered_bytes(vec a, vec b, vec c, vec d) {
   return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
 }
 ONDAVEL_INLINE __m128i lane_of(vec x, int32_t) { return x; }
-ONDAVEL_INLINE void put_floats(uint8_t* to, const uint32_t* table, __m128i x) {
-  alignas(16) uint8_t v[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(v), x);
-  for (int32_t i = 0; i < 16; ++i) __builtin_memcpy(to + 4 * i, table + v[i], 4);
+// Float elements one by one (no gather); the samples four at a time out of
+// the vector, as SSSE3 has no pextrb.
+ONDAVEL_INLINE void put_floats(uint8_t* to, ptrdiff_t step, const uint32_t* table, __m128i x, int32_t n) {
+  const uint32_t quads[4] = {uint32_t(_mm_cvtsi128_si32(x)), uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x, 4))),
+                             uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x, 8))),
+                             uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x, 12)))};
+  for (int32_t i = 0; i < n; ++i) __builtin_memcpy(to + i * step, table + ((quads[i / 4] >> (8 * (i % 4))) & 0xFF), 4);
 }
 
 #include "x86_passes.h"

@@ -26,7 +26,7 @@
 //   gather_strided(base, stride)  32-bit lanes from base + i * stride int16 values
 //   ordered_bytes(a, b, c, d)     four vecs of 32-bit values 0..255 as bytes, in order
 //   lane_of(x, i)                 128-bit lane i
-//   put_floats(to, table, x)      table[x's 16 bytes] as 64 bytes from to
+//   put_floats(to, step, table, x, n)  table[x's first n bytes], each step bytes on
 // Nothing here is shared between files as code.
 
 constexpr int32_t kVecBytes = int32_t(sizeof(vec));
@@ -272,21 +272,21 @@ ONDAVEL_INLINE void store_pixels3(uint8_t* to, const __m128i x[3]) {
 // another (planar, or one channel), or three 1-byte channels a pixel.
 enum run_layout : int32_t { kRunsApart, kRunsInterleaved };
 
-// One run: values[c] the samples of channel c in the run's order, the
-// first at `at`, each next one `forward` ? above : below it; n < 16 of them
-// go through a buffer.
+// One run: from[c] the samples of channel c in the run's order, the first
+// at `at`, each next one `forward` ? above : below it; n < 16 byte runs go
+// through a buffer.
 template <int32_t Type, int32_t Layout>
-ONDAVEL_INLINE void put_run(const emit_block& e, const int32_t byte_channel[3], const __m128i values[3], uint8_t* at,
-                            bool forward, int32_t n = kRun) {
+ONDAVEL_INLINE void put_run(const emit_block& e, const int32_t byte_channel[3], const uint8_t* const from[3],
+                            uint8_t* at, bool forward, int32_t n = kRun) {
   constexpr int32_t kElement = Type == kFloat32 ? 4 : 1;
   constexpr int32_t kPixel = Layout == kRunsInterleaved ? 3 : kElement;
   const ptrdiff_t step = forward ? kPixel : -kPixel;
   const __m128i flip = _mm_set1_epi8(Type == kInt8 ? -128 : 0);
-  uint8_t staged[4 * kRun];
+  uint8_t staged[3 * kRun];
   if (Layout == kRunsInterleaved) {
     __m128i x[3];
     for (int32_t q = 0; q < 3; ++q) {
-      const __m128i v = _mm_xor_si128(values[byte_channel[q]], flip);
+      const __m128i v = _mm_xor_si128(load16(from[byte_channel[q]]), flip);
       x[q] = forward || n < kRun ? v : reversed16(v);
     }
     if (n == kRun) {
@@ -299,22 +299,24 @@ ONDAVEL_INLINE void put_run(const emit_block& e, const int32_t byte_channel[3], 
     return;
   }
   for (int32_t c = 0; c < e.channels; ++c) {
-    if (n < kRun) {
-      if (Type == kFloat32)
-        put_floats(staged, e.floats + 256 * c, values[c]);
+    uint8_t* to = at + e.channel_step[c];
+    if (Type == kFloat32) {
+      const __m128i v = load16(from[c]);
+      if (n < kRun)
+        put_floats(to, step, e.floats + 256 * c, v, n);
+      else if (forward)  // whole runs upwards: the offsets fold into the stores
+        put_floats(to, 4, e.floats + 256 * c, v, kRun);
       else
-        store16(staged, _mm_xor_si128(values[c], flip));
-      uint8_t* to = at + e.channel_step[c];
-      for (int32_t i = 0; i < n; ++i)
-        for (int32_t b = 0; b < kElement; ++b) to[i * step + b] = staged[kElement * i + b];
+        put_floats(to - 4 * (kRun - 1), 4, e.floats + 256 * c, reversed16(v), kRun);
       continue;
     }
-    const __m128i v = forward ? values[c] : reversed16(values[c]);
-    uint8_t* to = at + e.channel_step[c] - (forward ? 0 : kElement * (kRun - 1));
-    if (Type == kFloat32)
-      put_floats(to, e.floats + 256 * c, v);
-    else
-      store16(to, _mm_xor_si128(v, flip));
+    const __m128i v = _mm_xor_si128(load16(from[c]), flip);
+    if (n == kRun) {
+      store16(forward ? to : to - (kRun - 1), forward ? v : reversed16(v));
+      continue;
+    }
+    store16(staged, v);
+    for (int32_t i = 0; i < n; ++i) to[i * step] = staged[i];
   }
 }
 
@@ -335,16 +337,16 @@ ONDAVEL_INLINE void transpose_lines(const uint8_t* from, ptrdiff_t stride, int32
 
 template <int32_t Type, int32_t Layout>
 bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) {
-  __m128i values[3];
+  const uint8_t* from[3];
   if (!across) {  // runs along each line
     if (e.count < kRun) return false;
     const bool forward = e.sample_step > 0;
     for (int32_t l = 0; l < e.lines; ++l) {
-      const ptrdiff_t from = l * e.plane_stride;
+      const ptrdiff_t line = l * e.plane_stride;
       for (int32_t s = 0;; s += kRun) {
         if (s + kRun > e.count) s = e.count - kRun;
-        for (int32_t c = 0; c < e.channels; ++c) values[c] = load16(e.planes[c] + from + s);
-        put_run<Type, Layout>(e, byte_channel, values, e.origin + l * e.line_step + s * e.sample_step, forward);
+        for (int32_t c = 0; c < e.channels; ++c) from[c] = e.planes[c] + line + s;
+        put_run<Type, Layout>(e, byte_channel, from, e.origin + l * e.line_step + s * e.sample_step, forward);
         if (s + kRun == e.count) break;
       }
     }
@@ -358,12 +360,12 @@ bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) 
     if (s0 + kVecBytes > e.count) s0 = e.count - kVecBytes;
     for (int32_t c = 0; c < e.channels; ++c) transpose_lines(e.planes[c] + s0, e.plane_stride, e.lines, columns[c]);
     for (int32_t s = 0; s < kVecBytes; ++s) {
-      for (int32_t c = 0; c < e.channels; ++c) values[c] = load16(columns[c][s]);
+      for (int32_t c = 0; c < e.channels; ++c) from[c] = columns[c][s];
       uint8_t* at = e.origin + (s0 + s) * e.sample_step;
       if (e.lines == kRun)
-        put_run<Type, Layout>(e, byte_channel, values, at, forward);
+        put_run<Type, Layout>(e, byte_channel, from, at, forward);
       else
-        put_run<Type, Layout>(e, byte_channel, values, at, forward, e.lines);
+        put_run<Type, Layout>(e, byte_channel, from, at, forward, e.lines);
     }
     if (s0 + kVecBytes == e.count) break;
   }
