@@ -42,6 +42,10 @@ ONDAVEL_INLINE void fill_values(T* to, T value, int32_t n) {
   for (int32_t i = 0; i < n; ++i) to[i] = value;
 }
 
+// 16 bytes, unaligned.
+ONDAVEL_INLINE __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ONDAVEL_INLINE void store16(uint8_t* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
+
 // ---- vertical
 
 // 16-bit samples c .. c + kVecBytes / 2 - 1 of a row of Step-spaced bytes.
@@ -54,7 +58,7 @@ ONDAVEL_INLINE vec row_samples(const uint8_t* row, int32_t c) {
   return and_(loadv(row + 2 * c), splat16(0xFF));
 }
 
-// Taps 1, 2, or 0 for more.
+// Taps: the number of rows, or 0 for any at run time.
 template <int32_t Step, int32_t Taps, bool kEnd>
 ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t c) {
   if (Taps == 1) return shl16<kLineBits>(row_samples<Step, kEnd>(rows[0], c));
@@ -67,6 +71,7 @@ ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* wei
     const int16_t factor = int16_t(2 * weights[first_is_base ? 1 : 0]);
     return add16(shl16<kLineBits>(base), mulhrs16(shl16<kLineBits>(sub16(other, base)), splat16(factor)));
   }
+  if (Taps != 0) taps = Taps;
   const vec round = splat32(1 << (kWeightBits - kLineBits - 1));
   vec low = round, high = round;
   for (int32_t k = 0; k < taps; k += 2) {
@@ -104,12 +109,17 @@ void vertical_rows(const uint8_t* const* rows, const int16_t* weights, int32_t t
 template <int32_t Step>
 ONDAVEL_INLINE void vertical_steps(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count,
                                    int16_t* out) {
-  if (taps == 1)
-    vertical_rows<Step, 1>(rows, weights, taps, count, out);
-  else if (taps == 2)
-    vertical_rows<Step, 2>(rows, weights, taps, count, out);
-  else
-    vertical_rows<Step, 0>(rows, weights, taps, count, out);
+  switch (taps) {  // up to 8 rows unrolled: AREA shrinking up to 7 times
+    case 1: return vertical_rows<Step, 1>(rows, weights, taps, count, out);
+    case 2: return vertical_rows<Step, 2>(rows, weights, taps, count, out);
+    case 3: return vertical_rows<Step, 3>(rows, weights, taps, count, out);
+    case 4: return vertical_rows<Step, 4>(rows, weights, taps, count, out);
+    case 5: return vertical_rows<Step, 5>(rows, weights, taps, count, out);
+    case 6: return vertical_rows<Step, 6>(rows, weights, taps, count, out);
+    case 7: return vertical_rows<Step, 7>(rows, weights, taps, count, out);
+    case 8: return vertical_rows<Step, 8>(rows, weights, taps, count, out);
+    default: return vertical_rows<Step, 0>(rows, weights, taps, count, out);
+  }
 }
 
 void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t step, int32_t count,
@@ -163,11 +173,38 @@ ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, 
   return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
 }
 
+// 3 to 8 taps a pixel apart: its values and its weights one 8-value load
+// each, the weights past its taps cleared, four pixels' products summed by
+// phaddd; 16 pixels.
+template <int32_t Taps>
+ONDAVEL_INLINE __m128i sixteen_pixels(const int16_t* line, const int32_t* starts, const int16_t* weights) {
+  constexpr int32_t kShift = kWeightBits + kLineBits;
+  const __m128i keep = _mm_setr_epi16(Taps > 0 ? -1 : 0, Taps > 1 ? -1 : 0, Taps > 2 ? -1 : 0, Taps > 3 ? -1 : 0,
+                                      Taps > 4 ? -1 : 0, Taps > 5 ? -1 : 0, Taps > 6 ? -1 : 0, Taps > 7 ? -1 : 0);
+  __m128i sums[4];
+  for (int32_t g = 0; g < 4; ++g) {
+    __m128i p[4];
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t j = 4 * g + i;
+      p[i] = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + starts[j])),
+                            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + j * Taps)), keep));
+    }
+    const __m128i total = _mm_hadd_epi32(_mm_hadd_epi32(p[0], p[1]), _mm_hadd_epi32(p[2], p[3]));
+    sums[g] = _mm_srai_epi32(_mm_add_epi32(total, _mm_set1_epi32(1 << (kShift - 1))), kShift);
+  }
+  return _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+}
+
 template <int32_t Taps>
 void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                      uint8_t* out) {
   if (Taps != 0) taps = Taps;
   int32_t j = 0;
+  if (Taps >= 3 && Taps <= 8) {  // while the last pixel's loads end within the line and the weights
+    const int32_t values = starts[count - 1] + taps;
+    for (; j + 16 <= count && starts[j + 15] + 8 <= values && (j + 15) * taps + 8 <= count * taps; j += 16)
+      store16(out + j, sixteen_pixels<Taps>(line, starts + j, weights + j * taps));
+  }
   for (; j + kVecBytes <= count; j += kVecBytes)
     storev(out + j, horizontal_block<Taps>(line, starts + j, weights + j * taps, taps));
   if (j == count) return;
@@ -185,12 +222,16 @@ void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* 
 
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                 uint8_t* out) {
-  if (taps == 1) {
-    horizontal_rows<1>(line, starts, weights, taps, count, out);
-  } else if (taps == 2) {
-    horizontal_rows<2>(line, starts, weights, taps, count, out);
-  } else {
-    horizontal_rows<0>(line, starts, weights, taps, count, out);
+  switch (taps) {
+    case 1: return horizontal_rows<1>(line, starts, weights, taps, count, out);
+    case 2: return horizontal_rows<2>(line, starts, weights, taps, count, out);
+    case 3: return horizontal_rows<3>(line, starts, weights, taps, count, out);
+    case 4: return horizontal_rows<4>(line, starts, weights, taps, count, out);
+    case 5: return horizontal_rows<5>(line, starts, weights, taps, count, out);
+    case 6: return horizontal_rows<6>(line, starts, weights, taps, count, out);
+    case 7: return horizontal_rows<7>(line, starts, weights, taps, count, out);
+    case 8: return horizontal_rows<8>(line, starts, weights, taps, count, out);
+    default: return horizontal_rows<0>(line, starts, weights, taps, count, out);
   }
 }
 
@@ -247,8 +288,6 @@ constexpr int32_t kRun = 16;
 ONDAVEL_INLINE __m128i reversed16(__m128i x) {
   return _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
 }
-ONDAVEL_INLINE __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-ONDAVEL_INLINE void store16(uint8_t* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
 
 // 16 bytes of three channels as 48 bytes of pixels: byte q of each pixel
 // from x[q].
