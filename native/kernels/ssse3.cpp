@@ -128,9 +128,15 @@ ONDAVEL_INLINE int32_t pair_at(const int16_t* p) {
   __builtin_memcpy(&x, p, 4);
   return x;
 }
-ONDAVEL_INLINE vec gather_values(const int16_t* base, const int32_t* at) {
-  return _mm_setr_epi32(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+ONDAVEL_INLINE __m128i eight_words(const int16_t* base, const int32_t* at) {
+  __m128i x = _mm_cvtsi32_si128(uint16_t(base[at[0]]));
+  x = _mm_insert_epi16(x, base[at[1]], 1), x = _mm_insert_epi16(x, base[at[2]], 2);
+  x = _mm_insert_epi16(x, base[at[3]], 3), x = _mm_insert_epi16(x, base[at[4]], 4);
+  x = _mm_insert_epi16(x, base[at[5]], 5), x = _mm_insert_epi16(x, base[at[6]], 6);
+  return _mm_insert_epi16(x, base[at[7]], 7);
 }
+ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) { return eight_words(base, at); }
+ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm_packus_epi16(a, b); }
 ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
   return _mm_setr_epi32(pair_at(base + at[0]), pair_at(base + at[1]), pair_at(base + at[2]), pair_at(base + at[3]));
 }

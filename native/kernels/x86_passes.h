@@ -21,7 +21,8 @@
 //   loadv, storev                 a vec from or to memory, unaligned
 //   load_widened(p)               kVecBytes / 2 bytes as 16-bit lanes, in order
 //   srl16<n>, mulhrs16, madd16, add32, sra32<n>, packs32
-//   gather_values(base, indices)  32-bit lanes of base[indices[i]]
+//   gather_words(base, indices)   16-bit lanes of base[indices[i]]
+//   ordered_bytes16(a, b)         two vecs of 16-bit values 0..255 as bytes, in order
 //   gather_pairs(base, indices)   32-bit lanes from base + indices[i] int16 values
 //   gather_strided(base, stride)  32-bit lanes from base + i * stride int16 values
 //   ordered_bytes(a, b, c, d)     four vecs of 32-bit values 0..255 as bytes, in order
@@ -133,22 +134,19 @@ void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, 
 // ---- horizontal
 
 // A group of kVecBytes / 4 pixels' line values, loaded one by one: each
-// pixel's pairs (line[s + k], line[s + k + 1]), or its value line[s], as
-// 32-bit lanes. (Zen 3's vpgatherdd measured slower than these loads.)
+// pixel's pairs (line[s + k], line[s + k + 1]) as 32-bit lanes. (Zen 3's
+// vpgatherdd measured slower than these loads.)
 struct loaded_pairs {
   const int16_t* line;
   const int32_t* at;
   ONDAVEL_INLINE vec pairs(int32_t k) const { return gather_pairs(line + k, at); }
-  ONDAVEL_INLINE vec values() const { return gather_values(line, at); }
 };
 
 // The sums of a group of pixels with weights from weights[0] on, each
-// shifted to its byte; Taps 0 for any number at run time.
+// shifted to its byte; Taps 2 or more, or 0 for any number at run time.
 template <int32_t Taps>
 ONDAVEL_INLINE vec horizontal_sums(const loaded_pairs& from, const int16_t* weights, int32_t taps) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
-  if (Taps == 1)  // weight kWeightOne: the value rounded to a byte
-    return sra32<kLineBits>(add32(from.values(), splat32(1 << (kLineBits - 1))));
   vec acc = splat32(1 << (kShift - 1));
   if (Taps == 2) {
     acc = add32(acc, madd16(from.pairs(0), loadv(weights)));
@@ -166,11 +164,17 @@ ONDAVEL_INLINE vec horizontal_sums(const loaded_pairs& from, const int16_t* weig
 template <int32_t Taps>
 ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, const int16_t* weights,
                                     int32_t taps) {
-  constexpr int32_t Q = kVecBytes / 4;
-  vec sums[4];
-  for (int32_t g = 0; g < 4; ++g)
-    sums[g] = horizontal_sums<Taps>({line, starts + g * Q}, weights + g * Q * taps, taps);
-  return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
+  if constexpr (Taps == 1) {  // weight kWeightOne: the value rounded, in 16-bit lanes (+ 64 still fits)
+    const vec half = splat16(1 << (kLineBits - 1));
+    return ordered_bytes16(sra16<kLineBits>(add16(gather_words(line, starts), half)),
+                           sra16<kLineBits>(add16(gather_words(line, starts + kVecBytes / 2), half)));
+  } else {
+    constexpr int32_t Q = kVecBytes / 4;
+    vec sums[4];
+    for (int32_t g = 0; g < 4; ++g)
+      sums[g] = horizontal_sums<Taps>({line, starts + g * Q}, weights + g * Q * taps, taps);
+    return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
+  }
 }
 
 // 3 to 8 taps a pixel apart: its values and its weights one 8-value load
