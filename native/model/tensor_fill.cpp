@@ -68,18 +68,21 @@ struct pad_pattern {
 };
 
 void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
-  int64_t i = 0;
+  // Sixteen pixels byte by byte, then each 8 bytes from those sixteen
+  // pixels back: a letterbox's pad is nearly half its tensor. (Sixteen, so
+  // that a compiler's 16-byte vector loads meet whole earlier stores.)
+  const int64_t first = pixels < 16 ? pixels : 16, total = pixels * p.size, back = first * p.size;
+  for (int64_t i = 0; i < first; ++i)
+    for (int32_t b = 0; b < p.size; ++b) at[i * p.size + b] = p.bytes[b];
+  int64_t i = back;
 #if !(defined(__arm__) && __ARM_ARCH < 6)  // ARMv5 has no unaligned word store
-  // Eight pixels at a time as p.size 8-byte words: a letterbox's pad is
-  // nearly half its tensor.
-  uint64_t words[sizeof p.bytes];
-  uint8_t* const word_bytes = reinterpret_cast<uint8_t*>(words);
-  for (int32_t b = 0; b < 8 * p.size; ++b) word_bytes[b] = p.bytes[b % p.size];
-  for (; i + 8 <= pixels; i += 8, at += 8 * p.size)
-    for (int32_t w = 0; w < p.size; ++w) __builtin_memcpy(at + 8 * w, &words[w], 8);
+  for (; i + 8 <= total; i += 8) {
+    uint64_t word;
+    __builtin_memcpy(&word, at + i - back, 8);
+    __builtin_memcpy(at + i, &word, 8);
+  }
 #endif
-  for (; i < pixels; ++i, at += p.size)
-    for (int32_t b = 0; b < p.size; ++b) at[b] = p.bytes[b];
+  for (; i < total; ++i) at[i] = at[i - back];
 }
 
 struct tensor_geometry {
