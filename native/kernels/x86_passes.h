@@ -287,110 +287,109 @@ void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count,
 
 // ---- emit
 
-constexpr int32_t kRun = 16;
+constexpr int32_t kRun = 16;  // elements a run: a 128-bit lane of samples
 
-ONDAVEL_INLINE __m128i reversed16(__m128i x) {
-  return _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+// Each lane's 16 bytes of three channels as 48 bytes of pixels: byte q of
+// each pixel from x[q].
+ONDAVEL_INLINE void pixels3(const vec x[3], vec out[3]) {
+  out[0] = or_(or_(shuffle8(x[0], lanes16(0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z, Z, 5)),
+                   shuffle8(x[1], lanes16(Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z, Z))),
+               shuffle8(x[2], lanes16(Z, Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z)));
+  out[1] = or_(or_(shuffle8(x[0], lanes16(Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z, 10, Z)),
+                   shuffle8(x[1], lanes16(5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z, 10))),
+               shuffle8(x[2], lanes16(Z, 5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z)));
+  out[2] = or_(or_(shuffle8(x[0], lanes16(Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15, Z, Z)),
+                   shuffle8(x[1], lanes16(Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15, Z))),
+               shuffle8(x[2], lanes16(10, Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15)));
 }
 
-// 16 bytes of three channels as 48 bytes of pixels: byte q of each pixel
-// from x[q].
-ONDAVEL_INLINE void store_pixels3(uint8_t* to, const __m128i x[3]) {
-  const __m128i a = _mm_or_si128(
-      _mm_or_si128(_mm_shuffle_epi8(x[0], _mm_setr_epi8(0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z, Z, 5)),
-                   _mm_shuffle_epi8(x[1], _mm_setr_epi8(Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z, Z))),
-      _mm_shuffle_epi8(x[2], _mm_setr_epi8(Z, Z, 0, Z, Z, 1, Z, Z, 2, Z, Z, 3, Z, Z, 4, Z)));
-  const __m128i b = _mm_or_si128(
-      _mm_or_si128(_mm_shuffle_epi8(x[0], _mm_setr_epi8(Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z, 10, Z)),
-                   _mm_shuffle_epi8(x[1], _mm_setr_epi8(5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z, 10))),
-      _mm_shuffle_epi8(x[2], _mm_setr_epi8(Z, 5, Z, Z, 6, Z, Z, 7, Z, Z, 8, Z, Z, 9, Z, Z)));
-  const __m128i c = _mm_or_si128(
-      _mm_or_si128(_mm_shuffle_epi8(x[0], _mm_setr_epi8(Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15, Z, Z)),
-                   _mm_shuffle_epi8(x[1], _mm_setr_epi8(Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15, Z))),
-      _mm_shuffle_epi8(x[2], _mm_setr_epi8(10, Z, Z, 11, Z, Z, 12, Z, Z, 13, Z, Z, 14, Z, Z, 15)));
-  store16(to, a), store16(to + 16, b), store16(to + 32, c);
-}
+ONDAVEL_INLINE vec reversed_lanes(vec x) { return shuffle8(x, lanes16(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)); }
 
 // How a block's runs lie in the tensor: each channel's elements one after
 // another (planar, or one channel), or three 1-byte channels a pixel.
 enum run_layout : int32_t { kRunsApart, kRunsInterleaved };
 
-// One run: from[c] the samples of channel c in the run's order, the first
-// at `at`, each next one `forward` ? above : below it; n < 16 byte runs go
-// through a buffer.
+// One run a lane: values[c] lane i holds channel c's samples of run i in
+// its order, run i's first element at at + i * lane_step and each next
+// one `forward` ? above : below it; runs of n < 16 go through a buffer.
 template <int32_t Type, int32_t Layout>
-ONDAVEL_INLINE void put_run(const emit_block& e, const int32_t byte_channel[3], const uint8_t* const from[3],
-                            uint8_t* at, bool forward, int32_t n = kRun) {
+ONDAVEL_INLINE void put_runs(const emit_block& e, const int32_t byte_channel[3], const vec values[3], uint8_t* at,
+                             ptrdiff_t lane_step, bool forward, int32_t n = kRun) {
   constexpr int32_t kElement = Type == kFloat32 ? 4 : 1;
   constexpr int32_t kPixel = Layout == kRunsInterleaved ? 3 : kElement;
   const ptrdiff_t step = forward ? kPixel : -kPixel;
-  const __m128i flip = _mm_set1_epi8(Type == kInt8 ? -128 : 0);
+  const bool reverse = !forward && n == kRun;  // whole runs are stored from their lowest address
+  const vec flip = splat8(Type == kInt8 ? -128 : 0);
   uint8_t staged[3 * kRun];
   if (Layout == kRunsInterleaved) {
-    __m128i x[3];
+    vec x[3], p[3];
     for (int32_t q = 0; q < 3; ++q) {
-      const __m128i v = _mm_xor_si128(load16(from[byte_channel[q]]), flip);
-      x[q] = forward || n < kRun ? v : reversed16(v);
+      const vec v = xor_(values[byte_channel[q]], flip);
+      x[q] = reverse ? reversed_lanes(v) : v;
     }
-    if (n == kRun) {
-      store_pixels3(forward ? at : at - 3 * (kRun - 1), x);
-      return;
+    pixels3(x, p);
+    for (int32_t i = 0; i < kLanes; ++i) {
+      uint8_t* to = at + i * lane_step;
+      uint8_t* out = n < kRun ? staged : forward ? to : to - 3 * (kRun - 1);
+      for (int32_t k = 0; k < 3; ++k) store16(out + 16 * k, lane_of(p[k], i));
+      if (n < kRun)
+        for (int32_t j = 0; j < n; ++j)
+          for (int32_t b = 0; b < 3; ++b) to[j * step + b] = staged[3 * j + b];
     }
-    store_pixels3(staged, x);
-    for (int32_t i = 0; i < n; ++i)
-      for (int32_t b = 0; b < 3; ++b) at[i * step + b] = staged[3 * i + b];
     return;
   }
   for (int32_t c = 0; c < e.channels; ++c) {
-    uint8_t* to = at + e.channel_step[c];
-    if (Type == kFloat32) {
-      const __m128i v = load16(from[c]);
-      if (n < kRun)
-        put_floats(to, step, e.floats + 256 * c, v, n);
-      else if (forward)  // whole runs upwards: the offsets fold into the stores
-        put_floats(to, 4, e.floats + 256 * c, v, kRun);
-      else
-        put_floats(to - 4 * (kRun - 1), 4, e.floats + 256 * c, reversed16(v), kRun);
-      continue;
+    const vec v = reverse ? reversed_lanes(values[c]) : values[c];
+    for (int32_t i = 0; i < kLanes; ++i) {
+      uint8_t* to = at + i * lane_step + e.channel_step[c];
+      uint8_t* low = forward ? to : to - kElement * (kRun - 1);
+      if (Type == kFloat32) {
+        if (n < kRun)
+          put_floats(to, step, e.floats + 256 * c, lane_of(v, i), n);
+        else  // upwards from the lowest address: the offsets fold into the stores
+          put_floats(low, 4, e.floats + 256 * c, lane_of(v, i), kRun);
+        continue;
+      }
+      const __m128i bytes = lane_of(xor_(v, flip), i);
+      if (n == kRun) {
+        store16(low, bytes);
+        continue;
+      }
+      store16(staged, bytes);
+      for (int32_t j = 0; j < n; ++j) to[j * step] = staged[j];
     }
-    const __m128i v = _mm_xor_si128(load16(from[c]), flip);
-    if (n == kRun) {
-      store16(forward ? to : to - (kRun - 1), forward ? v : reversed16(v));
-      continue;
-    }
-    store16(staged, v);
-    for (int32_t i = 0; i < n; ++i) to[i * step] = staged[i];
   }
 }
 
-// Up to 16 lines of W samples from s0 on, turned: columns[c][s] the lines
-// of sample s0 + s (zeros past the last). Four rounds of byte unpacks of
-// vector j with j + 8 turn the block's 8-bit (line, sample) index by 1 bit
-// each.
-ONDAVEL_INLINE void transpose_lines(const uint8_t* from, ptrdiff_t stride, int32_t lines, uint8_t (*columns)[kRun]) {
+// Up to 16 lines of kVecBytes samples from `from` on, turned: columns[k]
+// lane i the lines of sample 16 i + k (zeros past the last line). Four
+// rounds of byte unpacks of vector j with j + 8 turn each lane's 8-bit
+// (line, sample) index by 1 bit each.
+ONDAVEL_INLINE void transpose_lines(const uint8_t* from, ptrdiff_t stride, int32_t lines, vec columns[kRun]) {
   vec x[kRun], y[kRun];
   for (int32_t r = 0; r < kRun; ++r) x[r] = r < lines ? loadv(from + r * stride) : splat8(0);
   for (int32_t round = 0; round < 4; ++round) {
     for (int32_t j = 0; j < kRun / 2; ++j) y[2 * j] = unpacklo8(x[j], x[j + 8]), y[2 * j + 1] = unpackhi8(x[j], x[j + 8]);
     for (int32_t j = 0; j < kRun; ++j) x[j] = y[j];
   }
-  for (int32_t k = 0; k < kRun; ++k)
-    for (int32_t i = 0; i < kLanes; ++i) store16(columns[kRun * i + k], lane_of(x[k], i));
+  for (int32_t k = 0; k < kRun; ++k) columns[k] = x[k];
 }
 
 template <int32_t Type, int32_t Layout>
 bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) {
-  const uint8_t* from[3];
-  if (!across) {  // runs along each line
-    if (e.count < kRun) return false;
+  vec values[3];
+  const ptrdiff_t lane_step = kRun * e.sample_step;
+  if (!across) {  // runs along each line, a vector of samples at a time
+    if (e.count < kVecBytes) return false;
     const bool forward = e.sample_step > 0;
     for (int32_t l = 0; l < e.lines; ++l) {
       const ptrdiff_t line = l * e.plane_stride;
-      for (int32_t s = 0;; s += kRun) {
-        if (s + kRun > e.count) s = e.count - kRun;
-        for (int32_t c = 0; c < e.channels; ++c) from[c] = e.planes[c] + line + s;
-        put_run<Type, Layout>(e, byte_channel, from, e.origin + l * e.line_step + s * e.sample_step, forward);
-        if (s + kRun == e.count) break;
+      for (int32_t s = 0;; s += kVecBytes) {
+        if (s + kVecBytes > e.count) s = e.count - kVecBytes;
+        for (int32_t c = 0; c < e.channels; ++c) values[c] = loadv(e.planes[c] + line + s);
+        put_runs<Type, Layout>(e, byte_channel, values, e.origin + l * e.line_step + s * e.sample_step, lane_step,
+                               forward);
+        if (s + kVecBytes == e.count) break;
       }
     }
     return true;
@@ -398,17 +397,17 @@ bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) 
   // Runs across the lines (at most 16), a tensor row each.
   if (e.lines > kRun || e.count < kVecBytes) return false;
   const bool forward = e.line_step > 0;
-  uint8_t columns[3][kVecBytes][kRun];
+  vec columns[3][kRun];
   for (int32_t s0 = 0;; s0 += kVecBytes) {
     if (s0 + kVecBytes > e.count) s0 = e.count - kVecBytes;
     for (int32_t c = 0; c < e.channels; ++c) transpose_lines(e.planes[c] + s0, e.plane_stride, e.lines, columns[c]);
-    for (int32_t s = 0; s < kVecBytes; ++s) {
-      for (int32_t c = 0; c < e.channels; ++c) from[c] = columns[c][s];
-      uint8_t* at = e.origin + (s0 + s) * e.sample_step;
+    for (int32_t k = 0; k < kRun; ++k) {
+      for (int32_t c = 0; c < e.channels; ++c) values[c] = columns[c][k];
+      uint8_t* at = e.origin + (s0 + k) * e.sample_step;
       if (e.lines == kRun)
-        put_run<Type, Layout>(e, byte_channel, from, at, forward);
+        put_runs<Type, Layout>(e, byte_channel, values, at, lane_step, forward);
       else
-        put_run<Type, Layout>(e, byte_channel, from, at, forward, e.lines);
+        put_runs<Type, Layout>(e, byte_channel, values, at, lane_step, forward, e.lines);
     }
     if (s0 + kVecBytes == e.count) break;
   }
