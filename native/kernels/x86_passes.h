@@ -110,15 +110,13 @@ void vertical_rows(const uint8_t* const* rows, const int16_t* weights, int32_t t
 template <int32_t Step>
 ONDAVEL_INLINE void vertical_steps(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count,
                                    int16_t* out) {
-  switch (taps) {  // up to 8 rows unrolled: AREA shrinking up to 7 times
+  switch (taps) {  // up to 6 rows unrolled: AREA shrinking up to 5 times
     case 1: return vertical_rows<Step, 1>(rows, weights, taps, count, out);
     case 2: return vertical_rows<Step, 2>(rows, weights, taps, count, out);
     case 3: return vertical_rows<Step, 3>(rows, weights, taps, count, out);
     case 4: return vertical_rows<Step, 4>(rows, weights, taps, count, out);
     case 5: return vertical_rows<Step, 5>(rows, weights, taps, count, out);
     case 6: return vertical_rows<Step, 6>(rows, weights, taps, count, out);
-    case 7: return vertical_rows<Step, 7>(rows, weights, taps, count, out);
-    case 8: return vertical_rows<Step, 8>(rows, weights, taps, count, out);
     default: return vertical_rows<Step, 0>(rows, weights, taps, count, out);
   }
 }
@@ -180,18 +178,17 @@ ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, 
 // 3 to 8 taps a pixel apart: its values and its weights one 8-value load
 // each, the weights past its taps cleared, four pixels' products summed by
 // phaddd; 16 pixels.
-template <int32_t Taps>
-ONDAVEL_INLINE __m128i sixteen_pixels(const int16_t* line, const int32_t* starts, const int16_t* weights) {
+ONDAVEL_INLINE __m128i sixteen_pixels(const int16_t* line, const int32_t* starts, const int16_t* weights,
+                                      int32_t taps) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
-  const __m128i keep = _mm_setr_epi16(Taps > 0 ? -1 : 0, Taps > 1 ? -1 : 0, Taps > 2 ? -1 : 0, Taps > 3 ? -1 : 0,
-                                      Taps > 4 ? -1 : 0, Taps > 5 ? -1 : 0, Taps > 6 ? -1 : 0, Taps > 7 ? -1 : 0);
+  const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(taps)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
   __m128i sums[4];
   for (int32_t g = 0; g < 4; ++g) {
     __m128i p[4];
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t j = 4 * g + i;
       p[i] = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + starts[j])),
-                            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + j * Taps)), keep));
+                            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + j * taps)), keep));
     }
     const __m128i total = _mm_hadd_epi32(_mm_hadd_epi32(p[0], p[1]), _mm_hadd_epi32(p[2], p[3]));
     sums[g] = _mm_srai_epi32(_mm_add_epi32(total, _mm_set1_epi32(1 << (kShift - 1))), kShift);
@@ -204,10 +201,10 @@ void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* 
                      uint8_t* out) {
   if (Taps != 0) taps = Taps;
   int32_t j = 0;
-  if (Taps >= 3 && Taps <= 8) {  // while the last pixel's loads end within the line and the weights
+  if (Taps == 0 && taps <= 8) {  // while the last pixel's loads end within the line and the weights
     const int32_t values = starts[count - 1] + taps;
     for (; j + 16 <= count && starts[j + 15] + 8 <= values && (j + 15) * taps + 8 <= count * taps; j += 16)
-      store16(out + j, sixteen_pixels<Taps>(line, starts + j, weights + j * taps));
+      store16(out + j, sixteen_pixels(line, starts + j, weights + j * taps, taps));
   }
   for (; j + kVecBytes <= count; j += kVecBytes)
     storev(out + j, horizontal_block<Taps>(line, starts + j, weights + j * taps, taps));
@@ -226,17 +223,12 @@ void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* 
 
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                 uint8_t* out) {
-  switch (taps) {
-    case 1: return horizontal_rows<1>(line, starts, weights, taps, count, out);
-    case 2: return horizontal_rows<2>(line, starts, weights, taps, count, out);
-    case 3: return horizontal_rows<3>(line, starts, weights, taps, count, out);
-    case 4: return horizontal_rows<4>(line, starts, weights, taps, count, out);
-    case 5: return horizontal_rows<5>(line, starts, weights, taps, count, out);
-    case 6: return horizontal_rows<6>(line, starts, weights, taps, count, out);
-    case 7: return horizontal_rows<7>(line, starts, weights, taps, count, out);
-    case 8: return horizontal_rows<8>(line, starts, weights, taps, count, out);
-    default: return horizontal_rows<0>(line, starts, weights, taps, count, out);
-  }
+  if (taps == 1)
+    horizontal_rows<1>(line, starts, weights, taps, count, out);
+  else if (taps == 2)
+    horizontal_rows<2>(line, starts, weights, taps, count, out);
+  else
+    horizontal_rows<0>(line, starts, weights, taps, count, out);
 }
 
 // ---- colour
@@ -267,10 +259,10 @@ void colour_rows(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t c
     copy_values(r, out[0], count), copy_values(g, out[1], count), copy_values(b, out[2], count);
     return;
   }
-  int32_t i = 0;
-  for (; i + kVecBytes <= count; i += kVecBytes) colour_block<Matrix>(y + i, u + i, v + i, r + i, g + i, b + i);
-  i = count - kVecBytes;
-  if (i % kVecBytes != 0) colour_block<Matrix>(y + i, u + i, v + i, r + i, g + i, b + i);
+  for (int32_t i = 0; i < count; i += kVecBytes) {
+    if (i + kVecBytes > count) i = count - kVecBytes;
+    colour_block<Matrix>(y + i, u + i, v + i, r + i, g + i, b + i);
+  }
 }
 
 template <typename Matrices>
@@ -319,7 +311,7 @@ ONDAVEL_INLINE void put_runs(const emit_block& e, const int32_t byte_channel[3],
   constexpr int32_t kPixel = Layout == kRunsInterleaved ? 3 : kElement;
   const ptrdiff_t step = forward ? kPixel : -kPixel;
   const bool reverse = !forward && n == kRun;  // whole runs are stored from their lowest address
-  const vec flip = splat8(Type == kInt8 ? -128 : 0);
+  const vec flip = splat8(e.type == kInt8 ? -128 : 0);
   uint8_t staged[3 * kRun];
   if (Layout == kRunsInterleaved) {
     vec x[3], p[3];
@@ -416,8 +408,7 @@ bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) 
 
 template <int32_t Layout>
 bool emit_typed(const emit_block& e, const int32_t byte_channel[3], bool across) {
-  if (e.type == kUint8) return emit_runs<kUint8, Layout>(e, byte_channel, across);
-  if (e.type == kInt8) return emit_runs<kInt8, Layout>(e, byte_channel, across);
+  if (e.type != kFloat32) return emit_runs<kUint8, Layout>(e, byte_channel, across);  // INT8: the same bytes ^ 0x80
   return Layout == kRunsApart && emit_runs<kFloat32, kRunsApart>(e, byte_channel, across);
 }
 
