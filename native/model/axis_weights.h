@@ -20,7 +20,10 @@
 // source pixel itself.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include <utility>
 
 #include "line_passes.h"
 #include "resample.h"
@@ -48,17 +51,25 @@ struct fixed_taps {
   int16_t weights[kMaxTaps];
 };
 
-// t's weights in fixed point, in the order of t's source pixels.
+// t's weights in fixed point, in the order of t's source pixels: first,
+// middle ones, last, then zeros. Laid out element by element, as GCC makes a
+// zeroed array a memset call on ARM, and there is no libc.
+struct tap_weights {
+  int32_t count;
+  int16_t first, middle, last;
+};
+constexpr int16_t weight_at(const tap_weights& w, int32_t k) {
+  return k >= w.count ? 0 : k == w.count - 1 ? w.last : k == 0 ? w.first : w.middle;
+}
+template <size_t... K>
+constexpr fixed_taps laid_out(const taps& t, const tap_weights& w, std::index_sequence<K...>) {
+  return {t.first, t.count, {weight_at(w, int32_t(K))...}};
+}
 constexpr fixed_taps fixed_weights(const taps& t, uint32_t denominator) {
-  fixed_taps f = {t.first, t.count, {}};
-  int32_t used = 0;
-  for (int32_t k = 0; k + 1 < t.count; ++k) {
-    const int32_t w = weight_of(k == 0 ? t.first_weight : t.middle_weight, denominator);
-    f.weights[k] = int16_t(w);
-    used += w;
-  }
-  f.weights[t.count - 1] = int16_t(kWeightOne - used);
-  return f;
+  const int32_t first = weight_of(t.first_weight, denominator), middle = weight_of(t.middle_weight, denominator);
+  const int32_t used = t.count < 2 ? 0 : first + (t.count - 2) * middle;
+  return laid_out(t, {t.count, int16_t(first), int16_t(middle), int16_t(kWeightOne - used)},
+                  std::make_index_sequence<kMaxTaps>());
 }
 
 // The most source pixels any tensor pixel of the axis takes. AREA takes
@@ -67,7 +78,8 @@ constexpr fixed_taps fixed_weights(const taps& t, uint32_t denominator) {
 constexpr int32_t most_taps(filter_id filter, int32_t m, int32_t n) {
   if (filter == kNearest || m == n) return 1;
   if (filter == kBilinear || m < n) return 2;
-  const uint64_t whole = uint64_t(m) / uint64_t(n) + (uint64_t(m) % uint64_t(n) != 0);
+  const quotient_remainder q = long_divide(uint64_t(m), uint64_t(n));  // no 64-bit divide call on 32-bit ARM
+  const uint64_t whole = q.quotient + (q.remainder != 0);
   return whole + 1 > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(whole + 1);
 }
 

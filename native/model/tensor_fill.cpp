@@ -41,9 +41,18 @@ struct source_taps {
   int16_t weights[kMaxTaps];
 };
 
+// low and count, every weight 0. A loop: GCC makes a zeroed aggregate a
+// memset call on ARM, and there is no libc.
+source_taps no_weights(int32_t low, int32_t count) {
+  source_taps s;
+  s.low = low, s.count = count;
+  for (int32_t k = 0; k < kMaxTaps; ++k) s.weights[k] = 0;
+  return s;
+}
+
 source_taps source_taps_of(const axis_map& map, const taps& t, uint32_t denominator) {
   const fixed_taps f = fixed_weights(t, denominator);
-  source_taps s = {map.base + map.direction * f.first, f.count, {}};
+  source_taps s = no_weights(map.base + map.direction * f.first, f.count);
   if (map.direction > 0) {
     for (int32_t k = 0; k < f.count; ++k) s.weights[k] = f.weights[k];
   } else {
@@ -56,7 +65,7 @@ source_taps source_taps_of(const axis_map& map, const taps& t, uint32_t denomina
 // The same taps over chroma samples (index >> 1), the two luma weights of
 // each sample added.
 source_taps chroma_of(const source_taps& l) {
-  source_taps c = {l.low >> 1, ((l.low + l.count - 1) >> 1) - (l.low >> 1) + 1, {}};
+  source_taps c = no_weights(l.low >> 1, ((l.low + l.count - 1) >> 1) - (l.low >> 1) + 1);
   for (int32_t k = 0; k < l.count; ++k) c.weights[((l.low + k) >> 1) - c.low] += l.weights[k];
   return c;
 }
@@ -99,7 +108,7 @@ struct tensor_geometry {
 
 tensor_geometry geometry_of(const tensor_shape& t) {
   const byte_order& o = order_of(t.order);
-  tensor_geometry g = {};
+  tensor_geometry g;  // every member set below
   g.width = t.width, g.height = t.height;
   g.channels = o.bytes == 1 ? 1 : 3;
   g.offsets[0] = o.red, g.offsets[1] = o.green, g.offsets[2] = o.blue;
@@ -122,9 +131,14 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
   for (int32_t plane = 0; plane < planes; ++plane) {
     // The pattern: one pixel's elements, or in a plane the one element of
     // the channel that lies there.
-    pad_pattern pattern = {{}, int32_t(g.pixel_bytes)};
-    emit_block one = {{&v, &v, &v}, 0, g.channels, 1, 1, pattern.bytes, 0, 0, {}, g.alpha, int32_t(t.type), t.floats};
-    for (int c = 0; c < g.channels; ++c) one.channel_step[c] = g.channel_bytes[c];
+    pad_pattern pattern;  // its first size bytes written by the emit
+    pattern.size = int32_t(g.pixel_bytes);
+    // Member by member: GCC makes the zeros of an aggregate a memset call
+    // on ARM, and there is no libc.
+    emit_block one;
+    one.plane_stride = 0, one.channels = g.channels, one.lines = 1, one.count = 1, one.origin = pattern.bytes;
+    one.line_step = 0, one.sample_step = 0, one.alpha = g.alpha, one.type = int32_t(t.type), one.floats = t.floats;
+    for (int c = 0; c < 3; ++c) one.planes[c] = &v, one.channel_step[c] = g.channel_bytes[c];
     if (g.planar) {
       int32_t channel = 0;
       for (int c = 0; c < g.channels; ++c)
@@ -155,7 +169,7 @@ struct pass_setup {
   axis_resize rows, cols;  // the outer and the inner axis
   int32_t outer, inner, row_taps, col_taps;
   rect to;
-  uint8_t gray_of[256];  // GRAY: the matrix's colour of (Y, 128, 128)
+  const uint8_t* gray_of;  // GRAY: the matrix's colour of (Y, 128, 128)
   uint8_t* dst;
 };
 
@@ -269,7 +283,7 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
   b->chroma_taps = chroma_taps(b->taps);
   b->chroma_low = low >> 1, b->chroma_span = (high >> 1) - (low >> 1) + 1;
   for (int32_t e = 0; e < n; ++e) {
-    source_taps s = {b->starts[e], 0, {}};
+    source_taps s = no_weights(b->starts[e], 0);
     for (int32_t k = 0; k < b->taps; ++k) {
       s.weights[k] = b->weights[e * b->taps + k];
       if (s.weights[k] != 0 || k == 0) s.count = k + 1;
@@ -400,6 +414,7 @@ void fill_tensor_with(const line_passes& given, const yuv_planes& s, matrix_id m
   const int32_t y_taps = most_taps(t.filter, src.height, to.height);
 
   // The outer walk goes along the upright axis that lies on the source's rows.
+  uint8_t gray_of[256];
   pass_setup p = {&s,
                   matrix,
                   &t,
@@ -415,11 +430,11 @@ void fill_tensor_with(const line_passes& given, const yuv_planes& s, matrix_id m
                   across ? x_taps : y_taps,
                   across ? y_taps : x_taps,
                   to,
-                  {},
+                  gray_of,
                   dst};
   if (p.gray) {
     const colour_matrix& m = matrix_of(matrix);
-    for (int32_t y = 0; y < 256; ++y) p.gray_of[y] = uint8_t(yuv_to_rgb(m, y, 128, 128).r);
+    for (int32_t y = 0; y < 256; ++y) gray_of[y] = uint8_t(yuv_to_rgb(m, y, 128, 128).r);
   }
   if (x_taps > kMaxTaps || y_taps > kMaxTaps)
     exact_lines(p, passes);
