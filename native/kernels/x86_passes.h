@@ -5,8 +5,10 @@
 //               exactly as the definition; more rows as pmaddwd pairs in
 //               32 bits; interleaved chroma as the even (or, at the end,
 //               odd) bytes of 16-bit lanes;
-//   horizontal  each pixel's taps as 32-bit pairs gathered from the line,
-//               pmaddwd by its weight pairs;
+//   horizontal  one tap: each pixel's value loaded into a 16-bit lane;
+//               two, or more than eight: its taps as 32-bit pairs loaded
+//               from the line, pmaddwd by its weight pairs; three to eight:
+//               its values and weights one load each, pmaddwd and phaddd;
 //   colour      the row pair's matrix form (x86_body.h) with chroma terms
 //               per pixel instead of per column pair;
 //   emit        runs of 16 elements of one tensor row: a block's lines
