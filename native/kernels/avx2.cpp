@@ -6,6 +6,7 @@
 
 #include "../byte_order.h"
 #include "../cpu_features.h"
+#include "../model_rules.h"
 #include "../yuv_to_rgb.h"
 #include "row_kernel.h"
 #include "tile_placing.h"
@@ -150,8 +151,65 @@ ONDAVEL_INLINE void transposed_block(const uint8_t* from, ptrdiff_t step, vec ou
 
 #include "x86_place.h"
 
+// The ModelInput steps' wrappers (x86_passes.h).
+ONDAVEL_INLINE vec loadv(const void* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ONDAVEL_INLINE void storev(void* p, vec x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
+ONDAVEL_INLINE vec load_widened(const uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+template <int kBits>
+ONDAVEL_INLINE vec srl16(vec a) { return _mm256_srli_epi16(a, kBits); }
+ONDAVEL_INLINE vec mulhrs16(vec a, vec b) { return _mm256_mulhrs_epi16(a, b); }
+ONDAVEL_INLINE vec madd16(vec a, vec b) { return _mm256_madd_epi16(a, b); }
+ONDAVEL_INLINE vec add32(vec a, vec b) { return _mm256_add_epi32(a, b); }
+template <int kBits>
+ONDAVEL_INLINE vec sra32(vec a) { return _mm256_srai_epi32(a, kBits); }
+ONDAVEL_INLINE vec packs32(vec a, vec b) { return _mm256_packs_epi32(a, b); }
+ONDAVEL_INLINE int32_t pair_at(const int16_t* p) {
+  int32_t x;
+  __builtin_memcpy(&x, p, 4);
+  return x;
+}
+ONDAVEL_INLINE __m128i eight_words(const int16_t* base, const int32_t* at) {
+  __m128i x = _mm_cvtsi32_si128(uint16_t(base[at[0]]));
+  x = _mm_insert_epi16(x, base[at[1]], 1), x = _mm_insert_epi16(x, base[at[2]], 2);
+  x = _mm_insert_epi16(x, base[at[3]], 3), x = _mm_insert_epi16(x, base[at[4]], 4);
+  x = _mm_insert_epi16(x, base[at[5]], 5), x = _mm_insert_epi16(x, base[at[6]], 6);
+  return _mm_insert_epi16(x, base[at[7]], 7);
+}
+ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(eight_words(base, at)), eight_words(base, at + 8), 1);
+}
+ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
+  return _mm256_setr_epi32(pair_at(base + at[0]), pair_at(base + at[1]), pair_at(base + at[2]), pair_at(base + at[3]),
+                           pair_at(base + at[4]), pair_at(base + at[5]), pair_at(base + at[6]), pair_at(base + at[7]));
+}
+ONDAVEL_INLINE vec gather_strided(const int16_t* base, int32_t stride) {
+  return _mm256_setr_epi32(pair_at(base), pair_at(base + stride), pair_at(base + 2 * stride), pair_at(base + 3 * stride),
+                           pair_at(base + 4 * stride), pair_at(base + 5 * stride), pair_at(base + 6 * stride),
+                           pair_at(base + 7 * stride));
+}
+// The packs work within lanes: the dwords come as a0 b0 c0 d0 a1 b1 c1 d1.
+ONDAVEL_INLINE vec ordered_bytes(vec a, vec b, vec c, vec d) {
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d)),
+                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+ONDAVEL_INLINE __m128i lane_of(vec x, int32_t i) {
+  return i == 0 ? _mm256_castsi256_si128(x) : _mm256_extracti128_si256(x, 1);
+}
+// Float elements one by one, each sample by pextrb: Zen 3's vpgatherdd
+// measured slower.
+ONDAVEL_INLINE void put_floats(uint8_t* to, ptrdiff_t step, const uint32_t* table, __m128i x, int32_t n) {
+  alignas(16) uint8_t v[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(v), x);
+  for (int32_t i = 0; i < n; ++i) __builtin_memcpy(to + i * step, table + v[i], 4);
+}
+
+#include "x86_passes.h"
+
 }  // namespace
 
-constexpr kernel kAvx2Kernel = with_placers(make_kernel("avx2", kCpuAvx2));
+constexpr kernel kAvx2Kernel = with_passes(with_placers(make_kernel("avx2", kCpuAvx2)));
 
 }  // namespace ondavel

@@ -5,6 +5,7 @@
 
 #include "../byte_order.h"
 #include "../cpu_features.h"
+#include "../model_rules.h"
 #include "../yuv_to_rgb.h"
 #include "row_kernel.h"
 #include "tile_placing.h"
@@ -113,8 +114,58 @@ ONDAVEL_INLINE void transposed_block(const uint8_t* from, ptrdiff_t step, vec ou
 
 #include "x86_place.h"
 
+// The ModelInput steps' wrappers (x86_passes.h).
+ONDAVEL_INLINE vec loadv(const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ONDAVEL_INLINE void storev(void* p, vec x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
+ONDAVEL_INLINE vec load_widened(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+template <int kBits>
+ONDAVEL_INLINE vec srl16(vec a) { return _mm_srli_epi16(a, kBits); }
+ONDAVEL_INLINE vec mulhrs16(vec a, vec b) { return _mm_mulhrs_epi16(a, b); }
+ONDAVEL_INLINE vec madd16(vec a, vec b) { return _mm_madd_epi16(a, b); }
+ONDAVEL_INLINE vec add32(vec a, vec b) { return _mm_add_epi32(a, b); }
+template <int kBits>
+ONDAVEL_INLINE vec sra32(vec a) { return _mm_srai_epi32(a, kBits); }
+ONDAVEL_INLINE vec packs32(vec a, vec b) { return _mm_packs_epi32(a, b); }
+// No gather before AVX2: four 32-bit loads.
+ONDAVEL_INLINE int32_t pair_at(const int16_t* p) {
+  int32_t x;
+  __builtin_memcpy(&x, p, 4);
+  return x;
+}
+ONDAVEL_INLINE __m128i eight_words(const int16_t* base, const int32_t* at) {
+  __m128i x = _mm_cvtsi32_si128(uint16_t(base[at[0]]));
+  x = _mm_insert_epi16(x, base[at[1]], 1), x = _mm_insert_epi16(x, base[at[2]], 2);
+  x = _mm_insert_epi16(x, base[at[3]], 3), x = _mm_insert_epi16(x, base[at[4]], 4);
+  x = _mm_insert_epi16(x, base[at[5]], 5), x = _mm_insert_epi16(x, base[at[6]], 6);
+  return _mm_insert_epi16(x, base[at[7]], 7);
+}
+ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) { return eight_words(base, at); }
+ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm_packus_epi16(a, b); }
+ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
+  return _mm_setr_epi32(pair_at(base + at[0]), pair_at(base + at[1]), pair_at(base + at[2]), pair_at(base + at[3]));
+}
+ONDAVEL_INLINE vec gather_strided(const int16_t* base, int32_t stride) {
+  return _mm_setr_epi32(pair_at(base), pair_at(base + stride), pair_at(base + 2 * stride), pair_at(base + 3 * stride));
+}
+ONDAVEL_INLINE vec ordered_bytes(vec a, vec b, vec c, vec d) {
+  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+ONDAVEL_INLINE __m128i lane_of(vec x, int32_t) { return x; }
+// Float elements one by one (no gather); the samples four at a time out of
+// the vector, as SSSE3 has no pextrb.
+ONDAVEL_INLINE void put_floats(uint8_t* to, ptrdiff_t step, const uint32_t* table, __m128i x, int32_t n) {
+  const uint32_t quads[4] = {uint32_t(_mm_cvtsi128_si32(x)), uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x, 4))),
+                             uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x, 8))),
+                             uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x, 12)))};
+  for (int32_t i = 0; i < n; ++i) __builtin_memcpy(to + i * step, table + ((quads[i / 4] >> (8 * (i % 4))) & 0xFF), 4);
+}
+
+#include "x86_passes.h"
+
 }  // namespace
 
-constexpr kernel kSsse3Kernel = with_placers(make_kernel("ssse3", kCpuSsse3));
+constexpr kernel kSsse3Kernel = with_passes(with_placers(make_kernel("ssse3", kCpuSsse3)));
 
 }  // namespace ondavel

@@ -70,24 +70,37 @@ struct channels {
   vec b, g, r;  // signed bytes, the channel minus 128: per 128-bit lane even columns, then odd ones
 };
 
+// max(Y - black, 0) - 128 as signed bytes.
+template <int32_t Matrix>
+ONDAVEL_INLINE vec luma_bytes(vec y) {
+  constexpr matrix_form F = kFormOf<Matrix>;
+  return F.black == 0 ? xor_(y, splat8(-128)) : subs8(xor_(y, splat8(-128)), splat8(int8_t(F.black)));
+}
+
+// The channels of two vecs of luma products, each with its chroma terms,
+// packed first then second within each lane.
+template <int32_t Matrix>
+ONDAVEL_INLINE channels channels_of(vec first, vec second, const chroma_terms& a, const chroma_terms& b) {
+  constexpr matrix_form F = kFormOf<Matrix>;
+  channels out;
+  out.r = packs16(scaled(adds16(first, a.red)), scaled(adds16(second, b.red)));
+  out.g = packs16(scaled(adds16(first, a.green)), scaled(adds16(second, b.green)));
+  if (F.blue_whole) {
+    out.b = packs16(scaled(adds16(first, a.blue_small)), scaled(adds16(second, b.blue_small)));
+  } else {
+    out.b = packs16(scaled(adds16(add16(first, a.blue_small), a.blue_large)),
+                    scaled(adds16(add16(second, b.blue_small), b.blue_large)));
+  }
+  return out;
+}
+
 template <int32_t Matrix, int32_t kBytes>
 ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
   constexpr matrix_form F = kFormOf<Matrix>;
-  const vec y = load<kBytes>(luma);
-  // max(Y - black, 0) - 128 as signed bytes.
-  const vec l = F.black == 0 ? xor_(y, splat8(-128)) : subs8(xor_(y, splat8(-128)), splat8(int8_t(F.black)));
+  const vec l = luma_bytes<Matrix>(load<kBytes>(luma));
   const vec even = maddubs(splat16(int16_t(F.luma_gain8)), l);
   const vec odd = maddubs(splat16(int16_t(F.luma_gain8 << 8)), l);
-  channels out;
-  out.r = packs16(scaled(adds16(even, c.red)), scaled(adds16(odd, c.red)));
-  out.g = packs16(scaled(adds16(even, c.green)), scaled(adds16(odd, c.green)));
-  if (F.blue_whole) {
-    out.b = packs16(scaled(adds16(even, c.blue_small)), scaled(adds16(odd, c.blue_small)));
-  } else {
-    out.b = packs16(scaled(adds16(add16(even, c.blue_small), c.blue_large)),
-                    scaled(adds16(add16(odd, c.blue_small), c.blue_large)));
-  }
-  return out;
+  return channels_of<Matrix>(even, odd, c, c);
 }
 
 constexpr char Z = -128;  // pshufb: zero

@@ -41,9 +41,18 @@ struct source_taps {
   int16_t weights[kMaxTaps];
 };
 
+// low and count, every weight 0. A loop: GCC makes a zeroed aggregate a
+// memset call on ARM, and there is no libc.
+source_taps no_weights(int32_t low, int32_t count) {
+  source_taps s;
+  s.low = low, s.count = count;
+  for (int32_t k = 0; k < kMaxTaps; ++k) s.weights[k] = 0;
+  return s;
+}
+
 source_taps source_taps_of(const axis_map& map, const taps& t, uint32_t denominator) {
   const fixed_taps f = fixed_weights(t, denominator);
-  source_taps s = {map.base + map.direction * f.first, f.count, {}};
+  source_taps s = no_weights(map.base + map.direction * f.first, f.count);
   if (map.direction > 0) {
     for (int32_t k = 0; k < f.count; ++k) s.weights[k] = f.weights[k];
   } else {
@@ -56,7 +65,7 @@ source_taps source_taps_of(const axis_map& map, const taps& t, uint32_t denomina
 // The same taps over chroma samples (index >> 1), the two luma weights of
 // each sample added.
 source_taps chroma_of(const source_taps& l) {
-  source_taps c = {l.low >> 1, ((l.low + l.count - 1) >> 1) - (l.low >> 1) + 1, {}};
+  source_taps c = no_weights(l.low >> 1, ((l.low + l.count - 1) >> 1) - (l.low >> 1) + 1);
   for (int32_t k = 0; k < l.count; ++k) c.weights[((l.low + k) >> 1) - c.low] += l.weights[k];
   return c;
 }
@@ -68,8 +77,21 @@ struct pad_pattern {
 };
 
 void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
-  for (int64_t i = 0; i < pixels; ++i, at += p.size)
-    for (int32_t b = 0; b < p.size; ++b) at[b] = p.bytes[b];
+  // Sixteen pixels byte by byte, then each 8 bytes from those sixteen
+  // pixels back: a letterbox's pad is nearly half its tensor. (Sixteen, so
+  // that a compiler's 16-byte vector loads meet whole earlier stores.)
+  const int64_t first = pixels < 16 ? pixels : 16, total = pixels * p.size, back = first * p.size;
+  for (int64_t i = 0; i < first; ++i)
+    for (int32_t b = 0; b < p.size; ++b) at[i * p.size + b] = p.bytes[b];
+  int64_t i = back;
+#if !(defined(__arm__) && __ARM_ARCH < 6)  // ARMv5 has no unaligned word store
+  for (; i + 8 <= total; i += 8) {
+    uint64_t word;
+    __builtin_memcpy(&word, at + i - back, 8);
+    __builtin_memcpy(at + i, &word, 8);
+  }
+#endif
+  for (; i < total; ++i) at[i] = at[i - back];
 }
 
 struct tensor_geometry {
@@ -86,7 +108,7 @@ struct tensor_geometry {
 
 tensor_geometry geometry_of(const tensor_shape& t) {
   const byte_order& o = order_of(t.order);
-  tensor_geometry g = {};
+  tensor_geometry g;  // every member set below
   g.width = t.width, g.height = t.height;
   g.channels = colour_channels(t.order);
   g.offsets[0] = o.red, g.offsets[1] = o.green, g.offsets[2] = o.blue;
@@ -109,9 +131,14 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
   for (int32_t plane = 0; plane < planes; ++plane) {
     // The pattern: one pixel's elements, or in a plane the one element of
     // the channel that lies there.
-    pad_pattern pattern = {{}, int32_t(g.pixel_bytes)};
-    emit_block one = {{&v, &v, &v}, 0, g.channels, 1, 1, pattern.bytes, 0, 0, {}, g.alpha, int32_t(t.type), t.floats};
-    for (int c = 0; c < g.channels; ++c) one.channel_step[c] = g.channel_bytes[c];
+    pad_pattern pattern;  // its first size bytes written by the emit
+    pattern.size = int32_t(g.pixel_bytes);
+    // Member by member: GCC makes the zeros of an aggregate a memset call
+    // on ARM, and there is no libc.
+    emit_block one;
+    one.plane_stride = 0, one.channels = g.channels, one.lines = 1, one.count = 1, one.origin = pattern.bytes;
+    one.line_step = 0, one.sample_step = 0, one.alpha = g.alpha, one.type = int32_t(t.type), one.floats = t.floats;
+    for (int c = 0; c < 3; ++c) one.planes[c] = &v, one.channel_step[c] = g.channel_bytes[c];
     if (g.planar) {
       int32_t channel = 0;
       for (int c = 0; c < g.channels; ++c)
@@ -142,7 +169,7 @@ struct pass_setup {
   axis_resize rows, cols;  // the outer and the inner axis
   int32_t outer, inner, row_taps, col_taps;
   rect to;
-  uint8_t gray_of[256];  // GRAY: the matrix's colour of (Y, 128, 128)
+  const uint8_t* gray_of;  // GRAY: the matrix's colour of (Y, 128, 128)
   uint8_t* dst;
 };
 
@@ -206,6 +233,25 @@ struct separable_block {
   int16_t line[kLineMax + kMaxTaps], chroma_lines[2][kLineMax / 2 + 1 + kMaxTaps];
 };
 
+// The most taps any of n pixels uses (weights stride apart), at least one,
+// the weights laid out again that many apart. An axis's count is the most
+// any of its pixels takes; a block's may be fewer (a 3:1 BILINEAR shrink
+// lands on whole pixels, one tap each), and the horizontal step's work
+// grows with it.
+int32_t trimmed_taps(int16_t* weights, int32_t n, int32_t stride) {
+  int32_t used = 1;
+  for (int32_t e = 0; e < n; ++e)
+    for (int32_t k = stride - 1; k >= used; --k)
+      if (weights[e * stride + k] != 0) {
+        used = k + 1;
+        break;
+      }
+  if (used < stride)
+    for (int32_t e = 0; e < n; ++e)
+      for (int32_t k = 0; k < used; ++k) weights[e * used + k] = weights[e * stride + k];
+  return used;
+}
+
 // The inner pixels from first on whose taps span at most kLineMax source
 // columns, up to kBlockPixels of them; p.cols advances past them.
 void build_block(pass_setup& p, int32_t first, separable_block* b) {
@@ -233,13 +279,13 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
       }
     }
   }
-  b->count = n, b->taps = p.col_taps, b->low = low, b->span = high - low + 1;
-  b->chroma_taps = chroma_taps(p.col_taps);
+  b->count = n, b->taps = trimmed_taps(b->weights, n, p.col_taps), b->low = low, b->span = high - low + 1;
+  b->chroma_taps = chroma_taps(b->taps);
   b->chroma_low = low >> 1, b->chroma_span = (high >> 1) - (low >> 1) + 1;
   for (int32_t e = 0; e < n; ++e) {
-    source_taps s = {b->starts[e], 0, {}};
-    for (int32_t k = 0; k < p.col_taps; ++k) {
-      s.weights[k] = b->weights[e * p.col_taps + k];
+    source_taps s = no_weights(b->starts[e], 0);
+    for (int32_t k = 0; k < b->taps; ++k) {
+      s.weights[k] = b->weights[e * b->taps + k];
       if (s.weights[k] != 0 || k == 0) s.count = k + 1;
     }
     b->starts[e] -= low;
@@ -249,6 +295,7 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
     for (int32_t k = 0; k < b->chroma_taps; ++k)
       b->chroma_weights[e * b->chroma_taps + k] = k < c.count ? c.weights[k] : 0;
   }
+  if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
   // The horizontal step reads up to taps - 1 values past a line's span,
   // always with weight 0.
   for (int32_t k = 0; k < kMaxTaps; ++k) b->line[b->span + k] = 0;
@@ -412,6 +459,7 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
   const int32_t y_taps = most_taps(t.filter, src.height, to.height);
 
   // The outer walk goes along the upright axis that lies on the source's rows.
+  uint8_t gray_of[256];
   pass_setup p = {&s,
                   matrix,
                   &t,
@@ -427,11 +475,11 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
                   across ? x_taps : y_taps,
                   across ? y_taps : x_taps,
                   to,
-                  {},
+                  gray_of,
                   dst};
   if (p.gray) {
     const colour_matrix& m = matrix_of(matrix);
-    for (int32_t y = 0; y < 256; ++y) p.gray_of[y] = uint8_t(yuv_to_rgb(m, y, 128, 128).r);
+    for (int32_t y = 0; y < 256; ++y) gray_of[y] = uint8_t(yuv_to_rgb(m, y, 128, 128).r);
   }
   if (exact_sum || x_taps > kMaxTaps || y_taps > kMaxTaps)
     exact_lines(p, passes);

@@ -144,7 +144,7 @@ TEST(Kernels, ColourStepIsTheScalarOneForEverySample) {
 // either way, in every element type, order and layout.
 TEST(Kernels, EmitStepIsTheScalarOne) {
   const std::vector<const kernel*> kernels = vector_kernels();
-  constexpr int kWidth = 37, kHeight = 29, kStride = 256;
+  constexpr int kWidth = 37, kHeight = 41, kStride = 256;
   std::vector<uint32_t> floats(ondavel::kFloatTableSize);
   for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
   frames::byte_source next{13};
@@ -166,7 +166,7 @@ TEST(Kernels, EmitStepIsTheScalarOne) {
           for (bool across : {false, true}) {
             for (bool reversed : {false, true}) {
               for (int lines : {1, 3, 16}) {
-                for (int count : {1, 5, 16, 17, 29}) {
+                for (int count : {1, 5, 16, 17, 29, 35}) {  // 35: a 32-byte vector of samples and more
                   if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
                   const ptrdiff_t row = kWidth * pixel;
                   const ptrdiff_t inner = across ? row : pixel, outer = across ? pixel : row;
@@ -284,7 +284,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
 // scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", ""}, {"avx2", ""}, {"avx512", ""}, {"neon", ""}};
+      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", ""}, {"neon", ""}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
