@@ -45,9 +45,8 @@ ONDAVEL_INLINE void fill_values(T* to, T value, int32_t n) {
   for (int32_t i = 0; i < n; ++i) to[i] = value;
 }
 
-// 16 bytes, unaligned.
-ONDAVEL_INLINE __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-ONDAVEL_INLINE void store16(uint8_t* p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
+// load16 and store16 (16 bytes, unaligned) are byte_blocks.h's, which the
+// kernel's placing brings.
 
 // ---- vertical
 

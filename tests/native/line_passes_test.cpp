@@ -304,9 +304,9 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
   // Where each kernel's steps come from, step by step (v, h, c, e).
   const std::map<std::string, std::vector<std::string>> from = {
       {"scalar", {"scalar", "scalar", "scalar", "scalar"}},
-      {"ssse3", {"scalar", "scalar", "scalar", "scalar"}},
-      {"avx2", {"scalar", "scalar", "scalar", "scalar"}},
-      {"avx512", {"scalar", "scalar", "scalar", "scalar"}},
+      {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3"}},
+      {"avx2", {"avx2", "avx2", "avx2", "avx2"}},
+      {"avx512", {"avx2", "avx2", "avx2", "avx2"}},
       {"neon", {"scalar", "scalar", "scalar", "scalar"}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
