@@ -15,8 +15,11 @@
 #include <arm_neon.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "../byte_order.h"
 #include "../cpu_features.h"
+#include "../model/scalar_passes.h"
 #include "neon_form.h"
 #include "neon_place.h"
 #include "row_kernel.h"
@@ -432,12 +435,417 @@ struct rows_of {
   static constexpr row_pair_kernel function = row_pair<M, L, C>;
 };
 
+// ModelInput's resample steps (model/line_passes.h), exactly the scalar
+// steps' bytes. Rows too short for one vector block go to the scalar steps.
+
+// Byte multipliers, and products of the low or high eight bytes: arm64
+// multiplies the high half of a q register in place.
+#if defined(__aarch64__)
+typedef uint8x16_t byte_gain;
+ONDAVEL_INLINE byte_gain byte_gain_of(int32_t g) { return vdupq_n_u8(uint8_t(g)); }
+ONDAVEL_INLINE uint16x8_t mull_low(uint8x16_t x, byte_gain k) { return vmull_u8(vget_low_u8(x), vget_low_u8(k)); }
+ONDAVEL_INLINE uint16x8_t mull_high(uint8x16_t x, byte_gain k) { return vmull_high_u8(x, k); }
+ONDAVEL_INLINE uint16x8_t mlal_low(uint16x8_t a, uint8x16_t x, byte_gain k) {
+  return vmlal_u8(a, vget_low_u8(x), vget_low_u8(k));
+}
+ONDAVEL_INLINE uint16x8_t mlal_high(uint16x8_t a, uint8x16_t x, byte_gain k) { return vmlal_high_u8(a, x, k); }
+ONDAVEL_INLINE uint32x4_t mlal_high_n(uint32x4_t a, uint16x8_t x, uint16_t k) { return vmlal_high_n_u16(a, x, k); }
+ONDAVEL_INLINE int32x4_t pairwise(int32x4_t a, int32x4_t b) { return vpaddq_s32(a, b); }
+#else
+typedef uint8x8_t byte_gain;
+ONDAVEL_INLINE byte_gain byte_gain_of(int32_t g) { return vdup_n_u8(uint8_t(g)); }
+ONDAVEL_INLINE uint16x8_t mull_low(uint8x16_t x, byte_gain k) { return vmull_u8(vget_low_u8(x), k); }
+ONDAVEL_INLINE uint16x8_t mull_high(uint8x16_t x, byte_gain k) { return vmull_u8(vget_high_u8(x), k); }
+ONDAVEL_INLINE uint16x8_t mlal_low(uint16x8_t a, uint8x16_t x, byte_gain k) { return vmlal_u8(a, vget_low_u8(x), k); }
+ONDAVEL_INLINE uint16x8_t mlal_high(uint16x8_t a, uint8x16_t x, byte_gain k) {
+  return vmlal_u8(a, vget_high_u8(x), k);
+}
+ONDAVEL_INLINE uint32x4_t mlal_high_n(uint32x4_t a, uint16x8_t x, uint16_t k) {
+  return vmlal_n_u16(a, vget_high_u16(x), k);
+}
+ONDAVEL_INLINE int32x4_t pairwise(int32x4_t a, int32x4_t b) {
+  return vcombine_s32(vpadd_s32(vget_low_s32(a), vget_high_s32(a)), vpadd_s32(vget_low_s32(b), vget_high_s32(b)));
+}
+#endif
+
+// Sixteen samples of a row from sample c on. Step 2 takes the even bytes of
+// 32; a row's last block takes the odd bytes of the 32 that end at its last
+// sample, since the byte after it may be unreadable.
+template <int32_t Step, bool Last>
+ONDAVEL_INLINE uint8x16_t samples16(const uint8_t* row, int32_t c) {
+  if constexpr (Step == 1) return vld1q_u8(row + c);
+  else if constexpr (Last) return vld2q_u8(row + 2 * c - 1).val[1];
+  else return vld2q_u8(row + 2 * c).val[0];
+}
+
+// Calls block(c, Last) for blocks of 16 samples covering 0 .. count - 1,
+// the last one overlapping its neighbour (its sums are the same). count is
+// at least 16, or 17 at step 2.
+template <int32_t Step, typename Block>
+ONDAVEL_INLINE void each_block16(int32_t count, Block block) {
+  int32_t c = 0;
+  for (; c + 16 + (Step - 1) <= count; c += 16) block(c, std::false_type());
+  if (c < count) block(count - 16, std::true_type());
+}
+
+ONDAVEL_INLINE void store_sums(int16_t* out, uint16x8_t low, uint16x8_t high) {
+  vst1q_s16(out, vreinterpretq_s16_u16(low));
+  vst1q_s16(out + 8, vreinterpretq_s16_u16(high));
+}
+
+// Two taps in byte products: w = 128 h + l splits the sum into H = h0 r0 +
+// h1 r1 (at most 128 * 255) and L = l0 r0 + l1 r1 (at most 2 * 127 * 255),
+// and (128 H + L + 64) >> 7 is H plus L shifted with rounding.
+template <int32_t Step>
+void vertical_steps(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count,
+                    int16_t* out) {
+  if (taps == 1) {
+    const uint8_t* row = rows[0];
+    each_block16<Step>(count, [&](int32_t c, auto last) {
+      const uint8x16_t r = samples16<Step, decltype(last)::value>(row, c);
+      store_sums(out + c, vshll_n_u8(vget_low_u8(r), kLineBits), vshll_n_u8(vget_high_u8(r), kLineBits));
+    });
+  } else if (taps == 2) {
+    const uint8_t *row0 = rows[0], *row1 = rows[1];
+    const byte_gain h0 = byte_gain_of(weights[0] >> 7), l0 = byte_gain_of(weights[0] & 127);
+    const byte_gain h1 = byte_gain_of(weights[1] >> 7), l1 = byte_gain_of(weights[1] & 127);
+    each_block16<Step>(count, [&](int32_t c, auto last) {
+      const uint8x16_t r0 = samples16<Step, decltype(last)::value>(row0, c);
+      const uint8x16_t r1 = samples16<Step, decltype(last)::value>(row1, c);
+      const uint16x8_t high_low = mlal_low(mull_low(r0, h0), r1, h1), high_high = mlal_high(mull_high(r0, h0), r1, h1);
+      const uint16x8_t low_low = mlal_low(mull_low(r0, l0), r1, l1), low_high = mlal_high(mull_high(r0, l0), r1, l1);
+      store_sums(out + c, vrsraq_n_u16(high_low, low_low, kLineBits), vrsraq_n_u16(high_high, low_high, kLineBits));
+    });
+  } else {
+    // Up to 16 taps: 32-bit sums of 16-bit products, at most 2^14 * 255.
+    each_block16<Step>(count, [&](int32_t c, auto last) {
+      uint32x4_t s0 = vdupq_n_u32(0), s1 = s0, s2 = s0, s3 = s0;
+      for (int32_t k = 0; k < taps; ++k) {
+        const uint8x16_t r = samples16<Step, decltype(last)::value>(rows[k], c);
+        const uint16x8_t low = vmovl_u8(vget_low_u8(r)), high = vmovl_u8(vget_high_u8(r));
+        const uint16_t w = uint16_t(weights[k]);
+        s0 = vmlal_n_u16(s0, vget_low_u16(low), w), s1 = mlal_high_n(s1, low, w);
+        s2 = vmlal_n_u16(s2, vget_low_u16(high), w), s3 = mlal_high_n(s3, high, w);
+      }
+      constexpr int32_t kShift = kWeightBits - kLineBits;
+      store_sums(out + c, vcombine_u16(vrshrn_n_u32(s0, kShift), vrshrn_n_u32(s1, kShift)),
+                 vcombine_u16(vrshrn_n_u32(s2, kShift), vrshrn_n_u32(s3, kShift)));
+    });
+  }
+}
+
+void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t step, int32_t count,
+              int16_t* out) {
+  if (step == 1 && count >= 16) return vertical_steps<1>(rows, weights, taps, count, out);
+  if (step == 2 && count >= 17) return vertical_steps<2>(rows, weights, taps, count, out);
+  kScalarPasses.vertical(rows, weights, taps, step, count, out);
+}
+
+// Eight pixels' bytes from their 32-bit sums less the rounding half: the
+// top 16 bits, then a rounding shift by 5, is (sum + 2^20) >> 21.
+ONDAVEL_INLINE uint8x8_t pixel_bytes(int32x4_t first, int32x4_t second) {
+  constexpr int32_t kShift = kWeightBits + kLineBits;
+  return vqrshrun_n_s16(vcombine_s16(vshrn_n_s32(first, 16), vshrn_n_s32(second, 16)), kShift - 16);
+}
+
+// Two adjacent line values as one 32-bit lane.
+ONDAVEL_INLINE uint32_t value_pair(const int16_t* at) {
+  uint32_t pair;
+  __builtin_memcpy(&pair, at, 4);
+  return pair;
+}
+
+ONDAVEL_INLINE int16x8_t pairs4(const int16_t* line, const int32_t* starts) {
+  uint32x4_t v = vdupq_n_u32(value_pair(line + starts[0]));
+  v = vsetq_lane_u32(value_pair(line + starts[1]), v, 1);
+  v = vsetq_lane_u32(value_pair(line + starts[2]), v, 2);
+  v = vsetq_lane_u32(value_pair(line + starts[3]), v, 3);
+  return vreinterpretq_s16_u32(v);
+}
+
+// Line values and weights are at least 0 and each product below 2^29, so
+// 16-bit signed products sum exactly in 32 bits.
+void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
+                uint8_t* out) {
+  int32_t j = 0;
+  if (taps == 2 && count >= 8) {
+    // Eight pixels a block, each one 32-bit load of its two values; the
+    // last block overlaps its neighbour.
+    for (;; j += 8) {
+      if (j + 8 > count) j = count - 8;
+      const int16x8_t x0 = pairs4(line, starts + j), x1 = pairs4(line, starts + j + 4);
+      const int16x8_t w0 = vld1q_s16(weights + 2 * j), w1 = vld1q_s16(weights + 2 * j + 8);
+      const int32x4_t p0 = vmull_s16(vget_low_s16(x0), vget_low_s16(w0)), p1 = vmull_s16(vget_high_s16(x0), vget_high_s16(w0));
+      const int32x4_t p2 = vmull_s16(vget_low_s16(x1), vget_low_s16(w1)), p3 = vmull_s16(vget_high_s16(x1), vget_high_s16(w1));
+      vst1_u8(out + j, pixel_bytes(pairwise(p0, p1), pairwise(p2, p3)));
+      if (j + 8 == count) return;
+    }
+  }
+  if (taps > 2) {
+    // A pixel's taps in one or two vectors of eight values, the weights past
+    // its own masked off; pixels whose vectors would pass the line's or the
+    // weights' end are the scalar step's.
+    const int32_t values = starts[count - 1] + taps;
+    const int32_t vectors = taps > 8 ? 2 : 1;
+    int16_t mask_lanes[16];
+    for (int32_t k = 0; k < 16; ++k) mask_lanes[k] = k < taps ? -1 : 0;
+    const int16x8_t mask0 = vld1q_s16(mask_lanes), mask1 = vld1q_s16(mask_lanes + 8);
+    auto sum_of = [&](int32_t p) {
+      const int16_t* x = line + starts[p];
+      const int16_t* w = weights + p * taps;
+      const int16x8_t w0 = vandq_s16(vld1q_s16(w), mask0);
+      const int16x8_t x0 = vld1q_s16(x);
+      int32x4_t s = vmull_s16(vget_low_s16(x0), vget_low_s16(w0));
+      s = vmlal_s16(s, vget_high_s16(x0), vget_high_s16(w0));
+      if (vectors == 2) {
+        const int16x8_t w1 = vandq_s16(vld1q_s16(w + 8), mask1), x1 = vld1q_s16(x + 8);
+        s = vmlal_s16(s, vget_low_s16(x1), vget_low_s16(w1));
+        s = vmlal_s16(s, vget_high_s16(x1), vget_high_s16(w1));
+      }
+      return s;
+    };
+    const int32_t reach = 8 * vectors;
+    for (; j + 8 <= count && starts[j + 7] + reach <= values && (j + 7) * taps + reach <= count * taps; j += 8) {
+      const int32x4_t a = pairwise(pairwise(sum_of(j), sum_of(j + 1)), pairwise(sum_of(j + 2), sum_of(j + 3)));
+      const int32x4_t b = pairwise(pairwise(sum_of(j + 4), sum_of(j + 5)), pairwise(sum_of(j + 6), sum_of(j + 7)));
+      vst1_u8(out + j, pixel_bytes(a, b));
+    }
+  }
+  if (j < count) kScalarPasses.horizontal(line, starts + j, weights + j * taps, taps, count - j, out + j);
+}
+
+// The channels of 8 G pixels, each with its own chroma.
+template <int32_t G>
+struct channel_bytes {
+  typename lanes<G>::bytes red, green, blue;
+};
+
+template <int32_t G>
+ONDAVEL_INLINE typename lanes<G>::bytes high_bytes(uint16x8_t (&x)[G]) {
+#if defined(__aarch64__)
+  if constexpr (G == 2) return vuzp2q_u8(vreinterpretq_u8_u16(x[0]), vreinterpretq_u8_u16(x[1]));
+  else return vshrn_n_u16(x[0], 8);
+#else
+  return vshrn_n_u16(x[0], 8);
+#endif
+}
+
+template <int32_t M, int32_t G>
+ONDAVEL_INLINE channel_bytes<G> pixel_channels(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+  using B = lanes<G>;
+  samples<G> s;
+  s.u = B::load(u), s.v = B::load(v);
+#if !defined(__aarch64__)
+  s.v16 = vmovl_u8(s.v), s.u16 = vmovl_u8(s.u);
+#endif
+  const fractions<G> f = fractions_of<M>(s);
+  typename B::bytes luma = B::load(y);
+  constexpr int32_t black = neon_form::kForms[M].black;
+  if constexpr (black > 0) {
+#if defined(__aarch64__)
+    if constexpr (G == 2) luma = vqsubq_u8(luma, vdupq_n_u8(uint8_t(black)));
+    else luma = vqsub_u8(luma, vdup_n_u8(uint8_t(black)));
+#else
+    luma = vqsub_u8(luma, vdup_n_u8(uint8_t(black)));
+#endif
+  }
+  uint16x8_t red[G], green[G], blue[G];
+  auto group = [&](auto index) {
+    constexpr int32_t I = decltype(index)::value;
+    const chroma8 c = chroma_group<M, I>(s, f);
+    const int16x8_t p = luma_part<M, I, G>(luma);
+    red[I] = vqshluq_n_s16(vqaddq_s16(p, c.red), 1);
+    green[I] = vqshluq_n_s16(vqsubq_s16(p, c.green), 1);
+    if constexpr (neon_form::kForms[M].blue_split)
+      blue[I] = vreinterpretq_u16_s16(vqshlq_n_s16(vqaddq_s16(vaddq_s16(p, c.blue), c.blue_large), 1));
+    else
+      blue[I] = vqshluq_n_s16(vqaddq_s16(p, c.blue), 1);
+  };
+  group(std::integral_constant<int32_t, 0>());
+  if constexpr (G == 2) group(std::integral_constant<int32_t, 1>());
+  channel_bytes<G> out = {high_bytes<G>(red), high_bytes<G>(green), high_bytes<G>(blue)};
+  if constexpr (neon_form::kForms[M].blue_split) out.blue = B::eor(out.blue, B::dup(0x80));
+  return out;
+}
+
+#if defined(__aarch64__)
+constexpr int32_t kColourGroups = 2;
+#else
+constexpr int32_t kColourGroups = 1;
+#endif
+
+// Blocks of 8 G pixels, the last overlapping its neighbour.
+template <int32_t M>
+void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, uint8_t* r, uint8_t* g,
+               uint8_t* b) {
+  constexpr int32_t G = kColourGroups, kBlock = 8 * G;
+  if (count < kBlock) return kScalarPasses.colour(y, u, v, count, M, r, g, b);
+  for (int32_t i = 0;; i += kBlock) {
+    if (i + kBlock > count) i = count - kBlock;
+    const channel_bytes<G> p = pixel_channels<M, G>(y + i, u + i, v + i);
+#if defined(__aarch64__)
+    vst1q_u8(r + i, p.red), vst1q_u8(g + i, p.green), vst1q_u8(b + i, p.blue);
+#else
+    vst1_u8(r + i, p.red), vst1_u8(g + i, p.green), vst1_u8(b + i, p.blue);
+#endif
+    if (i + kBlock == count) return;
+  }
+}
+
+typedef void (*matrix_colour)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*);
+template <size_t... M>
+matrix_colour colour_for(int32_t matrix, std::index_sequence<M...>) {
+  constexpr matrix_colour each[] = {colour_of<int32_t(M)>...};
+  return each[matrix];
+}
+
+void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
+            uint8_t* g, uint8_t* b) {
+  colour_for(matrix, std::make_index_sequence<kMatrixCount>())(y, u, v, count, r, g, b);
+}
+
+// 16 vectors of 16 bytes transposed in place: x[s] then holds byte s of
+// each input vector, in order.
+ONDAVEL_INLINE void transpose16(uint8x16_t (&x)[16]) {
+  for (int32_t l = 0; l < 16; l += 2) {
+    const uint8x16x2_t t = vtrnq_u8(x[l], x[l + 1]);
+    x[l] = t.val[0], x[l + 1] = t.val[1];
+  }
+  for (int32_t l = 0; l < 16; l += (l % 4 == 1 ? 3 : 1)) {
+    const uint16x8x2_t t = vtrnq_u16(vreinterpretq_u16_u8(x[l]), vreinterpretq_u16_u8(x[l + 2]));
+    x[l] = vreinterpretq_u8_u16(t.val[0]), x[l + 2] = vreinterpretq_u8_u16(t.val[1]);
+  }
+  for (int32_t l = 0; l < 16; l += (l % 8 == 3 ? 5 : 1)) {
+    const uint32x4x2_t t = vtrnq_u32(vreinterpretq_u32_u8(x[l]), vreinterpretq_u32_u8(x[l + 4]));
+    x[l] = vreinterpretq_u8_u32(t.val[0]), x[l + 4] = vreinterpretq_u8_u32(t.val[1]);
+  }
+  for (int32_t l = 0; l < 8; ++l) {
+    const uint8x16_t a = x[l], b = x[l + 8];
+    x[l] = vcombine_u8(vget_low_u8(a), vget_low_u8(b)), x[l + 8] = vcombine_u8(vget_high_u8(a), vget_high_u8(b));
+  }
+}
+
+// One sample's 16 lines of each channel, as 16 pixels of 3 or 4 bytes (the
+// first register's channel first), to dst; dst moves on by step. As in
+// store16, the registers are fixed and the store written out.
+template <int32_t Bytes>
+ONDAVEL_INLINE void store_pixels16(uint8_t*& dst, ptrdiff_t step, uint8x16_t first, uint8x16_t second,
+                                   uint8x16_t third) {
+#if defined(__aarch64__)
+  register uint8x16_t c0 __asm__("v16") = first;
+  register uint8x16_t c1 __asm__("v17") = second;
+  register uint8x16_t c2 __asm__("v18") = third;
+  if constexpr (Bytes == 4) {
+    register uint8x16_t a __asm__("v19") = vdupq_n_u8(0xFF);
+    __asm__ volatile("st4 {v16.16b - v19.16b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  } else {
+    __asm__ volatile("st3 {v16.16b - v18.16b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
+  }
+#else
+  register uint8x16_t c0 __asm__("q8") = first;
+  register uint8x16_t c1 __asm__("q9") = second;
+  register uint8x16_t c2 __asm__("q10") = third;
+  if constexpr (Bytes == 4) {
+    register uint8x16_t a __asm__("q11") = vdupq_n_u8(0xFF);
+    __asm__ volatile("vst4.8 {d16, d18, d20, d22}, [%0]!\n\tvst4.8 {d17, d19, d21, d23}, [%0], %1"
+                     : "+r"(dst) : "r"(step - 32), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  } else {
+    __asm__ volatile("vst3.8 {d16, d18, d20}, [%0]!\n\tvst3.8 {d17, d19, d21}, [%0], %1"
+                     : "+r"(dst) : "r"(step - 24), "w"(c0), "w"(c1), "w"(c2) : "memory");
+  }
+#endif
+}
+
+// A block of 16 lines of UINT8 or INT8 elements turned a quarter: each
+// sample's 16 lines lie together, one byte apart (a plane, or one channel)
+// or one 3- or 4-byte pixel apart (the channels interleaved, alpha last).
+// Blocks of 16 samples are transposed, the last overlapping its neighbour.
+template <int32_t Bytes>
+void emit_across(const emit_block& e, int32_t red_position) {
+  const uint8x16_t flip = vdupq_n_u8(e.type == 1 ? 0x80 : 0);
+  auto turned = [&](int32_t c, int32_t s0, uint8x16_t(&x)[16]) {
+    for (int32_t l = 0; l < 16; ++l) x[l] = veorq_u8(vld1q_u8(e.planes[c] + l * e.plane_stride + s0), flip);
+    transpose16(x);
+  };
+  for (int32_t s0 = 0;; s0 += 16) {
+    if (s0 + 16 > e.count) s0 = e.count - 16;
+    if constexpr (Bytes == 1) {
+      (void)red_position;
+      for (int32_t c = 0; c < e.channels; ++c) {
+        uint8x16_t x[16];
+        turned(c, s0, x);
+        uint8_t* at = e.origin + s0 * e.sample_step + e.channel_step[c];
+        for (int32_t s = 0; s < 16; ++s, at += e.sample_step) vst1q_u8(at, x[s]);
+      }
+    } else {
+      uint8x16_t t[3][16];
+      for (int32_t c = 0; c < 3; ++c) turned(c, s0, t[c]);
+      uint8_t* at = e.origin + s0 * e.sample_step;
+      const int32_t first = red_position == 0 ? 0 : 2;
+      for (int32_t s = 0; s < 16; ++s) store_pixels16<Bytes>(at, e.sample_step, t[first][s], t[1][s], t[2 - first][s]);
+    }
+    if (s0 + 16 == e.count) return;
+  }
+}
+
+ONDAVEL_INLINE void put_float(uint8_t* at, uint32_t bits) { __builtin_memcpy(at, &bits, 4); }
+
+// FLOAT32 elements: the table's bits, stored as they are. Down the lines
+// when those lie together (a quarter turn), else along the samples.
+void emit_floats(const emit_block& e) {
+  for (int32_t c = 0; c < e.channels; ++c) {
+    const uint32_t* table = e.floats + 256 * c;
+    const uint8_t* plane = e.planes[c];
+    if (e.line_step == 4 && e.lines == 16) {
+      uint8_t* at = e.origin + e.channel_step[c];
+      const ptrdiff_t stride = e.plane_stride;
+      for (int32_t s = 0; s < e.count; ++s, at += e.sample_step) {
+        const uint8_t* from = plane + s;
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < 16; ++l) put_float(at + 4 * l, table[from[l * stride]]);
+      }
+      continue;
+    }
+    for (int32_t l = 0; l < e.lines; ++l) {
+      const uint8_t* from = plane + l * e.plane_stride;
+      uint8_t* at = e.origin + l * e.line_step + e.channel_step[c];
+      for (int32_t s = 0; s < e.count; ++s, at += e.sample_step) put_float(at, table[from[s]]);
+    }
+  }
+}
+
+bool emit(const emit_block& e) {
+  if (e.type == 2) {
+    if (e.alpha >= 0) return false;
+    emit_floats(e);
+    return true;
+  }
+  if (e.lines != 16 || e.count < 16) return false;
+  if (e.line_step == 1 && e.alpha < 0) {
+    emit_across<1>(e, 0);
+    return true;
+  }
+  if (e.channels != 3 || e.channel_step[1] != 1) return false;
+  const int32_t red = int32_t(e.channel_step[0]);
+  if (!((red == 0 && e.channel_step[2] == 2) || (red == 2 && e.channel_step[2] == 0))) return false;
+  if (e.line_step == 3 && e.alpha < 0) {
+    emit_across<3>(e, red);
+    return true;
+  }
+  if (e.line_step == 4 && e.alpha == 3) {
+    emit_across<4>(e, red);
+    return true;
+  }
+  return false;
+}
+
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
   fill_row_table<rows_of>(k.rows);
   k.placers[placer_slot(1)] = place_tile<neon_blocks, 1>;
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
+  k.passes = {vertical, horizontal, colour, emit};
   return k;
 }
 

@@ -284,7 +284,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
 // scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", ""}, {"avx2", ""}, {"avx512", ""}, {"neon", ""}};
+      {"ssse3", ""}, {"avx2", ""}, {"avx512", ""}, {"neon", "vhce"}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
@@ -307,7 +307,7 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
       {"ssse3", {"scalar", "scalar", "scalar", "scalar"}},
       {"avx2", {"scalar", "scalar", "scalar", "scalar"}},
       {"avx512", {"scalar", "scalar", "scalar", "scalar"}},
-      {"neon", {"scalar", "scalar", "scalar", "scalar"}},
+      {"neon", {"neon", "neon", "neon", "neon"}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
   const std::vector<std::string>& want = from.at(expected);
