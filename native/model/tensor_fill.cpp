@@ -61,14 +61,23 @@ source_taps chroma_of(const source_taps& l) {
   return c;
 }
 
-// One pixel's pattern of element bytes, repeated over runs of the pad.
+// One pixel's pattern of element bytes, repeated over runs of the pad, and
+// the same eight times over: a whole number of 8-byte words.
 struct pad_pattern {
   uint8_t bytes[16];
   int32_t size;
+  uint8_t eight[8 * 16];
 };
 
 void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
-  for (int64_t i = 0; i < pixels; ++i, at += p.size)
+  int64_t i = 0;
+#if !defined(__arm__) || __ARM_ARCH >= 6
+  // Eight pixels a step, a word at a time (ARMv5 would copy words of
+  // unknown alignment through a memcpy call, and there is no libc).
+  for (; i + 8 <= pixels; i += 8, at += 8 * p.size)
+    for (int32_t w = 0; w < p.size; ++w) __builtin_memcpy(at + 8 * w, p.eight + 8 * w, 8);
+#endif
+  for (; i < pixels; ++i, at += p.size)
     for (int32_t b = 0; b < p.size; ++b) at[b] = p.bytes[b];
 }
 
@@ -109,7 +118,7 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
   for (int32_t plane = 0; plane < planes; ++plane) {
     // The pattern: one pixel's elements, or in a plane the one element of
     // the channel that lies there.
-    pad_pattern pattern = {{}, int32_t(g.pixel_bytes)};
+    pad_pattern pattern = {{}, int32_t(g.pixel_bytes), {}};
     emit_block one = {{&v, &v, &v}, 0, g.channels, 1, 1, pattern.bytes, 0, 0, {}, g.alpha, int32_t(t.type), t.floats};
     for (int c = 0; c < g.channels; ++c) one.channel_step[c] = g.channel_bytes[c];
     if (g.planar) {
@@ -120,6 +129,7 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
       if (t.floats != nullptr) one.floats = t.floats + 256 * channel;
     }
     kScalarPasses.emit(one);
+    for (int32_t b = 0; b < 8 * pattern.size; ++b) pattern.eight[b] = pattern.bytes[b % pattern.size];
     uint8_t* base = dst + plane * plane_bytes;
     const int64_t w = t.width;
     fill_run(base, to.y * w, pattern);
