@@ -548,19 +548,19 @@ ONDAVEL_INLINE uint8x8_t pixel_bytes(int32x4_t first, int32x4_t second) {
   return vqrshrun_n_s16(vcombine_s16(vshrn_n_s32(first, 16), vshrn_n_s32(second, 16)), kShift - 16);
 }
 
-// Two adjacent line values as one 32-bit lane.
-ONDAVEL_INLINE uint32_t value_pair(const int16_t* at) {
+// Two adjacent line values as 32 bits, and two such pairs as one 64-bit
+// lane: scalar loads from the gathered addresses, then one move each into
+// the vector, fewer steps than a lane load each.
+ONDAVEL_INLINE uint64_t value_pair(const int16_t* at) {
   uint32_t pair;
   __builtin_memcpy(&pair, at, 4);
   return pair;
 }
 
 ONDAVEL_INLINE int16x8_t pairs4(const int16_t* line, const int32_t* starts) {
-  uint32x4_t v = vdupq_n_u32(value_pair(line + starts[0]));
-  v = vsetq_lane_u32(value_pair(line + starts[1]), v, 1);
-  v = vsetq_lane_u32(value_pair(line + starts[2]), v, 2);
-  v = vsetq_lane_u32(value_pair(line + starts[3]), v, 3);
-  return vreinterpretq_s16_u32(v);
+  const uint64_t first = value_pair(line + starts[0]) | value_pair(line + starts[1]) << 32;
+  const uint64_t second = value_pair(line + starts[2]) | value_pair(line + starts[3]) << 32;
+  return vreinterpretq_s16_u64(vcombine_u64(vcreate_u64(first), vcreate_u64(second)));
 }
 
 // Line values and weights are at least 0 and each product below 2^29, so
@@ -788,7 +788,9 @@ void emit_across(const emit_block& e, int32_t red_position) {
   }
 }
 
-ONDAVEL_INLINE void put_float(uint8_t* at, uint32_t bits) { __builtin_memcpy(at, &bits, 4); }
+// A float's bits at any byte address: adjacent ones may be stored in pairs.
+typedef uint32_t unaligned_bits __attribute__((aligned(1), may_alias));
+ONDAVEL_INLINE void put_float(uint8_t* at, uint32_t bits) { *reinterpret_cast<unaligned_bits*>(at) = bits; }
 
 // FLOAT32 elements: the table's bits, stored as they are. Down the lines
 // when those lie together (a quarter turn), else along the samples.
