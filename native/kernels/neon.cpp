@@ -493,6 +493,41 @@ ONDAVEL_INLINE void store_sums(int16_t* out, uint16x8_t low, uint16x8_t high) {
   vst1q_s16(out + 8, vreinterpretq_s16_u16(high));
 }
 
+// Three taps or more: 32-bit sums of 16-bit products, at most 2^14 * 255.
+// Taps known at compile time keep the rows and weights in registers.
+template <int32_t Step, int32_t Taps>
+void vertical_taps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int16_t* out) {
+  const uint8_t* row[Taps];
+  uint16_t w[Taps];
+  for (int32_t k = 0; k < Taps; ++k) row[k] = rows[k], w[k] = uint16_t(weights[k]);
+  each_block16<Step>(count, [&](int32_t c, auto last) {
+    uint32x4_t s0 = vdupq_n_u32(0), s1 = s0, s2 = s0, s3 = s0;
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < Taps; ++k) {
+      const uint8x16_t r = samples16<Step, decltype(last)::value>(row[k], c);
+      const uint16x8_t low = vmovl_u8(vget_low_u8(r)), high = vmovl_u8(vget_high_u8(r));
+      s0 = vmlal_n_u16(s0, vget_low_u16(low), w[k]), s1 = mlal_high_n(s1, low, w[k]);
+      s2 = vmlal_n_u16(s2, vget_low_u16(high), w[k]), s3 = mlal_high_n(s3, high, w[k]);
+    }
+    constexpr int32_t kShift = kWeightBits - kLineBits;
+    store_sums(out + c, vcombine_u16(vrshrn_n_u32(s0, kShift), vrshrn_n_u32(s1, kShift)),
+               vcombine_u16(vrshrn_n_u32(s2, kShift), vrshrn_n_u32(s3, kShift)));
+  });
+}
+
+template <int32_t Step, size_t... T>
+void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out,
+                   std::index_sequence<T...>) {
+  typedef void (*taps_function)(const uint8_t* const*, const int16_t*, int32_t, int16_t*);
+  constexpr taps_function each[] = {vertical_taps<Step, int32_t(T) + 3>...};
+  each[taps - 3](rows, weights, count, out);
+}
+
+template <int32_t Step>
+void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
+  vertical_many<Step>(rows, weights, taps, count, out, std::make_index_sequence<kMaxTaps - 2>());
+}
+
 // Two taps in byte products: w = 128 h + l splits the sum into H = h0 r0 +
 // h1 r1 (at most 128 * 255) and L = l0 r0 + l1 r1 (at most 2 * 127 * 255),
 // and (128 H + L + 64) >> 7 is H plus L shifted with rounding.
@@ -517,20 +552,7 @@ void vertical_steps(const uint8_t* const* rows, const int16_t* weights, int32_t 
       store_sums(out + c, vrsraq_n_u16(high_low, low_low, kLineBits), vrsraq_n_u16(high_high, low_high, kLineBits));
     });
   } else {
-    // Up to 16 taps: 32-bit sums of 16-bit products, at most 2^14 * 255.
-    each_block16<Step>(count, [&](int32_t c, auto last) {
-      uint32x4_t s0 = vdupq_n_u32(0), s1 = s0, s2 = s0, s3 = s0;
-      for (int32_t k = 0; k < taps; ++k) {
-        const uint8x16_t r = samples16<Step, decltype(last)::value>(rows[k], c);
-        const uint16x8_t low = vmovl_u8(vget_low_u8(r)), high = vmovl_u8(vget_high_u8(r));
-        const uint16_t w = uint16_t(weights[k]);
-        s0 = vmlal_n_u16(s0, vget_low_u16(low), w), s1 = mlal_high_n(s1, low, w);
-        s2 = vmlal_n_u16(s2, vget_low_u16(high), w), s3 = mlal_high_n(s3, high, w);
-      }
-      constexpr int32_t kShift = kWeightBits - kLineBits;
-      store_sums(out + c, vcombine_u16(vrshrn_n_u32(s0, kShift), vrshrn_n_u32(s1, kShift)),
-                 vcombine_u16(vrshrn_n_u32(s2, kShift), vrshrn_n_u32(s3, kShift)));
-    });
+    vertical_many<Step>(rows, weights, taps, count, out);
   }
 }
 
@@ -563,23 +585,67 @@ ONDAVEL_INLINE int16x8_t pairs4(const int16_t* line, const int32_t* starts) {
   return vreinterpretq_s16_u64(vcombine_u64(vcreate_u64(first), vcreate_u64(second)));
 }
 
+#if defined(__aarch64__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "starts read as 16-bit halves, low first");
+
+// The pairs of eight pixels by table lookups: pixels 0-3 from the 24
+// values at pixel 0's start, 4-7 from those at pixel 4's, where each four
+// lie within them (false if not). Starts below 2^15 are taken as 16-bit
+// offsets from the low halves of their words; byte 4 i + b of a lookup's
+// indices is 2 o + b, o being pixel i's offset.
+struct pair_windows {
+  uint8x16_t bases, spread0, spread1, order;
+};
+
+inline pair_windows pair_windows_made() {
+  static constexpr uint8_t kBases[16] = {0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9};
+  static constexpr uint8_t kSpread[32] = {0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6,
+                                          8, 8, 8, 8, 10, 10, 10, 10, 12, 12, 12, 12, 14, 14, 14, 14};
+  return {vld1q_u8(kBases), vld1q_u8(kSpread), vld1q_u8(kSpread + 16), vreinterpretq_u8_u32(vdupq_n_u32(0x03020100))};
+}
+
+ONDAVEL_INLINE bool pairs_in_windows(const pair_windows& k, const int16_t* line, const int32_t* starts, int16x8_t* x0,
+                                     int16x8_t* x1) {
+  const uint16x8_t low = vld2q_u16(reinterpret_cast<const uint16_t*>(starts)).val[0];
+  const uint16x8_t offsets = vsubq_u16(low, vreinterpretq_u16_u8(vqtbl1q_u8(vreinterpretq_u8_u16(low), k.bases)));
+  if (vmaxvq_u16(offsets) > 22) return false;
+  const uint8x16_t twice = vreinterpretq_u8_u16(vshlq_n_u16(offsets, 1));
+  const uint8x16_t i0 = vaddq_u8(vqtbl1q_u8(twice, k.spread0), k.order);
+  const uint8x16_t i1 = vaddq_u8(vqtbl1q_u8(twice, k.spread1), k.order);
+  *x0 = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(reinterpret_cast<const uint8_t*>(line + starts[0])), i0));
+  *x1 = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(reinterpret_cast<const uint8_t*>(line + starts[4])), i1));
+  return true;
+}
+#endif
+
 // Line values and weights are at least 0 and each product below 2^29, so
 // 16-bit signed products sum exactly in 32 bits.
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                 uint8_t* out) {
   int32_t j = 0;
   if (taps == 2 && count >= 8) {
-    // Eight pixels a block, each one 32-bit load of its two values; the
-    // last block overlaps its neighbour.
-    for (;; j += 8) {
-      if (j + 8 > count) j = count - 8;
-      const int16x8_t x0 = pairs4(line, starts + j), x1 = pairs4(line, starts + j + 4);
-      const int16x8_t w0 = vld1q_s16(weights + 2 * j), w1 = vld1q_s16(weights + 2 * j + 8);
+#if defined(__aarch64__)
+    // Blocks up to windows_end have both windows within the line.
+    const int32_t values = starts[count - 1] + 2;
+    int32_t windows_end = starts[0] >= 0 && starts[count - 1] < 32768 ? count - 8 : -1;
+    while (windows_end >= 0 && starts[windows_end + 4] + 24 > values) --windows_end;
+    const pair_windows k = pair_windows_made();
+#endif
+    // Eight pixels a block, the last overlapping its neighbour.
+    auto block = [&](int32_t b) {
+      const int16x8_t w0 = vld1q_s16(weights + 2 * b), w1 = vld1q_s16(weights + 2 * b + 8);
+      int16x8_t x0, x1;
+#if defined(__aarch64__)
+      if (b > windows_end || !pairs_in_windows(k, line, starts + b, &x0, &x1))
+#endif
+        x0 = pairs4(line, starts + b), x1 = pairs4(line, starts + b + 4);
       const int32x4_t p0 = vmull_s16(vget_low_s16(x0), vget_low_s16(w0)), p1 = vmull_s16(vget_high_s16(x0), vget_high_s16(w0));
       const int32x4_t p2 = vmull_s16(vget_low_s16(x1), vget_low_s16(w1)), p3 = vmull_s16(vget_high_s16(x1), vget_high_s16(w1));
-      vst1_u8(out + j, pixel_bytes(pairwise(p0, p1), pairwise(p2, p3)));
-      if (j + 8 == count) return;
-    }
+      vst1_u8(out + b, pixel_bytes(pairwise(p0, p1), pairwise(p2, p3)));
+    };
+    for (; j + 8 <= count; j += 8) block(j);
+    if (j < count) block(count - 8);
+    return;
   }
   if (taps > 2) {
     // A pixel's taps in one or two vectors of eight values, the weights past
@@ -793,25 +859,31 @@ typedef uint32_t unaligned_bits __attribute__((aligned(1), may_alias));
 ONDAVEL_INLINE void put_float(uint8_t* at, uint32_t bits) { *reinterpret_cast<unaligned_bits*>(at) = bits; }
 
 // FLOAT32 elements: the table's bits, stored as they are. Down the lines
-// when those lie together (a quarter turn), else along the samples.
+// when those lie together (a quarter turn), else along the samples. Each
+// sample's bits are all read before any is stored, since the stores may
+// alias anything.
 void emit_floats(const emit_block& e) {
+  const ptrdiff_t stride = e.plane_stride, line_step = e.line_step, sample_step = e.sample_step;
+  const int32_t lines = e.lines, count = e.count;
   for (int32_t c = 0; c < e.channels; ++c) {
     const uint32_t* table = e.floats + 256 * c;
     const uint8_t* plane = e.planes[c];
-    if (e.line_step == 4 && e.lines == 16) {
-      uint8_t* at = e.origin + e.channel_step[c];
-      const ptrdiff_t stride = e.plane_stride;
-      for (int32_t s = 0; s < e.count; ++s, at += e.sample_step) {
-        const uint8_t* from = plane + s;
+    uint8_t* const origin = e.origin + e.channel_step[c];
+    if (line_step == 4 && lines == 16) {
+      uint8_t* at = origin;
+      for (int32_t s = 0; s < count; ++s, at += sample_step) {
+        uint32_t bits[16];
 #pragma GCC unroll 16
-        for (int32_t l = 0; l < 16; ++l) put_float(at + 4 * l, table[from[l * stride]]);
+        for (int32_t l = 0; l < 16; ++l) bits[l] = table[plane[l * stride + s]];
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < 16; ++l) put_float(at + 4 * l, bits[l]);
       }
       continue;
     }
-    for (int32_t l = 0; l < e.lines; ++l) {
-      const uint8_t* from = plane + l * e.plane_stride;
-      uint8_t* at = e.origin + l * e.line_step + e.channel_step[c];
-      for (int32_t s = 0; s < e.count; ++s, at += e.sample_step) put_float(at, table[from[s]]);
+    for (int32_t l = 0; l < lines; ++l) {
+      const uint8_t* from = plane + l * stride;
+      uint8_t* at = origin + l * line_step;
+      for (int32_t s = 0; s < count; ++s, at += sample_step) put_float(at, table[from[s]]);
     }
   }
 }
