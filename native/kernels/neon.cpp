@@ -484,6 +484,7 @@ ONDAVEL_INLINE uint8x16_t samples16(const uint8_t* row, int32_t c) {
 template <int32_t Step, typename Block>
 ONDAVEL_INLINE void each_block16(int32_t count, Block block) {
   int32_t c = 0;
+  for (; c + 32 + (Step - 1) <= count; c += 32) block(c, std::false_type()), block(c + 16, std::false_type());
   for (; c + 16 + (Step - 1) <= count; c += 16) block(c, std::false_type());
   if (c < count) block(count - 16, std::true_type());
 }
@@ -770,33 +771,50 @@ void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count,
   colour_for(matrix, std::make_index_sequence<kMatrixCount>())(y, u, v, count, r, g, b);
 }
 
-// 16 vectors of 16 bytes transposed in place: x[s] then holds byte s of
-// each input vector, in order.
-ONDAVEL_INLINE void transpose16(uint8x16_t (&x)[16]) {
-  for (int32_t l = 0; l < 16; l += 2) {
+// Lines vectors of 16 bytes (8 or 16 lines of 16 samples) transposed in
+// place: with 16, x[s] holds sample s of each line, in order; with 8, x[i]
+// holds sample i in its low half and sample i + 8 in its high half.
+template <int32_t Lines>
+ONDAVEL_INLINE void transpose(uint8x16_t (&x)[Lines]) {
+#pragma GCC unroll 16
+  for (int32_t l = 0; l < Lines; l += 2) {
     const uint8x16x2_t t = vtrnq_u8(x[l], x[l + 1]);
     x[l] = t.val[0], x[l + 1] = t.val[1];
   }
-  for (int32_t l = 0; l < 16; l += (l % 4 == 1 ? 3 : 1)) {
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < Lines / 2; ++i) {
+    const int32_t l = i / 2 * 4 + i % 2;
     const uint16x8x2_t t = vtrnq_u16(vreinterpretq_u16_u8(x[l]), vreinterpretq_u16_u8(x[l + 2]));
     x[l] = vreinterpretq_u8_u16(t.val[0]), x[l + 2] = vreinterpretq_u8_u16(t.val[1]);
   }
-  for (int32_t l = 0; l < 16; l += (l % 8 == 3 ? 5 : 1)) {
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < Lines / 2; ++i) {
+    const int32_t l = i / 4 * 8 + i % 4;
     const uint32x4x2_t t = vtrnq_u32(vreinterpretq_u32_u8(x[l]), vreinterpretq_u32_u8(x[l + 4]));
     x[l] = vreinterpretq_u8_u32(t.val[0]), x[l + 4] = vreinterpretq_u8_u32(t.val[1]);
   }
-  for (int32_t l = 0; l < 8; ++l) {
-    const uint8x16_t a = x[l], b = x[l + 8];
-    x[l] = vcombine_u8(vget_low_u8(a), vget_low_u8(b)), x[l + 8] = vcombine_u8(vget_high_u8(a), vget_high_u8(b));
+  if constexpr (Lines == 16) {
+#pragma GCC unroll 8
+    for (int32_t l = 0; l < 8; ++l) {
+      const uint8x16_t a = x[l], b = x[l + 8];
+      x[l] = vcombine_u8(vget_low_u8(a), vget_low_u8(b)), x[l + 8] = vcombine_u8(vget_high_u8(a), vget_high_u8(b));
+    }
   }
 }
 
-// One sample's 16 lines of each channel, as 16 pixels of 3 or 4 bytes (the
-// first register's channel first), to dst; dst moves on by step. As in
-// store16, the registers are fixed and the store written out.
+// Where sample s of a transposed block lies when its vectors are stored
+// one after another.
+template <int32_t Lines>
+constexpr int32_t transposed_at(int32_t s) {
+  return Lines == 16 || s < 8 ? 16 * s : 16 * (s - 8) + 8;
+}
+
+// One sample's lines of each channel, as pixels of 3 or 4 bytes (the first
+// register's channel first), to dst; dst moves on by step. As in store16,
+// the registers are fixed and the store written out.
 template <int32_t Bytes>
-ONDAVEL_INLINE void store_pixels16(uint8_t*& dst, ptrdiff_t step, uint8x16_t first, uint8x16_t second,
-                                   uint8x16_t third) {
+ONDAVEL_INLINE void store_pixels(uint8_t*& dst, ptrdiff_t step, uint8x16_t first, uint8x16_t second,
+                                 uint8x16_t third) {
 #if defined(__aarch64__)
   register uint8x16_t c0 __asm__("v16") = first;
   register uint8x16_t c1 __asm__("v17") = second;
@@ -822,36 +840,94 @@ ONDAVEL_INLINE void store_pixels16(uint8_t*& dst, ptrdiff_t step, uint8x16_t fir
 #endif
 }
 
-// A block of 16 lines of UINT8 or INT8 elements turned a quarter: each
-// sample's 16 lines lie together, one byte apart (a plane, or one channel)
-// or one 3- or 4-byte pixel apart (the channels interleaved, alpha last).
-// Blocks of 16 samples are transposed, the last overlapping its neighbour.
 template <int32_t Bytes>
+ONDAVEL_INLINE void store_pixels(uint8_t*& dst, ptrdiff_t step, uint8x8_t first, uint8x8_t second, uint8x8_t third) {
+#if defined(__aarch64__)
+  register uint8x8_t c0 __asm__("v16") = first;
+  register uint8x8_t c1 __asm__("v17") = second;
+  register uint8x8_t c2 __asm__("v18") = third;
+  if constexpr (Bytes == 4) {
+    register uint8x8_t a __asm__("v19") = vdup_n_u8(0xFF);
+    __asm__ volatile("st4 {v16.8b - v19.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  } else {
+    __asm__ volatile("st3 {v16.8b - v18.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
+  }
+#else
+  register uint8x8_t c0 __asm__("d16") = first;
+  register uint8x8_t c1 __asm__("d17") = second;
+  register uint8x8_t c2 __asm__("d18") = third;
+  if constexpr (Bytes == 4) {
+    register uint8x8_t a __asm__("d19") = vdup_n_u8(0xFF);
+    __asm__ volatile("vst4.8 {d16, d17, d18, d19}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  } else {
+    __asm__ volatile("vst3.8 {d16, d17, d18}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
+  }
+#endif
+}
+
+// A block of 8 or 16 lines of UINT8 or INT8 elements turned a quarter:
+// each sample's lines lie together, one byte apart (a plane, or one
+// channel) or one 3- or 4-byte pixel apart (the channels interleaved, alpha
+// last). Blocks of 16 samples are transposed, the last overlapping its
+// neighbour; interleaved channels go through a small scratch, as three
+// transposed blocks would not fit the registers.
+template <int32_t Bytes, int32_t Lines, bool Flip>
 void emit_across(const emit_block& e, int32_t red_position) {
-  const uint8x16_t flip = vdupq_n_u8(e.type == 1 ? 0x80 : 0);
-  auto turned = [&](int32_t c, int32_t s0, uint8x16_t(&x)[16]) {
-    for (int32_t l = 0; l < 16; ++l) x[l] = veorq_u8(vld1q_u8(e.planes[c] + l * e.plane_stride + s0), flip);
-    transpose16(x);
+  auto turned = [&](int32_t c, int32_t s0, uint8x16_t(&x)[Lines]) {
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < Lines; ++l) {
+      x[l] = vld1q_u8(e.planes[c] + l * e.plane_stride + s0);
+      if constexpr (Flip) x[l] = veorq_u8(x[l], vdupq_n_u8(0x80));
+    }
+    transpose<Lines>(x);
   };
+  const ptrdiff_t step = e.sample_step;
   for (int32_t s0 = 0;; s0 += 16) {
     if (s0 + 16 > e.count) s0 = e.count - 16;
     if constexpr (Bytes == 1) {
-      (void)red_position;
       for (int32_t c = 0; c < e.channels; ++c) {
-        uint8x16_t x[16];
+        uint8x16_t x[Lines];
         turned(c, s0, x);
-        uint8_t* at = e.origin + s0 * e.sample_step + e.channel_step[c];
-        for (int32_t s = 0; s < 16; ++s, at += e.sample_step) vst1q_u8(at, x[s]);
+        uint8_t* const at = e.origin + s0 * step + e.channel_step[c];
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < Lines; ++i) {
+          if constexpr (Lines == 16) {
+            vst1q_u8(at + i * step, x[i]);
+          } else {
+            vst1_u8(at + i * step, vget_low_u8(x[i]));
+            vst1_u8(at + (i + 8) * step, vget_high_u8(x[i]));
+          }
+        }
       }
     } else {
-      uint8x16_t t[3][16];
-      for (int32_t c = 0; c < 3; ++c) turned(c, s0, t[c]);
-      uint8_t* at = e.origin + s0 * e.sample_step;
-      const int32_t first = red_position == 0 ? 0 : 2;
-      for (int32_t s = 0; s < 16; ++s) store_pixels16<Bytes>(at, e.sample_step, t[first][s], t[1][s], t[2 - first][s]);
+      uint8_t scratch[3][256];
+      for (int32_t c = 0; c < 3; ++c) {
+        uint8x16_t x[Lines];
+        turned(c, s0, x);
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < Lines; ++i) vst1q_u8(scratch[c] + 16 * i, x[i]);
+      }
+      const uint8_t *first = scratch[red_position == 0 ? 0 : 2], *second = scratch[1],
+                    *third = scratch[red_position == 0 ? 2 : 0];
+      uint8_t* at = e.origin + s0 * step;
+#pragma GCC unroll 16
+      for (int32_t s = 0; s < 16; ++s) {
+        const int32_t k = transposed_at<Lines>(s);
+        if constexpr (Lines == 16)
+          store_pixels<Bytes>(at, step, vld1q_u8(first + k), vld1q_u8(second + k), vld1q_u8(third + k));
+        else
+          store_pixels<Bytes>(at, step, vld1_u8(first + k), vld1_u8(second + k), vld1_u8(third + k));
+      }
     }
     if (s0 + 16 == e.count) return;
   }
+}
+
+template <int32_t Bytes>
+void emit_across(const emit_block& e, int32_t red_position) {
+  const bool flip = e.type == 1;
+  if (e.lines == 16) return flip ? emit_across<Bytes, 16, true>(e, red_position) : emit_across<Bytes, 16, false>(e, red_position);
+  return flip ? emit_across<Bytes, 8, true>(e, red_position) : emit_across<Bytes, 8, false>(e, red_position);
 }
 
 // A float's bits at any byte address: adjacent ones may be stored in pairs.
@@ -894,7 +970,7 @@ bool emit(const emit_block& e) {
     emit_floats(e);
     return true;
   }
-  if (e.lines != 16 || e.count < 16) return false;
+  if ((e.lines != 16 && e.lines != 8) || e.count < 16) return false;
   if (e.line_step == 1 && e.alpha < 0) {
     emit_across<1>(e, 0);
     return true;

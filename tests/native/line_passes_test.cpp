@@ -165,7 +165,7 @@ TEST(Kernels, EmitStepIsTheScalarOne) {
           const size_t bytes = size_t(ondavel::tensor_bytes(kWidth, kHeight, order, type));
           for (bool across : {false, true}) {
             for (bool reversed : {false, true}) {
-              for (int lines : {1, 3, 16}) {
+              for (int lines : {1, 3, 8, 16}) {  // 8 and 16: the turned blocks
                 for (int count : {1, 5, 16, 17, 29}) {
                   if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
                   const ptrdiff_t row = kWidth * pixel;
