@@ -934,6 +934,21 @@ void emit_across(const emit_block& e, int32_t red_position) {
 typedef uint32_t unaligned_bits __attribute__((aligned(1), may_alias));
 ONDAVEL_INLINE void put_float(uint8_t* at, uint32_t bits) { *reinterpret_cast<unaligned_bits*>(at) = bits; }
 
+// Sixteen lines of each sample, 4 bytes apart. Stride, when not 0, is the
+// planes' stride known at compile time.
+template <ptrdiff_t Stride>
+ONDAVEL_INLINE void floats_down(const uint8_t* plane, ptrdiff_t stride, const uint32_t* table, uint8_t* at,
+                                ptrdiff_t sample_step, int32_t count) {
+  const ptrdiff_t lines_apart = Stride != 0 ? Stride : stride;
+  for (int32_t s = 0; s < count; ++s, at += sample_step) {
+    uint32_t bits[16];
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < 16; ++l) bits[l] = table[plane[l * lines_apart + s]];
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < 16; ++l) put_float(at + 4 * l, bits[l]);
+  }
+}
+
 // FLOAT32 elements: the table's bits, stored as they are. Down the lines
 // when those lie together (a quarter turn), else along the samples. Each
 // sample's bits are all read before any is stored, since the stores may
@@ -946,14 +961,10 @@ void emit_floats(const emit_block& e) {
     const uint8_t* plane = e.planes[c];
     uint8_t* const origin = e.origin + e.channel_step[c];
     if (line_step == 4 && lines == 16) {
-      uint8_t* at = origin;
-      for (int32_t s = 0; s < count; ++s, at += sample_step) {
-        uint32_t bits[16];
-#pragma GCC unroll 16
-        for (int32_t l = 0; l < 16; ++l) bits[l] = table[plane[l * stride + s]];
-#pragma GCC unroll 16
-        for (int32_t l = 0; l < 16; ++l) put_float(at + 4 * l, bits[l]);
-      }
+      // The group stage's stride as a constant puts each line's offset in
+      // its load.
+      if (stride == 256) floats_down<256>(plane, stride, table, origin, sample_step, count);
+      else floats_down<0>(plane, stride, table, origin, sample_step, count);
       continue;
     }
     for (int32_t l = 0; l < lines; ++l) {
