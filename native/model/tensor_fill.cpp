@@ -62,23 +62,27 @@ source_taps chroma_of(const source_taps& l) {
 }
 
 // One pixel's pattern of element bytes, repeated over runs of the pad, and
-// the same eight times over: a whole number of 8-byte words.
+// the same sixteen times over: a whole number of 16-byte blocks.
 struct pad_pattern {
   uint8_t bytes[16];
   int32_t size;
-  uint8_t eight[8 * 16];
+  uint8_t sixteen[16 * 16];
 };
 
 void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
-  int64_t i = 0;
 #if !defined(__arm__) || __ARM_ARCH >= 6
-  // Eight pixels a step, a word at a time (ARMv5 would copy words of
-  // unknown alignment through a memcpy call, and there is no libc).
-  for (; i + 8 <= pixels; i += 8, at += 8 * p.size)
-    for (int32_t w = 0; w < p.size; ++w) __builtin_memcpy(at + 8 * w, p.eight + 8 * w, 8);
-#endif
-  for (; i < pixels; ++i, at += p.size)
+  // Sixteen pixels from the pattern, then each 16 bytes as those sixteen
+  // pixels before (ARMv5 would copy blocks of unknown alignment through a
+  // memcpy call, and there is no libc).
+  const int64_t bytes = pixels * p.size, period = 16 * p.size;
+  int64_t i = 0;
+  for (; i + 16 <= bytes && i < period; i += 16) __builtin_memcpy(at + i, p.sixteen + i, 16);
+  for (; i + 16 <= bytes; i += 16) __builtin_memcpy(at + i, at + i - period, 16);
+  for (; i < bytes; ++i) at[i] = i < period ? p.sixteen[i] : at[i - period];
+#else
+  for (int64_t i = 0; i < pixels; ++i, at += p.size)
     for (int32_t b = 0; b < p.size; ++b) at[b] = p.bytes[b];
+#endif
 }
 
 struct tensor_geometry {
@@ -129,7 +133,7 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
       if (t.floats != nullptr) one.floats = t.floats + 256 * channel;
     }
     kScalarPasses.emit(one);
-    for (int32_t b = 0; b < 8 * pattern.size; ++b) pattern.eight[b] = pattern.bytes[b % pattern.size];
+    for (int32_t b = 0; b < 16 * pattern.size; ++b) pattern.sixteen[b] = pattern.bytes[b % pattern.size];
     uint8_t* base = dst + plane * plane_bytes;
     const int64_t w = t.width;
     fill_run(base, to.y * w, pattern);
