@@ -605,16 +605,25 @@ inline pair_windows pair_windows_made() {
   return {vld1q_u8(kBases), vld1q_u8(kSpread), vld1q_u8(kSpread + 16), vreinterpretq_u8_u32(vdupq_n_u32(0x03020100))};
 }
 
-ONDAVEL_INLINE bool pairs_in_windows(const pair_windows& k, const int16_t* line, const int32_t* starts, int16x8_t* x0,
-                                     int16x8_t* x1) {
-  const uint16x8_t low = vld2q_u16(reinterpret_cast<const uint16_t*>(starts)).val[0];
-  const uint16x8_t offsets = vsubq_u16(low, vreinterpretq_u16_u8(vqtbl1q_u8(vreinterpretq_u8_u16(low), k.bases)));
-  if (vmaxvq_u16(offsets) > 22) return false;
-  const uint8x16_t twice = vreinterpretq_u8_u16(vshlq_n_u16(offsets, 1));
-  const uint8x16_t i0 = vaddq_u8(vqtbl1q_u8(twice, k.spread0), k.order);
-  const uint8x16_t i1 = vaddq_u8(vqtbl1q_u8(twice, k.spread1), k.order);
-  *x0 = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(reinterpret_cast<const uint8_t*>(line + starts[0])), i0));
-  *x1 = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(reinterpret_cast<const uint8_t*>(line + starts[4])), i1));
+// The pairs of 8 G pixels, G = 1 or 2, checked together.
+template <int32_t G>
+ONDAVEL_INLINE bool pairs_in_windows(const pair_windows& k, const int16_t* line, const int32_t* starts,
+                                     int16x8_t (&x)[2 * G]) {
+  uint16x8_t offsets[G];
+  for (int32_t g = 0; g < G; ++g) {
+    const uint16x8_t low = vld2q_u16(reinterpret_cast<const uint16_t*>(starts + 8 * g)).val[0];
+    offsets[g] = vsubq_u16(low, vreinterpretq_u16_u8(vqtbl1q_u8(vreinterpretq_u8_u16(low), k.bases)));
+  }
+  if (vmaxvq_u16(G == 2 ? vmaxq_u16(offsets[0], offsets[G - 1]) : offsets[0]) > 22) return false;
+  for (int32_t g = 0; g < G; ++g) {
+    const uint8x16_t twice = vreinterpretq_u8_u16(vshlq_n_u16(offsets[g], 1));
+    const uint8x16_t i0 = vaddq_u8(vqtbl1q_u8(twice, k.spread0), k.order);
+    const uint8x16_t i1 = vaddq_u8(vqtbl1q_u8(twice, k.spread1), k.order);
+    const uint8_t* const window0 = reinterpret_cast<const uint8_t*>(line + starts[8 * g]);
+    const uint8_t* const window1 = reinterpret_cast<const uint8_t*>(line + starts[8 * g + 4]);
+    x[2 * g] = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(window0), i0));
+    x[2 * g + 1] = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(window1), i1));
+  }
   return true;
 }
 #endif
@@ -632,20 +641,27 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
     while (windows_end >= 0 && starts[windows_end + 4] + 24 > values) --windows_end;
     const pair_windows k = pair_windows_made();
 #endif
-    // Eight pixels a block, the last overlapping its neighbour.
-    auto block = [&](int32_t b) {
-      const int16x8_t w0 = vld1q_s16(weights + 2 * b), w1 = vld1q_s16(weights + 2 * b + 8);
-      int16x8_t x0, x1;
+    // Blocks of 8 G pixels, the last overlapping its neighbour.
+    auto block = [&](int32_t b, auto groups) {
+      constexpr int32_t G = decltype(groups)::value;
+      int16x8_t x[2 * G];
 #if defined(__aarch64__)
-      if (b > windows_end || !pairs_in_windows(k, line, starts + b, &x0, &x1))
+      if (b + 8 * (G - 1) > windows_end || !pairs_in_windows<G>(k, line, starts + b, x))
 #endif
-        x0 = pairs4(line, starts + b), x1 = pairs4(line, starts + b + 4);
-      const int32x4_t p0 = vmull_s16(vget_low_s16(x0), vget_low_s16(w0)), p1 = vmull_s16(vget_high_s16(x0), vget_high_s16(w0));
-      const int32x4_t p2 = vmull_s16(vget_low_s16(x1), vget_low_s16(w1)), p3 = vmull_s16(vget_high_s16(x1), vget_high_s16(w1));
-      vst1_u8(out + b, pixel_bytes(pairwise(p0, p1), pairwise(p2, p3)));
+        for (int32_t v = 0; v < 2 * G; ++v) x[v] = pairs4(line, starts + b + 4 * v);
+      for (int32_t g = 0; g < G; ++g) {
+        const int16x8_t w0 = vld1q_s16(weights + 2 * b + 16 * g), w1 = vld1q_s16(weights + 2 * b + 16 * g + 8);
+        const int16x8_t x0 = x[2 * g], x1 = x[2 * g + 1];
+        const int32x4_t p0 = vmull_s16(vget_low_s16(x0), vget_low_s16(w0)), p1 = vmull_s16(vget_high_s16(x0), vget_high_s16(w0));
+        const int32x4_t p2 = vmull_s16(vget_low_s16(x1), vget_low_s16(w1)), p3 = vmull_s16(vget_high_s16(x1), vget_high_s16(w1));
+        vst1_u8(out + b + 8 * g, pixel_bytes(pairwise(p0, p1), pairwise(p2, p3)));
+      }
     };
-    for (; j + 8 <= count; j += 8) block(j);
-    if (j < count) block(count - 8);
+#if defined(__aarch64__)
+    for (; j + 16 <= count; j += 16) block(j, std::integral_constant<int32_t, 2>());
+#endif
+    for (; j + 8 <= count; j += 8) block(j, std::integral_constant<int32_t, 1>());
+    if (j < count) block(count - 8, std::integral_constant<int32_t, 1>());
     return;
   }
   if (taps > 2) {
