@@ -628,6 +628,40 @@ ONDAVEL_INLINE bool pairs_in_windows(const pair_windows& k, const int16_t* line,
 }
 #endif
 
+// Three taps or more: each pixel's values and weights in Lanes lanes
+// (4, 8 or 16), the weights past its own masked off, and the pixels' sums
+// gathered by pairwise adds. Returns where the pixels whose lanes would
+// pass the line's or the weights' end begin: the scalar step's.
+template <int32_t Lanes>
+int32_t horizontal_lanes(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps,
+                         int32_t count, uint8_t* out) {
+  const int32_t values = starts[count - 1] + taps;
+  int32_t last = count - 1;  // the last pixel whose lanes lie within both
+  while (last >= 0 && (starts[last] + Lanes > values || last * taps + Lanes > count * taps)) --last;
+  int16_t mask_lanes[16];
+  for (int32_t k = 0; k < 16; ++k) mask_lanes[k] = k < taps ? -1 : 0;
+  const int16x8_t mask0 = vld1q_s16(mask_lanes), mask1 = vld1q_s16(mask_lanes + 8);
+  auto sum_of = [&](int32_t p) {
+    const int16_t* x = line + starts[p];
+    const int16_t* w = weights + p * taps;
+    if constexpr (Lanes == 4) return vmull_s16(vld1_s16(x), vand_s16(vld1_s16(w), vget_low_s16(mask0)));
+    const int16x8_t w0 = vandq_s16(vld1q_s16(w), mask0), x0 = vld1q_s16(x);
+    int32x4_t s = vmlal_s16(vmull_s16(vget_low_s16(x0), vget_low_s16(w0)), vget_high_s16(x0), vget_high_s16(w0));
+    if constexpr (Lanes == 16) {
+      const int16x8_t w1 = vandq_s16(vld1q_s16(w + 8), mask1), x1 = vld1q_s16(x + 8);
+      s = vmlal_s16(vmlal_s16(s, vget_low_s16(x1), vget_low_s16(w1)), vget_high_s16(x1), vget_high_s16(w1));
+    }
+    return s;
+  };
+  int32_t j = 0;
+  for (; j + 7 <= last; j += 8) {
+    const int32x4_t a = pairwise(pairwise(sum_of(j), sum_of(j + 1)), pairwise(sum_of(j + 2), sum_of(j + 3)));
+    const int32x4_t b = pairwise(pairwise(sum_of(j + 4), sum_of(j + 5)), pairwise(sum_of(j + 6), sum_of(j + 7)));
+    vst1_u8(out + j, pixel_bytes(a, b));
+  }
+  return j;
+}
+
 // Line values and weights are at least 0 and each product below 2^29, so
 // 16-bit signed products sum exactly in 32 bits.
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
@@ -664,36 +698,9 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
     if (j < count) block(count - 8, std::integral_constant<int32_t, 1>());
     return;
   }
-  if (taps > 2) {
-    // A pixel's taps in one or two vectors of eight values, the weights past
-    // its own masked off; pixels whose vectors would pass the line's or the
-    // weights' end are the scalar step's.
-    const int32_t values = starts[count - 1] + taps;
-    const int32_t vectors = taps > 8 ? 2 : 1;
-    int16_t mask_lanes[16];
-    for (int32_t k = 0; k < 16; ++k) mask_lanes[k] = k < taps ? -1 : 0;
-    const int16x8_t mask0 = vld1q_s16(mask_lanes), mask1 = vld1q_s16(mask_lanes + 8);
-    auto sum_of = [&](int32_t p) {
-      const int16_t* x = line + starts[p];
-      const int16_t* w = weights + p * taps;
-      const int16x8_t w0 = vandq_s16(vld1q_s16(w), mask0);
-      const int16x8_t x0 = vld1q_s16(x);
-      int32x4_t s = vmull_s16(vget_low_s16(x0), vget_low_s16(w0));
-      s = vmlal_s16(s, vget_high_s16(x0), vget_high_s16(w0));
-      if (vectors == 2) {
-        const int16x8_t w1 = vandq_s16(vld1q_s16(w + 8), mask1), x1 = vld1q_s16(x + 8);
-        s = vmlal_s16(s, vget_low_s16(x1), vget_low_s16(w1));
-        s = vmlal_s16(s, vget_high_s16(x1), vget_high_s16(w1));
-      }
-      return s;
-    };
-    const int32_t reach = 8 * vectors;
-    for (; j + 8 <= count && starts[j + 7] + reach <= values && (j + 7) * taps + reach <= count * taps; j += 8) {
-      const int32x4_t a = pairwise(pairwise(sum_of(j), sum_of(j + 1)), pairwise(sum_of(j + 2), sum_of(j + 3)));
-      const int32x4_t b = pairwise(pairwise(sum_of(j + 4), sum_of(j + 5)), pairwise(sum_of(j + 6), sum_of(j + 7)));
-      vst1_u8(out + j, pixel_bytes(a, b));
-    }
-  }
+  if (taps > 2 && taps <= 4) j = horizontal_lanes<4>(line, starts, weights, taps, count, out);
+  if (taps > 4 && taps <= 8) j = horizontal_lanes<8>(line, starts, weights, taps, count, out);
+  if (taps > 8) j = horizontal_lanes<16>(line, starts, weights, taps, count, out);
   if (j < count) kScalarPasses.horizontal(line, starts + j, weights + j * taps, taps, count - j, out + j);
 }
 
