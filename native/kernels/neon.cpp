@@ -499,8 +499,32 @@ ONDAVEL_INLINE void store_sums(int16_t* out, uint16x8_t low, uint16x8_t high) {
 template <int32_t Step, int32_t Taps>
 void vertical_taps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int16_t* out) {
   const uint8_t* row[Taps];
+  for (int32_t k = 0; k < Taps; ++k) row[k] = rows[k];
+  if constexpr (Taps <= 4) {
+    // Byte products, as for two taps but w = 64 h + l: no weight is 2^14
+    // (that is one row alone), so h is a byte, H = sum h r is at most 256 *
+    // 255 and L = sum l r at most 4 * 63 * 255. (64 H + L + 64) >> 7 is
+    // then the rounded half of H + (L >> 6).
+    byte_gain h[Taps], l[Taps];
+    for (int32_t k = 0; k < Taps; ++k) h[k] = byte_gain_of(weights[k] >> 6), l[k] = byte_gain_of(weights[k] & 63);
+    each_block16<Step>(count, [&](int32_t c, auto last) {
+      uint8x16_t r = samples16<Step, decltype(last)::value>(row[0], c);
+      uint16x8_t high_low = mull_low(r, h[0]), high_high = mull_high(r, h[0]);
+      uint16x8_t low_low = mull_low(r, l[0]), low_high = mull_high(r, l[0]);
+#pragma GCC unroll 4
+      for (int32_t k = 1; k < Taps; ++k) {
+        r = samples16<Step, decltype(last)::value>(row[k], c);
+        high_low = mlal_low(high_low, r, h[k]), high_high = mlal_high(high_high, r, h[k]);
+        low_low = mlal_low(low_low, r, l[k]), low_high = mlal_high(low_high, r, l[k]);
+      }
+      store_sums(out + c, vrhaddq_u16(high_low, vshrq_n_u16(low_low, 6)),
+                 vrhaddq_u16(high_high, vshrq_n_u16(low_high, 6)));
+    });
+    return;
+  }
+  // More: 32-bit sums of 16-bit products, at most 2^14 * 255.
   uint16_t w[Taps];
-  for (int32_t k = 0; k < Taps; ++k) row[k] = rows[k], w[k] = uint16_t(weights[k]);
+  for (int32_t k = 0; k < Taps; ++k) w[k] = uint16_t(weights[k]);
   each_block16<Step>(count, [&](int32_t c, auto last) {
     uint32x4_t s0 = vdupq_n_u32(0), s1 = s0, s2 = s0, s3 = s0;
 #pragma GCC unroll 16
@@ -535,8 +559,12 @@ void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t t
 template <int32_t Step>
 void vertical_steps(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count,
                     int16_t* out) {
-  if (taps == 1) {
-    const uint8_t* row = rows[0];
+  // A weight of 2^14 leaves the others 0: that row alone.
+  int32_t whole = taps == 1 ? 0 : -1;
+  for (int32_t k = 0; k < taps && taps > 1; ++k)
+    if (weights[k] == kWeightOne) whole = k;
+  if (whole >= 0) {
+    const uint8_t* row = rows[whole];
     each_block16<Step>(count, [&](int32_t c, auto last) {
       const uint8x16_t r = samples16<Step, decltype(last)::value>(row, c);
       store_sums(out + c, vshll_n_u8(vget_low_u8(r), kLineBits), vshll_n_u8(vget_high_u8(r), kLineBits));
