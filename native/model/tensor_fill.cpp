@@ -73,7 +73,7 @@ void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
 #if !defined(__arm__) || __ARM_ARCH >= 6
   // Sixteen pixels from the pattern, then each 16 bytes as those sixteen
   // pixels before (ARMv5 would copy blocks of unknown alignment through a
-  // memcpy call, and there is no libc).
+  // call to the library's bytewise memcpy).
   const int64_t bytes = pixels * p.size, period = 16 * p.size;
   int64_t i = 0;
   for (; i + 16 <= bytes && i < period; i += 16) __builtin_memcpy(at + i, p.sixteen + i, 16);
