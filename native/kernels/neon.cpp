@@ -484,7 +484,9 @@ ONDAVEL_INLINE uint8x16_t samples16(const uint8_t* row, int32_t c) {
 template <int32_t Step, typename Block>
 ONDAVEL_INLINE void each_block16(int32_t count, Block block) {
   int32_t c = 0;
+#if defined(__aarch64__)
   for (; c + 32 + (Step - 1) <= count; c += 32) block(c, std::false_type()), block(c + 16, std::false_type());
+#endif
   for (; c + 16 + (Step - 1) <= count; c += 16) block(c, std::false_type());
   if (c < count) block(count - 16, std::true_type());
 }
@@ -540,17 +542,45 @@ void vertical_taps(const uint8_t* const* rows, const int16_t* weights, int32_t c
   });
 }
 
+// More taps than are unrolled: the same sums, rows and weights read as
+// the taps go.
+template <int32_t Step>
+void vertical_any(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
+  each_block16<Step>(count, [&](int32_t c, auto last) {
+    uint32x4_t s0 = vdupq_n_u32(0), s1 = s0, s2 = s0, s3 = s0;
+    for (int32_t k = 0; k < taps; ++k) {
+      const uint8x16_t r = samples16<Step, decltype(last)::value>(rows[k], c);
+      const uint16x8_t low = vmovl_u8(vget_low_u8(r)), high = vmovl_u8(vget_high_u8(r));
+      const uint16_t w = uint16_t(weights[k]);
+      s0 = vmlal_n_u16(s0, vget_low_u16(low), w), s1 = mlal_high_n(s1, low, w);
+      s2 = vmlal_n_u16(s2, vget_low_u16(high), w), s3 = mlal_high_n(s3, high, w);
+    }
+    constexpr int32_t kShift = kWeightBits - kLineBits;
+    store_sums(out + c, vcombine_u16(vrshrn_n_u32(s0, kShift), vrshrn_n_u32(s1, kShift)),
+               vcombine_u16(vrshrn_n_u32(s2, kShift), vrshrn_n_u32(s3, kShift)));
+  });
+}
+
+// Taps unrolled at compile time (AREA shrinking by up to about 7 times on
+// arm64, 3 on v7, whose library has less room), from 3.
+#if defined(__aarch64__)
+constexpr int32_t kUnrolledTaps = 8;
+#else
+constexpr int32_t kUnrolledTaps = 4;
+#endif
+
 template <int32_t Step, size_t... T>
 void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out,
                    std::index_sequence<T...>) {
   typedef void (*taps_function)(const uint8_t* const*, const int16_t*, int32_t, int16_t*);
   constexpr taps_function each[] = {vertical_taps<Step, int32_t(T) + 3>...};
-  each[taps - 3](rows, weights, count, out);
+  if (taps <= kUnrolledTaps) return each[taps - 3](rows, weights, count, out);
+  vertical_any<Step>(rows, weights, taps, count, out);
 }
 
 template <int32_t Step>
 void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
-  vertical_many<Step>(rows, weights, taps, count, out, std::make_index_sequence<kMaxTaps - 2>());
+  vertical_many<Step>(rows, weights, taps, count, out, std::make_index_sequence<kUnrolledTaps - 2>());
 }
 
 // Two taps in byte products: w = 128 h + l splits the sum into H = h0 r0 +

@@ -133,7 +133,8 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
       if (t.floats != nullptr) one.floats = t.floats + 256 * channel;
     }
     kScalarPasses.emit(one);
-    for (int32_t b = 0; b < 16 * pattern.size; ++b) pattern.sixteen[b] = pattern.bytes[b % pattern.size];
+    for (int32_t b = 0, k = 0; b < 16 * pattern.size; ++b, k = k + 1 == pattern.size ? 0 : k + 1)
+      pattern.sixteen[b] = pattern.bytes[k];  // no divide: 32-bit ARM would call libgcc
     uint8_t* base = dst + plane * plane_bytes;
     const int64_t w = t.width;
     fill_run(base, to.y * w, pattern);
