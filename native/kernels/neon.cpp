@@ -891,58 +891,40 @@ constexpr int32_t transposed_at(int32_t s) {
 }
 
 // One sample's lines of each channel, as pixels of 3 or 4 bytes (the first
-// register's channel first), to dst; dst moves on by step. As in store16,
-// the registers are fixed and the store written out.
-template <int32_t Bytes>
+// register's channel first), to dst; dst moves on by step. 16 lines take
+// the whole registers, 8 their low halves. As in store16, the registers are
+// fixed and the store written out.
+template <int32_t Bytes, int32_t Lines>
 ONDAVEL_INLINE void store_pixels(uint8_t*& dst, ptrdiff_t step, uint8x16_t first, uint8x16_t second,
                                  uint8x16_t third) {
 #if defined(__aarch64__)
   register uint8x16_t c0 __asm__("v16") = first;
   register uint8x16_t c1 __asm__("v17") = second;
   register uint8x16_t c2 __asm__("v18") = third;
-  if constexpr (Bytes == 4) {
-    register uint8x16_t a __asm__("v19") = vdupq_n_u8(0xFF);
+  register uint8x16_t a __asm__("v19") = vdupq_n_u8(0xFF);
+  if constexpr (Bytes == 4 && Lines == 16)
     __asm__ volatile("st4 {v16.16b - v19.16b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
-  } else {
+  else if constexpr (Bytes == 4)
+    __asm__ volatile("st4 {v16.8b - v19.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  else if constexpr (Lines == 16)
     __asm__ volatile("st3 {v16.16b - v18.16b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
-  }
+  else
+    __asm__ volatile("st3 {v16.8b - v18.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
 #else
   register uint8x16_t c0 __asm__("q8") = first;
   register uint8x16_t c1 __asm__("q9") = second;
   register uint8x16_t c2 __asm__("q10") = third;
-  if constexpr (Bytes == 4) {
-    register uint8x16_t a __asm__("q11") = vdupq_n_u8(0xFF);
+  register uint8x16_t a __asm__("q11") = vdupq_n_u8(0xFF);
+  if constexpr (Bytes == 4 && Lines == 16)
     __asm__ volatile("vst4.8 {d16, d18, d20, d22}, [%0]!\n\tvst4.8 {d17, d19, d21, d23}, [%0], %1"
                      : "+r"(dst) : "r"(step - 32), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
-  } else {
+  else if constexpr (Bytes == 4)
+    __asm__ volatile("vst4.8 {d16, d18, d20, d22}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  else if constexpr (Lines == 16)
     __asm__ volatile("vst3.8 {d16, d18, d20}, [%0]!\n\tvst3.8 {d17, d19, d21}, [%0], %1"
                      : "+r"(dst) : "r"(step - 24), "w"(c0), "w"(c1), "w"(c2) : "memory");
-  }
-#endif
-}
-
-template <int32_t Bytes>
-ONDAVEL_INLINE void store_pixels(uint8_t*& dst, ptrdiff_t step, uint8x8_t first, uint8x8_t second, uint8x8_t third) {
-#if defined(__aarch64__)
-  register uint8x8_t c0 __asm__("v16") = first;
-  register uint8x8_t c1 __asm__("v17") = second;
-  register uint8x8_t c2 __asm__("v18") = third;
-  if constexpr (Bytes == 4) {
-    register uint8x8_t a __asm__("v19") = vdup_n_u8(0xFF);
-    __asm__ volatile("st4 {v16.8b - v19.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
-  } else {
-    __asm__ volatile("st3 {v16.8b - v18.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
-  }
-#else
-  register uint8x8_t c0 __asm__("d16") = first;
-  register uint8x8_t c1 __asm__("d17") = second;
-  register uint8x8_t c2 __asm__("d18") = third;
-  if constexpr (Bytes == 4) {
-    register uint8x8_t a __asm__("d19") = vdup_n_u8(0xFF);
-    __asm__ volatile("vst4.8 {d16, d17, d18, d19}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
-  } else {
-    __asm__ volatile("vst3.8 {d16, d17, d18}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
-  }
+  else
+    __asm__ volatile("vst3.8 {d16, d18, d20}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
 #endif
 }
 
@@ -993,11 +975,8 @@ void emit_across(const emit_block& e, int32_t red_position) {
       uint8_t* at = e.origin + s0 * step;
 #pragma GCC unroll 16
       for (int32_t s = 0; s < 16; ++s) {
-        const int32_t k = transposed_at<Lines>(s);
-        if constexpr (Lines == 16)
-          store_pixels<Bytes>(at, step, vld1q_u8(first + k), vld1q_u8(second + k), vld1q_u8(third + k));
-        else
-          store_pixels<Bytes>(at, step, vld1_u8(first + k), vld1_u8(second + k), vld1_u8(third + k));
+        const int32_t k = transposed_at<Lines>(s);  // 8 lines: the low 8 bytes of 16 within the scratch
+        store_pixels<Bytes, Lines>(at, step, vld1q_u8(first + k), vld1q_u8(second + k), vld1q_u8(third + k));
       }
     }
     if (s0 + 16 == e.count) return;
