@@ -15,8 +15,11 @@
 #include <arm_neon.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "../byte_order.h"
 #include "../cpu_features.h"
+#include "../model/scalar_passes.h"
 #include "neon_form.h"
 #include "neon_place.h"
 #include "row_kernel.h"
@@ -432,12 +435,638 @@ struct rows_of {
   static constexpr row_pair_kernel function = row_pair<M, L, C>;
 };
 
+// ModelInput's resample steps (model/line_passes.h), exactly the scalar
+// steps' bytes. Rows too short for one vector block go to the scalar steps.
+
+// Byte multipliers, and products of the low or high eight bytes: arm64
+// multiplies the high half of a q register in place.
+#if defined(__aarch64__)
+typedef uint8x16_t byte_gain;
+ONDAVEL_INLINE byte_gain byte_gain_of(int32_t g) { return vdupq_n_u8(uint8_t(g)); }
+ONDAVEL_INLINE uint16x8_t mull_low(uint8x16_t x, byte_gain k) { return vmull_u8(vget_low_u8(x), vget_low_u8(k)); }
+ONDAVEL_INLINE uint16x8_t mull_high(uint8x16_t x, byte_gain k) { return vmull_high_u8(x, k); }
+ONDAVEL_INLINE uint16x8_t mlal_low(uint16x8_t a, uint8x16_t x, byte_gain k) {
+  return vmlal_u8(a, vget_low_u8(x), vget_low_u8(k));
+}
+ONDAVEL_INLINE uint16x8_t mlal_high(uint16x8_t a, uint8x16_t x, byte_gain k) { return vmlal_high_u8(a, x, k); }
+ONDAVEL_INLINE uint32x4_t mlal_high_n(uint32x4_t a, uint16x8_t x, uint16_t k) { return vmlal_high_n_u16(a, x, k); }
+ONDAVEL_INLINE int32x4_t pairwise(int32x4_t a, int32x4_t b) { return vpaddq_s32(a, b); }
+#else
+typedef uint8x8_t byte_gain;
+ONDAVEL_INLINE byte_gain byte_gain_of(int32_t g) { return vdup_n_u8(uint8_t(g)); }
+ONDAVEL_INLINE uint16x8_t mull_low(uint8x16_t x, byte_gain k) { return vmull_u8(vget_low_u8(x), k); }
+ONDAVEL_INLINE uint16x8_t mull_high(uint8x16_t x, byte_gain k) { return vmull_u8(vget_high_u8(x), k); }
+ONDAVEL_INLINE uint16x8_t mlal_low(uint16x8_t a, uint8x16_t x, byte_gain k) { return vmlal_u8(a, vget_low_u8(x), k); }
+ONDAVEL_INLINE uint16x8_t mlal_high(uint16x8_t a, uint8x16_t x, byte_gain k) {
+  return vmlal_u8(a, vget_high_u8(x), k);
+}
+ONDAVEL_INLINE uint32x4_t mlal_high_n(uint32x4_t a, uint16x8_t x, uint16_t k) {
+  return vmlal_n_u16(a, vget_high_u16(x), k);
+}
+ONDAVEL_INLINE int32x4_t pairwise(int32x4_t a, int32x4_t b) {
+  return vcombine_s32(vpadd_s32(vget_low_s32(a), vget_high_s32(a)), vpadd_s32(vget_low_s32(b), vget_high_s32(b)));
+}
+#endif
+
+// Sixteen samples of a row from sample c on. Step 2 takes the even bytes of
+// 32; a row's last block takes the odd bytes of the 32 that end at its last
+// sample, since the byte after it may be unreadable.
+template <int32_t Step, bool Last>
+ONDAVEL_INLINE uint8x16_t samples16(const uint8_t* row, int32_t c) {
+  if constexpr (Step == 1) return vld1q_u8(row + c);
+  else if constexpr (Last) return vld2q_u8(row + 2 * c - 1).val[1];
+  else return vld2q_u8(row + 2 * c).val[0];
+}
+
+// Calls block(c, Last) for blocks of 16 samples covering 0 .. count - 1,
+// the last one overlapping its neighbour (its sums are the same). count is
+// at least 16, or 17 at step 2.
+template <int32_t Step, typename Block>
+ONDAVEL_INLINE void each_block16(int32_t count, Block block) {
+  int32_t c = 0;
+#if defined(__aarch64__)
+  for (; c + 32 + (Step - 1) <= count; c += 32) block(c, std::false_type()), block(c + 16, std::false_type());
+#endif
+  for (; c + 16 + (Step - 1) <= count; c += 16) block(c, std::false_type());
+  if (c < count) block(count - 16, std::true_type());
+}
+
+ONDAVEL_INLINE void store_sums(int16_t* out, uint16x8_t low, uint16x8_t high) {
+  vst1q_s16(out, vreinterpretq_s16_u16(low));
+  vst1q_s16(out + 8, vreinterpretq_s16_u16(high));
+}
+
+// Three taps or more: 32-bit sums of 16-bit products, at most 2^14 * 255.
+// Taps known at compile time keep the rows and weights in registers.
+template <int32_t Step, int32_t Taps>
+void vertical_taps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int16_t* out) {
+  const uint8_t* row[Taps];
+  for (int32_t k = 0; k < Taps; ++k) row[k] = rows[k];
+  if constexpr (Taps <= 4) {
+    // Byte products, as for two taps but w = 64 h + l: no weight is 2^14
+    // (that is one row alone), so h is a byte, H = sum h r is at most 256 *
+    // 255 and L = sum l r at most 4 * 63 * 255. (64 H + L + 64) >> 7 is
+    // then the rounded half of H + (L >> 6).
+    byte_gain h[Taps], l[Taps];
+    for (int32_t k = 0; k < Taps; ++k) h[k] = byte_gain_of(weights[k] >> 6), l[k] = byte_gain_of(weights[k] & 63);
+    each_block16<Step>(count, [&](int32_t c, auto last) {
+      uint8x16_t r = samples16<Step, decltype(last)::value>(row[0], c);
+      uint16x8_t high_low = mull_low(r, h[0]), high_high = mull_high(r, h[0]);
+      uint16x8_t low_low = mull_low(r, l[0]), low_high = mull_high(r, l[0]);
+#pragma GCC unroll 4
+      for (int32_t k = 1; k < Taps; ++k) {
+        r = samples16<Step, decltype(last)::value>(row[k], c);
+        high_low = mlal_low(high_low, r, h[k]), high_high = mlal_high(high_high, r, h[k]);
+        low_low = mlal_low(low_low, r, l[k]), low_high = mlal_high(low_high, r, l[k]);
+      }
+      store_sums(out + c, vrhaddq_u16(high_low, vshrq_n_u16(low_low, 6)),
+                 vrhaddq_u16(high_high, vshrq_n_u16(low_high, 6)));
+    });
+    return;
+  }
+  // More: 32-bit sums of 16-bit products, at most 2^14 * 255.
+  uint16_t w[Taps];
+  for (int32_t k = 0; k < Taps; ++k) w[k] = uint16_t(weights[k]);
+  each_block16<Step>(count, [&](int32_t c, auto last) {
+    uint32x4_t s0 = vdupq_n_u32(0), s1 = s0, s2 = s0, s3 = s0;
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < Taps; ++k) {
+      const uint8x16_t r = samples16<Step, decltype(last)::value>(row[k], c);
+      const uint16x8_t low = vmovl_u8(vget_low_u8(r)), high = vmovl_u8(vget_high_u8(r));
+      s0 = vmlal_n_u16(s0, vget_low_u16(low), w[k]), s1 = mlal_high_n(s1, low, w[k]);
+      s2 = vmlal_n_u16(s2, vget_low_u16(high), w[k]), s3 = mlal_high_n(s3, high, w[k]);
+    }
+    constexpr int32_t kShift = kWeightBits - kLineBits;
+    store_sums(out + c, vcombine_u16(vrshrn_n_u32(s0, kShift), vrshrn_n_u32(s1, kShift)),
+               vcombine_u16(vrshrn_n_u32(s2, kShift), vrshrn_n_u32(s3, kShift)));
+  });
+}
+
+// More taps than are unrolled: the same sums, rows and weights read as
+// the taps go.
+template <int32_t Step>
+void vertical_any(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
+  each_block16<Step>(count, [&](int32_t c, auto last) {
+    uint32x4_t s0 = vdupq_n_u32(0), s1 = s0, s2 = s0, s3 = s0;
+    for (int32_t k = 0; k < taps; ++k) {
+      const uint8x16_t r = samples16<Step, decltype(last)::value>(rows[k], c);
+      const uint16x8_t low = vmovl_u8(vget_low_u8(r)), high = vmovl_u8(vget_high_u8(r));
+      const uint16_t w = uint16_t(weights[k]);
+      s0 = vmlal_n_u16(s0, vget_low_u16(low), w), s1 = mlal_high_n(s1, low, w);
+      s2 = vmlal_n_u16(s2, vget_low_u16(high), w), s3 = mlal_high_n(s3, high, w);
+    }
+    constexpr int32_t kShift = kWeightBits - kLineBits;
+    store_sums(out + c, vcombine_u16(vrshrn_n_u32(s0, kShift), vrshrn_n_u32(s1, kShift)),
+               vcombine_u16(vrshrn_n_u32(s2, kShift), vrshrn_n_u32(s3, kShift)));
+  });
+}
+
+// Taps unrolled at compile time (AREA shrinking by up to about 7 times on
+// arm64, 3 on v7, whose library has less room), from 3.
+#if defined(__aarch64__)
+constexpr int32_t kUnrolledTaps = 8;
+#else
+constexpr int32_t kUnrolledTaps = 4;
+#endif
+
+template <int32_t Step, size_t... T>
+void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out,
+                   std::index_sequence<T...>) {
+  typedef void (*taps_function)(const uint8_t* const*, const int16_t*, int32_t, int16_t*);
+  constexpr taps_function each[] = {vertical_taps<Step, int32_t(T) + 3>...};
+  if (taps <= kUnrolledTaps) return each[taps - 3](rows, weights, count, out);
+  vertical_any<Step>(rows, weights, taps, count, out);
+}
+
+template <int32_t Step>
+void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
+  vertical_many<Step>(rows, weights, taps, count, out, std::make_index_sequence<kUnrolledTaps - 2>());
+}
+
+// Two taps in byte products: w = 128 h + l splits the sum into H = h0 r0 +
+// h1 r1 (at most 128 * 255) and L = l0 r0 + l1 r1 (at most 2 * 127 * 255),
+// and (128 H + L + 64) >> 7 is H plus L shifted with rounding.
+template <int32_t Step>
+void vertical_steps(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count,
+                    int16_t* out) {
+  // A weight of 2^14 leaves the others 0: that row alone.
+  int32_t whole = taps == 1 ? 0 : -1;
+  for (int32_t k = 0; k < taps && taps > 1; ++k)
+    if (weights[k] == kWeightOne) whole = k;
+  if (whole >= 0) {
+    const uint8_t* row = rows[whole];
+    each_block16<Step>(count, [&](int32_t c, auto last) {
+      const uint8x16_t r = samples16<Step, decltype(last)::value>(row, c);
+      store_sums(out + c, vshll_n_u8(vget_low_u8(r), kLineBits), vshll_n_u8(vget_high_u8(r), kLineBits));
+    });
+  } else if (taps == 2) {
+    const uint8_t *row0 = rows[0], *row1 = rows[1];
+    const byte_gain h0 = byte_gain_of(weights[0] >> 7), l0 = byte_gain_of(weights[0] & 127);
+    const byte_gain h1 = byte_gain_of(weights[1] >> 7), l1 = byte_gain_of(weights[1] & 127);
+    each_block16<Step>(count, [&](int32_t c, auto last) {
+      const uint8x16_t r0 = samples16<Step, decltype(last)::value>(row0, c);
+      const uint8x16_t r1 = samples16<Step, decltype(last)::value>(row1, c);
+      const uint16x8_t high_low = mlal_low(mull_low(r0, h0), r1, h1), high_high = mlal_high(mull_high(r0, h0), r1, h1);
+      const uint16x8_t low_low = mlal_low(mull_low(r0, l0), r1, l1), low_high = mlal_high(mull_high(r0, l0), r1, l1);
+      store_sums(out + c, vrsraq_n_u16(high_low, low_low, kLineBits), vrsraq_n_u16(high_high, low_high, kLineBits));
+    });
+  } else {
+    vertical_many<Step>(rows, weights, taps, count, out);
+  }
+}
+
+void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t step, int32_t count,
+              int16_t* out) {
+  if (step == 1 && count >= 16) return vertical_steps<1>(rows, weights, taps, count, out);
+  if (step == 2 && count >= 17) return vertical_steps<2>(rows, weights, taps, count, out);
+  kScalarPasses.vertical(rows, weights, taps, step, count, out);
+}
+
+// Eight pixels' bytes from their 32-bit sums less the rounding half: the
+// top 16 bits, then a rounding shift by 5, is (sum + 2^20) >> 21.
+ONDAVEL_INLINE uint8x8_t pixel_bytes(int32x4_t first, int32x4_t second) {
+  constexpr int32_t kShift = kWeightBits + kLineBits;
+  return vqrshrun_n_s16(vcombine_s16(vshrn_n_s32(first, 16), vshrn_n_s32(second, 16)), kShift - 16);
+}
+
+// Two adjacent line values as 32 bits, and two such pairs as one 64-bit
+// lane: scalar loads from the gathered addresses, then one move each into
+// the vector, fewer steps than a lane load each.
+ONDAVEL_INLINE uint64_t value_pair(const int16_t* at) {
+  uint32_t pair;
+  __builtin_memcpy(&pair, at, 4);
+  return pair;
+}
+
+ONDAVEL_INLINE int16x8_t pairs4(const int16_t* line, const int32_t* starts) {
+  const uint64_t first = value_pair(line + starts[0]) | value_pair(line + starts[1]) << 32;
+  const uint64_t second = value_pair(line + starts[2]) | value_pair(line + starts[3]) << 32;
+  return vreinterpretq_s16_u64(vcombine_u64(vcreate_u64(first), vcreate_u64(second)));
+}
+
+#if defined(__aarch64__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "starts read as 16-bit halves, low first");
+
+// The pairs of eight pixels by table lookups: pixels 0-3 from the 24
+// values at pixel 0's start, 4-7 from those at pixel 4's, where each four
+// lie within them (false if not). Starts below 2^15 are taken as 16-bit
+// offsets from the low halves of their words; byte 4 i + b of a lookup's
+// indices is 2 o + b, o being pixel i's offset.
+struct pair_windows {
+  uint8x16_t bases, spread0, spread1, order;
+};
+
+inline pair_windows pair_windows_made() {
+  static constexpr uint8_t kBases[16] = {0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9};
+  static constexpr uint8_t kSpread[32] = {0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6,
+                                          8, 8, 8, 8, 10, 10, 10, 10, 12, 12, 12, 12, 14, 14, 14, 14};
+  return {vld1q_u8(kBases), vld1q_u8(kSpread), vld1q_u8(kSpread + 16), vreinterpretq_u8_u32(vdupq_n_u32(0x03020100))};
+}
+
+// The pairs of 8 G pixels, G = 1 or 2, checked together.
+template <int32_t G>
+ONDAVEL_INLINE bool pairs_in_windows(const pair_windows& k, const int16_t* line, const int32_t* starts,
+                                     int16x8_t (&x)[2 * G]) {
+  uint16x8_t offsets[G];
+  for (int32_t g = 0; g < G; ++g) {
+    const uint16x8_t low = vld2q_u16(reinterpret_cast<const uint16_t*>(starts + 8 * g)).val[0];
+    offsets[g] = vsubq_u16(low, vreinterpretq_u16_u8(vqtbl1q_u8(vreinterpretq_u8_u16(low), k.bases)));
+  }
+  if (vmaxvq_u16(G == 2 ? vmaxq_u16(offsets[0], offsets[G - 1]) : offsets[0]) > 22) return false;
+  for (int32_t g = 0; g < G; ++g) {
+    const uint8x16_t twice = vreinterpretq_u8_u16(vshlq_n_u16(offsets[g], 1));
+    const uint8x16_t i0 = vaddq_u8(vqtbl1q_u8(twice, k.spread0), k.order);
+    const uint8x16_t i1 = vaddq_u8(vqtbl1q_u8(twice, k.spread1), k.order);
+    const uint8_t* const window0 = reinterpret_cast<const uint8_t*>(line + starts[8 * g]);
+    const uint8_t* const window1 = reinterpret_cast<const uint8_t*>(line + starts[8 * g + 4]);
+    x[2 * g] = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(window0), i0));
+    x[2 * g + 1] = vreinterpretq_s16_u8(vqtbl3q_u8(vld1q_u8_x3(window1), i1));
+  }
+  return true;
+}
+#endif
+
+// Three taps or more: each pixel's values and weights in Lanes lanes
+// (4, 8 or 16), the weights past its own masked off, and the pixels' sums
+// gathered by pairwise adds. Returns where the pixels whose lanes would
+// pass the line's or the weights' end begin: the scalar step's.
+template <int32_t Lanes>
+int32_t horizontal_lanes(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps,
+                         int32_t count, uint8_t* out) {
+  const int32_t values = starts[count - 1] + taps;
+  int32_t last = count - 1;  // the last pixel whose lanes lie within both
+  while (last >= 0 && (starts[last] + Lanes > values || last * taps + Lanes > count * taps)) --last;
+  int16_t mask_lanes[16];
+  for (int32_t k = 0; k < 16; ++k) mask_lanes[k] = k < taps ? -1 : 0;
+  const int16x8_t mask0 = vld1q_s16(mask_lanes), mask1 = vld1q_s16(mask_lanes + 8);
+  auto sum_of = [&](int32_t p) {
+    const int16_t* x = line + starts[p];
+    const int16_t* w = weights + p * taps;
+    if constexpr (Lanes == 4) return vmull_s16(vld1_s16(x), vand_s16(vld1_s16(w), vget_low_s16(mask0)));
+    const int16x8_t w0 = vandq_s16(vld1q_s16(w), mask0), x0 = vld1q_s16(x);
+    int32x4_t s = vmlal_s16(vmull_s16(vget_low_s16(x0), vget_low_s16(w0)), vget_high_s16(x0), vget_high_s16(w0));
+    if constexpr (Lanes == 16) {
+      const int16x8_t w1 = vandq_s16(vld1q_s16(w + 8), mask1), x1 = vld1q_s16(x + 8);
+      s = vmlal_s16(vmlal_s16(s, vget_low_s16(x1), vget_low_s16(w1)), vget_high_s16(x1), vget_high_s16(w1));
+    }
+    return s;
+  };
+  int32_t j = 0;
+  for (; j + 7 <= last; j += 8) {
+    const int32x4_t a = pairwise(pairwise(sum_of(j), sum_of(j + 1)), pairwise(sum_of(j + 2), sum_of(j + 3)));
+    const int32x4_t b = pairwise(pairwise(sum_of(j + 4), sum_of(j + 5)), pairwise(sum_of(j + 6), sum_of(j + 7)));
+    vst1_u8(out + j, pixel_bytes(a, b));
+  }
+  return j;
+}
+
+// Line values and weights are at least 0 and each product below 2^29, so
+// 16-bit signed products sum exactly in 32 bits.
+void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
+                uint8_t* out) {
+  int32_t j = 0;
+  if (taps == 2 && count >= 8) {
+#if defined(__aarch64__)
+    // Blocks up to windows_end have both windows within the line.
+    const int32_t values = starts[count - 1] + 2;
+    int32_t windows_end = starts[0] >= 0 && starts[count - 1] < 32768 ? count - 8 : -1;
+    while (windows_end >= 0 && starts[windows_end + 4] + 24 > values) --windows_end;
+    const pair_windows k = pair_windows_made();
+#endif
+    // Blocks of 8 G pixels, the last overlapping its neighbour.
+    auto block = [&](int32_t b, auto groups) {
+      constexpr int32_t G = decltype(groups)::value;
+      int16x8_t x[2 * G];
+#if defined(__aarch64__)
+      if (b + 8 * (G - 1) > windows_end || !pairs_in_windows<G>(k, line, starts + b, x))
+#endif
+        for (int32_t v = 0; v < 2 * G; ++v) x[v] = pairs4(line, starts + b + 4 * v);
+      for (int32_t g = 0; g < G; ++g) {
+        const int16x8_t w0 = vld1q_s16(weights + 2 * b + 16 * g), w1 = vld1q_s16(weights + 2 * b + 16 * g + 8);
+        const int16x8_t x0 = x[2 * g], x1 = x[2 * g + 1];
+        const int32x4_t p0 = vmull_s16(vget_low_s16(x0), vget_low_s16(w0)), p1 = vmull_s16(vget_high_s16(x0), vget_high_s16(w0));
+        const int32x4_t p2 = vmull_s16(vget_low_s16(x1), vget_low_s16(w1)), p3 = vmull_s16(vget_high_s16(x1), vget_high_s16(w1));
+        vst1_u8(out + b + 8 * g, pixel_bytes(pairwise(p0, p1), pairwise(p2, p3)));
+      }
+    };
+#if defined(__aarch64__)
+    for (; j + 16 <= count; j += 16) block(j, std::integral_constant<int32_t, 2>());
+#endif
+    for (; j + 8 <= count; j += 8) block(j, std::integral_constant<int32_t, 1>());
+    if (j < count) block(count - 8, std::integral_constant<int32_t, 1>());
+    return;
+  }
+  if (taps > 2 && taps <= 4) j = horizontal_lanes<4>(line, starts, weights, taps, count, out);
+  if (taps > 4 && taps <= 8) j = horizontal_lanes<8>(line, starts, weights, taps, count, out);
+  if (taps > 8) j = horizontal_lanes<16>(line, starts, weights, taps, count, out);
+  if (j < count) kScalarPasses.horizontal(line, starts + j, weights + j * taps, taps, count - j, out + j);
+}
+
+// The channels of 8 G pixels, each with its own chroma.
+template <int32_t G>
+struct channel_bytes {
+  typename lanes<G>::bytes red, green, blue;
+};
+
+template <int32_t G>
+ONDAVEL_INLINE typename lanes<G>::bytes high_bytes(uint16x8_t (&x)[G]) {
+#if defined(__aarch64__)
+  if constexpr (G == 2) return vuzp2q_u8(vreinterpretq_u8_u16(x[0]), vreinterpretq_u8_u16(x[1]));
+  else return vshrn_n_u16(x[0], 8);
+#else
+  return vshrn_n_u16(x[0], 8);
+#endif
+}
+
+template <int32_t M, int32_t G>
+ONDAVEL_INLINE channel_bytes<G> pixel_channels(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+  using B = lanes<G>;
+  samples<G> s;
+  s.u = B::load(u), s.v = B::load(v);
+#if !defined(__aarch64__)
+  s.v16 = vmovl_u8(s.v), s.u16 = vmovl_u8(s.u);
+#endif
+  const fractions<G> f = fractions_of<M>(s);
+  typename B::bytes luma = B::load(y);
+  constexpr int32_t black = neon_form::kForms[M].black;
+  if constexpr (black > 0) {
+#if defined(__aarch64__)
+    if constexpr (G == 2) luma = vqsubq_u8(luma, vdupq_n_u8(uint8_t(black)));
+    else luma = vqsub_u8(luma, vdup_n_u8(uint8_t(black)));
+#else
+    luma = vqsub_u8(luma, vdup_n_u8(uint8_t(black)));
+#endif
+  }
+  uint16x8_t red[G], green[G], blue[G];
+  auto group = [&](auto index) {
+    constexpr int32_t I = decltype(index)::value;
+    const chroma8 c = chroma_group<M, I>(s, f);
+    const int16x8_t p = luma_part<M, I, G>(luma);
+    red[I] = vqshluq_n_s16(vqaddq_s16(p, c.red), 1);
+    green[I] = vqshluq_n_s16(vqsubq_s16(p, c.green), 1);
+    if constexpr (neon_form::kForms[M].blue_split)
+      blue[I] = vreinterpretq_u16_s16(vqshlq_n_s16(vqaddq_s16(vaddq_s16(p, c.blue), c.blue_large), 1));
+    else
+      blue[I] = vqshluq_n_s16(vqaddq_s16(p, c.blue), 1);
+  };
+  group(std::integral_constant<int32_t, 0>());
+  if constexpr (G == 2) group(std::integral_constant<int32_t, 1>());
+  channel_bytes<G> out = {high_bytes<G>(red), high_bytes<G>(green), high_bytes<G>(blue)};
+  if constexpr (neon_form::kForms[M].blue_split) out.blue = B::eor(out.blue, B::dup(0x80));
+  return out;
+}
+
+#if defined(__aarch64__)
+constexpr int32_t kColourGroups = 2;
+#else
+constexpr int32_t kColourGroups = 1;
+#endif
+
+// Blocks of 8 G pixels, the last overlapping its neighbour.
+template <int32_t M>
+void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, uint8_t* r, uint8_t* g,
+               uint8_t* b) {
+  constexpr int32_t G = kColourGroups, kBlock = 8 * G;
+  if (count < kBlock) return kScalarPasses.colour(y, u, v, count, M, r, g, b);
+  for (int32_t i = 0;; i += kBlock) {
+    if (i + kBlock > count) i = count - kBlock;
+    const channel_bytes<G> p = pixel_channels<M, G>(y + i, u + i, v + i);
+#if defined(__aarch64__)
+    vst1q_u8(r + i, p.red), vst1q_u8(g + i, p.green), vst1q_u8(b + i, p.blue);
+#else
+    vst1_u8(r + i, p.red), vst1_u8(g + i, p.green), vst1_u8(b + i, p.blue);
+#endif
+    if (i + kBlock == count) return;
+  }
+}
+
+typedef void (*matrix_colour)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*);
+template <size_t... M>
+matrix_colour colour_for(int32_t matrix, std::index_sequence<M...>) {
+  constexpr matrix_colour each[] = {colour_of<int32_t(M)>...};
+  return each[matrix];
+}
+
+void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
+            uint8_t* g, uint8_t* b) {
+  colour_for(matrix, std::make_index_sequence<kMatrixCount>())(y, u, v, count, r, g, b);
+}
+
+// Lines vectors of 16 bytes (8 or 16 lines of 16 samples) transposed in
+// place: with 16, x[s] holds sample s of each line, in order; with 8, x[i]
+// holds sample i in its low half and sample i + 8 in its high half.
+template <int32_t Lines>
+ONDAVEL_INLINE void transpose(uint8x16_t (&x)[Lines]) {
+#pragma GCC unroll 16
+  for (int32_t l = 0; l < Lines; l += 2) {
+    const uint8x16x2_t t = vtrnq_u8(x[l], x[l + 1]);
+    x[l] = t.val[0], x[l + 1] = t.val[1];
+  }
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < Lines / 2; ++i) {
+    const int32_t l = i / 2 * 4 + i % 2;
+    const uint16x8x2_t t = vtrnq_u16(vreinterpretq_u16_u8(x[l]), vreinterpretq_u16_u8(x[l + 2]));
+    x[l] = vreinterpretq_u8_u16(t.val[0]), x[l + 2] = vreinterpretq_u8_u16(t.val[1]);
+  }
+#pragma GCC unroll 16
+  for (int32_t i = 0; i < Lines / 2; ++i) {
+    const int32_t l = i / 4 * 8 + i % 4;
+    const uint32x4x2_t t = vtrnq_u32(vreinterpretq_u32_u8(x[l]), vreinterpretq_u32_u8(x[l + 4]));
+    x[l] = vreinterpretq_u8_u32(t.val[0]), x[l + 4] = vreinterpretq_u8_u32(t.val[1]);
+  }
+  if constexpr (Lines == 16) {
+#pragma GCC unroll 8
+    for (int32_t l = 0; l < 8; ++l) {
+      const uint8x16_t a = x[l], b = x[l + 8];
+      x[l] = vcombine_u8(vget_low_u8(a), vget_low_u8(b)), x[l + 8] = vcombine_u8(vget_high_u8(a), vget_high_u8(b));
+    }
+  }
+}
+
+// Where sample s of a transposed block lies when its vectors are stored
+// one after another.
+template <int32_t Lines>
+constexpr int32_t transposed_at(int32_t s) {
+  return Lines == 16 || s < 8 ? 16 * s : 16 * (s - 8) + 8;
+}
+
+// One sample's lines of each channel, as pixels of 3 or 4 bytes (the first
+// register's channel first), to dst; dst moves on by step. 16 lines take
+// the whole registers, 8 their low halves. As in store16, the registers are
+// fixed and the store written out.
+template <int32_t Bytes, int32_t Lines>
+ONDAVEL_INLINE void store_pixels(uint8_t*& dst, ptrdiff_t step, uint8x16_t first, uint8x16_t second,
+                                 uint8x16_t third) {
+#if defined(__aarch64__)
+  register uint8x16_t c0 __asm__("v16") = first;
+  register uint8x16_t c1 __asm__("v17") = second;
+  register uint8x16_t c2 __asm__("v18") = third;
+  register uint8x16_t a __asm__("v19") = vdupq_n_u8(0xFF);
+  if constexpr (Bytes == 4 && Lines == 16)
+    __asm__ volatile("st4 {v16.16b - v19.16b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  else if constexpr (Bytes == 4)
+    __asm__ volatile("st4 {v16.8b - v19.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  else if constexpr (Lines == 16)
+    __asm__ volatile("st3 {v16.16b - v18.16b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
+  else
+    __asm__ volatile("st3 {v16.8b - v18.8b}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
+#else
+  register uint8x16_t c0 __asm__("q8") = first;
+  register uint8x16_t c1 __asm__("q9") = second;
+  register uint8x16_t c2 __asm__("q10") = third;
+  register uint8x16_t a __asm__("q11") = vdupq_n_u8(0xFF);
+  if constexpr (Bytes == 4 && Lines == 16)
+    __asm__ volatile("vst4.8 {d16, d18, d20, d22}, [%0]!\n\tvst4.8 {d17, d19, d21, d23}, [%0], %1"
+                     : "+r"(dst) : "r"(step - 32), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  else if constexpr (Bytes == 4)
+    __asm__ volatile("vst4.8 {d16, d18, d20, d22}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2), "w"(a) : "memory");
+  else if constexpr (Lines == 16)
+    __asm__ volatile("vst3.8 {d16, d18, d20}, [%0]!\n\tvst3.8 {d17, d19, d21}, [%0], %1"
+                     : "+r"(dst) : "r"(step - 24), "w"(c0), "w"(c1), "w"(c2) : "memory");
+  else
+    __asm__ volatile("vst3.8 {d16, d18, d20}, [%0], %1" : "+r"(dst) : "r"(step), "w"(c0), "w"(c1), "w"(c2) : "memory");
+#endif
+}
+
+// A block of 8 or 16 lines of UINT8 or INT8 elements turned a quarter:
+// each sample's lines lie together, one byte apart (a plane, or one
+// channel) or one 3- or 4-byte pixel apart (the channels interleaved, alpha
+// last). Blocks of 16 samples are transposed, the last overlapping its
+// neighbour; interleaved channels go through a small scratch, as three
+// transposed blocks would not fit the registers.
+template <int32_t Bytes, int32_t Lines, bool Flip>
+void emit_across(const emit_block& e, int32_t red_position) {
+  auto turned = [&](int32_t c, int32_t s0, uint8x16_t(&x)[Lines]) {
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < Lines; ++l) {
+      x[l] = vld1q_u8(e.planes[c] + l * e.plane_stride + s0);
+      if constexpr (Flip) x[l] = veorq_u8(x[l], vdupq_n_u8(0x80));
+    }
+    transpose<Lines>(x);
+  };
+  const ptrdiff_t step = e.sample_step;
+  for (int32_t s0 = 0;; s0 += 16) {
+    if (s0 + 16 > e.count) s0 = e.count - 16;
+    if constexpr (Bytes == 1) {
+      for (int32_t c = 0; c < e.channels; ++c) {
+        uint8x16_t x[Lines];
+        turned(c, s0, x);
+        uint8_t* const at = e.origin + s0 * step + e.channel_step[c];
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < Lines; ++i) {
+          if constexpr (Lines == 16) {
+            vst1q_u8(at + i * step, x[i]);
+          } else {
+            vst1_u8(at + i * step, vget_low_u8(x[i]));
+            vst1_u8(at + (i + 8) * step, vget_high_u8(x[i]));
+          }
+        }
+      }
+    } else {
+      uint8_t scratch[3][256];
+      for (int32_t c = 0; c < 3; ++c) {
+        uint8x16_t x[Lines];
+        turned(c, s0, x);
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < Lines; ++i) vst1q_u8(scratch[c] + 16 * i, x[i]);
+      }
+      const uint8_t *first = scratch[red_position == 0 ? 0 : 2], *second = scratch[1],
+                    *third = scratch[red_position == 0 ? 2 : 0];
+      uint8_t* at = e.origin + s0 * step;
+#pragma GCC unroll 16
+      for (int32_t s = 0; s < 16; ++s) {
+        const int32_t k = transposed_at<Lines>(s);  // 8 lines: the low 8 bytes of 16 within the scratch
+        store_pixels<Bytes, Lines>(at, step, vld1q_u8(first + k), vld1q_u8(second + k), vld1q_u8(third + k));
+      }
+    }
+    if (s0 + 16 == e.count) return;
+  }
+}
+
+template <int32_t Bytes>
+void emit_across(const emit_block& e, int32_t red_position) {
+  const bool flip = e.type == 1;
+  if (e.lines == 16) return flip ? emit_across<Bytes, 16, true>(e, red_position) : emit_across<Bytes, 16, false>(e, red_position);
+  return flip ? emit_across<Bytes, 8, true>(e, red_position) : emit_across<Bytes, 8, false>(e, red_position);
+}
+
+// A float's bits at any byte address: adjacent ones may be stored in pairs.
+typedef uint32_t unaligned_bits __attribute__((aligned(1), may_alias));
+ONDAVEL_INLINE void put_float(uint8_t* at, uint32_t bits) { *reinterpret_cast<unaligned_bits*>(at) = bits; }
+
+// Sixteen lines of each sample, 4 bytes apart. Stride, when not 0, is the
+// planes' stride known at compile time.
+template <ptrdiff_t Stride>
+ONDAVEL_INLINE void floats_down(const uint8_t* plane, ptrdiff_t stride, const uint32_t* table, uint8_t* at,
+                                ptrdiff_t sample_step, int32_t count) {
+  const ptrdiff_t lines_apart = Stride != 0 ? Stride : stride;
+  for (int32_t s = 0; s < count; ++s, at += sample_step) {
+    uint32_t bits[16];
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < 16; ++l) bits[l] = table[plane[l * lines_apart + s]];
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < 16; ++l) put_float(at + 4 * l, bits[l]);
+  }
+}
+
+// FLOAT32 elements: the table's bits, stored as they are. Down the lines
+// when those lie together (a quarter turn), else along the samples. Each
+// sample's bits are all read before any is stored, since the stores may
+// alias anything.
+void emit_floats(const emit_block& e) {
+  const ptrdiff_t stride = e.plane_stride, line_step = e.line_step, sample_step = e.sample_step;
+  const int32_t lines = e.lines, count = e.count;
+  for (int32_t c = 0; c < e.channels; ++c) {
+    const uint32_t* table = e.floats + 256 * c;
+    const uint8_t* plane = e.planes[c];
+    uint8_t* const origin = e.origin + e.channel_step[c];
+    if (line_step == 4 && lines == 16) {
+      // The group stage's stride as a constant puts each line's offset in
+      // its load.
+      if (stride == 256) floats_down<256>(plane, stride, table, origin, sample_step, count);
+      else floats_down<0>(plane, stride, table, origin, sample_step, count);
+      continue;
+    }
+    for (int32_t l = 0; l < lines; ++l) {
+      const uint8_t* from = plane + l * stride;
+      uint8_t* at = origin + l * line_step;
+      for (int32_t s = 0; s < count; ++s, at += sample_step) put_float(at, table[from[s]]);
+    }
+  }
+}
+
+bool emit(const emit_block& e) {
+  if (e.type == 2) {
+    if (e.alpha >= 0) return false;
+    emit_floats(e);
+    return true;
+  }
+  if ((e.lines != 16 && e.lines != 8) || e.count < 16) return false;
+  if (e.line_step == 1 && e.alpha < 0) {
+    emit_across<1>(e, 0);
+    return true;
+  }
+  if (e.channels != 3 || e.channel_step[1] != 1) return false;
+  const int32_t red = int32_t(e.channel_step[0]);
+  if (!((red == 0 && e.channel_step[2] == 2) || (red == 2 && e.channel_step[2] == 0))) return false;
+  if (e.line_step == 3 && e.alpha < 0) {
+    emit_across<3>(e, red);
+    return true;
+  }
+  if (e.line_step == 4 && e.alpha == 3) {
+    emit_across<4>(e, red);
+    return true;
+  }
+  return false;
+}
+
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
   fill_row_table<rows_of>(k.rows);
   k.placers[placer_slot(1)] = place_tile<neon_blocks, 1>;
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
+  k.passes = {vertical, horizontal, colour, emit};
   return k;
 }
 

@@ -165,7 +165,7 @@ TEST(Kernels, EmitStepIsTheScalarOne) {
           const size_t bytes = size_t(ondavel::tensor_bytes(kWidth, kHeight, order, type));
           for (bool across : {false, true}) {
             for (bool reversed : {false, true}) {
-              for (int lines : {1, 3, 16}) {
+              for (int lines : {1, 3, 8, 16}) {  // 8 and 16: the turned blocks
                 for (int count : {1, 5, 16, 17, 29, 35}) {  // 35: a 32-byte vector of samples and more
                   if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
                   const ptrdiff_t row = kWidth * pixel;
@@ -284,7 +284,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
 // scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", ""}, {"neon", ""}};
+      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", ""}, {"neon", "vhce"}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
@@ -307,7 +307,7 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
       {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3"}},
       {"avx2", {"avx2", "avx2", "avx2", "avx2"}},
       {"avx512", {"avx2", "avx2", "avx2", "avx2"}},
-      {"neon", {"scalar", "scalar", "scalar", "scalar"}},
+      {"neon", {"neon", "neon", "neon", "neon"}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
   const std::vector<std::string>& want = from.at(expected);
