@@ -284,7 +284,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
 // scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", ""}, {"avx2", ""}, {"avx512", ""}, {"neon", ""}};
+      {"ssse3", ""}, {"avx2", ""}, {"avx512", "vhce"}, {"neon", ""}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
