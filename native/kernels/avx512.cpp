@@ -584,8 +584,11 @@ constexpr pixel_pattern pixel_pattern_of() {
 }
 constexpr pixel_pattern kPixelPattern = pixel_pattern_of();
 
-void horizontal_step(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
-                     uint8_t* out) {
+// kTaps: the taps, or 0 for any number of them.
+template <int32_t kTaps>
+void horizontal_of(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t any_taps, int32_t count,
+                   uint8_t* out) {
+  const int32_t taps = kTaps > 0 ? kTaps : any_taps;
   const int32_t values = starts[count - 1] + taps, all_weights = count * taps;
   const int32_t pairs = (taps + 1) / 2;
   // Pixels whose weights one window of 64 holds: 16, 8 or 4.
@@ -644,6 +647,21 @@ void horizontal_step(const int16_t* line, const int32_t* starts, const int16_t* 
       sum = _mm512_add_epi32(sum, _mm512_madd_epi16(v, w));
     }
     _mm_mask_storeu_epi8(out + j0, first_dwords(n), _mm512_cvtepi32_epi8(_mm512_srai_epi32(sum, kWeightBits + kLineBits)));
+  }
+}
+
+// Bilinear's 2 taps and AREA's usual ones with their loops unrolled.
+void horizontal_step(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
+                     uint8_t* out) {
+  switch (taps) {
+    case 2:
+      return horizontal_of<2>(line, starts, weights, taps, count, out);
+    case 4:
+      return horizontal_of<4>(line, starts, weights, taps, count, out);
+    case 6:
+      return horizontal_of<6>(line, starts, weights, taps, count, out);
+    default:
+      return horizontal_of<0>(line, starts, weights, taps, count, out);
   }
 }
 
