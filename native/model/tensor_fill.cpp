@@ -61,33 +61,40 @@ source_taps chroma_of(const source_taps& l) {
   return c;
 }
 
-// One pixel's pattern of element bytes, repeated over runs of the pad, and
-// the same repeated over a chunk that is a whole number of pixels and of
-// 16 bytes: copying chunks is a byte loop the compiler vectorizes, where a
-// pixel at a time (3 bytes) is not, and a letterbox's bars can be nearly
-// half the tensor.
+// One pixel's pattern of element bytes, repeated over runs of the pad.
 struct pad_pattern {
   uint8_t bytes[16];
   int32_t size;
-  uint8_t chunk[256];
-  int32_t chunk_size;
 };
 
-void make_chunk(pad_pattern& p) {
+// The pattern repeated over a whole number of pixels and of 16 bytes:
+// copying chunks is a byte loop the compiler vectorizes, where a pixel at
+// a time (3 bytes) is not, and a letterbox's bars can be nearly half the
+// tensor. Made without a division: ARMv5 has none.
+struct pad_chunk {
+  uint8_t bytes[256];
+  int32_t size;
+};
+
+void make_chunk(const pad_pattern& p, pad_chunk* c) {
   int32_t unit = p.size;
   while (unit % 16 != 0) unit += p.size;
-  p.chunk_size = 256 / unit * unit;
-  for (int32_t i = 0; i < p.chunk_size; ++i) p.chunk[i] = p.bytes[i % p.size];
+  c->size = unit;
+  while (c->size + unit <= 256) c->size += unit;
+  for (int32_t i = 0, b = 0; i < c->size; ++i) {
+    c->bytes[i] = p.bytes[b];
+    if (++b == p.size) b = 0;
+  }
 }
 
 void copy_bytes(uint8_t* to, const uint8_t* from, int64_t n) {
   for (int64_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
-void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
+void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p, const pad_chunk& c) {
   int64_t left = pixels * p.size;
-  for (; left >= p.chunk_size; left -= p.chunk_size, at += p.chunk_size) copy_bytes(at, p.chunk, p.chunk_size);
-  copy_bytes(at, p.chunk, left);
+  for (; left >= c.size; left -= c.size, at += c.size) copy_bytes(at, c.bytes, c.size);
+  copy_bytes(at, c.bytes, left);
 }
 
 struct tensor_geometry {
@@ -127,7 +134,7 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
   for (int32_t plane = 0; plane < planes; ++plane) {
     // The pattern: one pixel's elements, or in a plane the one element of
     // the channel that lies there.
-    pad_pattern pattern = {{}, int32_t(g.pixel_bytes), {}, 0};
+    pad_pattern pattern = {{}, int32_t(g.pixel_bytes)};
     emit_block one = {{&v, &v, &v}, 0, g.channels, 1, 1, pattern.bytes, 0, 0, {}, g.alpha, int32_t(t.type), t.floats};
     for (int c = 0; c < g.channels; ++c) one.channel_step[c] = g.channel_bytes[c];
     if (g.planar) {
@@ -138,15 +145,16 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
       if (t.floats != nullptr) one.floats = t.floats + 256 * channel;
     }
     kScalarPasses.emit(one);
-    make_chunk(pattern);
+    pad_chunk chunk;
+    make_chunk(pattern, &chunk);
     uint8_t* base = dst + plane * plane_bytes;
     const int64_t w = t.width;
-    fill_run(base, to.y * w, pattern);
-    fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, pattern);
+    fill_run(base, to.y * w, pattern, chunk);
+    fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, pattern, chunk);
     if (to.width == t.width) continue;
     for (int32_t i = to.y; i < to.y + to.height; ++i) {
-      fill_run(base + g.at(i, 0), to.x, pattern);
-      fill_run(base + g.at(i, to.x + to.width), t.width - to.x - to.width, pattern);
+      fill_run(base + g.at(i, 0), to.x, pattern, chunk);
+      fill_run(base + g.at(i, to.x + to.width), t.width - to.x - to.width, pattern, chunk);
     }
   }
 }
