@@ -306,7 +306,7 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
       {"scalar", {"scalar", "scalar", "scalar", "scalar"}},
       {"ssse3", {"scalar", "scalar", "scalar", "scalar"}},
       {"avx2", {"scalar", "scalar", "scalar", "scalar"}},
-      {"avx512", {"scalar", "scalar", "scalar", "scalar"}},
+      {"avx512", {"avx512", "avx512", "avx512", "avx512"}},
       {"neon", {"scalar", "scalar", "scalar", "scalar"}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
