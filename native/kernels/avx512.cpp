@@ -460,14 +460,15 @@ struct masked_blocks {
 // stores are masked to the samples a step's definition names, so nothing
 // past them is read or written.
 
-// The first n of 64 bytes, 32 words or 16 dwords; none for n <= 0.
+// The first n of 64 bytes, 32 words or 16 dwords; none for n <= 0. The
+// clamps are conditional moves, not branches.
+ONDAVEL_INLINE int32_t clamped(int32_t n, int32_t most) { return n < 0 ? 0 : n > most ? most : n; }
 ONDAVEL_INLINE __mmask64 first_bytes(int32_t n) {
-  return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+  const int32_t c = clamped(n, 64);
+  return c == 0 ? 0 : ~__mmask64{0} >> (64 - c);
 }
-ONDAVEL_INLINE __mmask32 first_words(int32_t n) {
-  return n <= 0 ? 0 : n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
-}
-ONDAVEL_INLINE __mmask16 first_dwords(int32_t n) { return n <= 0 ? 0 : n >= 16 ? __mmask16(0xFFFF) : lanes(0, n); }
+ONDAVEL_INLINE __mmask32 first_words(int32_t n) { return __mmask32((uint64_t{1} << clamped(n, 32)) - 1); }
+ONDAVEL_INLINE __mmask16 first_dwords(int32_t n) { return __mmask16((uint32_t{1} << clamped(n, 16)) - 1); }
 
 // The vertical step. Samples c .. c + 31 of a row as 16-bit lanes: every
 // kStep-th byte, the last one read being the count's last sample.
@@ -584,19 +585,81 @@ constexpr pixel_pattern pixel_pattern_of() {
 }
 constexpr pixel_pattern kPixelPattern = pixel_pattern_of();
 
+// 32 words from p, of which the first n exist: a plain load where all do.
+template <bool kWhole>
+ONDAVEL_INLINE __m512i words_from(const int16_t* p, int32_t n) {
+  return kWhole ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi16(first_words(n), p);
+}
+
+// One step's pixels j0 .. j0 + n - 1 (n <= 16), their values within 64
+// of base0 (pixels 0 .. 7) and of base1 (8 .. 15): kOneWindow when base0's
+// window holds all of them. kWhole: 16 pixels, and every load of the step
+// inside the line and the weights.
+template <int32_t kTaps, bool kOneWindow, bool kWhole>
+ONDAVEL_INLINE void horizontal_pixels(const int16_t* line, int32_t values, const int32_t* starts, const int16_t* weights,
+                                      int32_t all_weights, int32_t taps, int32_t j0, int32_t n, int32_t base0,
+                                      int32_t base1, __m512i weight_base, uint8_t* out) {
+  const int32_t pairs = (taps + 1) / 2;
+  const int32_t per = taps <= 4 ? 16 : taps <= 8 ? 8 : 4;  // pixels whose weights one window of 64 holds
+  const __m512i window0[2] = {words_from<kWhole>(line + base0, values - base0),
+                              words_from<kWhole>(line + base0 + 32, values - base0 - 32)};
+  __m512i window1[2] = {window0[0], window0[1]};
+  __m512i bases = _mm512_set1_epi32(base0);
+  if (!kOneWindow) {
+    window1[0] = words_from<kWhole>(line + base1, values - base1);
+    window1[1] = words_from<kWhole>(line + base1 + 32, values - base1 - 32);
+    bases = _mm512_mask_set1_epi32(bases, 0xFF00, base1);
+  }
+  // Dword j: pixel j's first value and the next, in its window.
+  const __m512i s = kWhole ? _mm512_loadu_si512(starts + j0) : _mm512_maskz_loadu_epi32(first_dwords(n), starts + j0);
+  const __m512i first = _mm512_sub_epi32(s, bases);
+  const __m512i at = _mm512_add_epi32(_mm512_add_epi32(first, _mm512_slli_epi32(first, 16)), _mm512_set1_epi32(1 << 16));
+  // The weights' windows: pixels j0 + w * per on.
+  __m512i weight_windows[4][2];
+  for (int32_t w = 0; w < 16 / per; ++w) {
+    const int32_t from = (j0 + w * per) * taps;
+    weight_windows[w][0] = words_from<kWhole>(weights + from, all_weights - from);
+    weight_windows[w][1] = taps == 2 ? weight_windows[w][0] : words_from<kWhole>(weights + from + 32, all_weights - from - 32);
+  }
+  __m512i sum = _mm512_set1_epi32(1 << (kWeightBits + kLineBits - 1));
+  for (int32_t p = 0; p < pairs; ++p) {
+    const __m512i index = _mm512_add_epi32(at, _mm512_set1_epi32(2 * p * 0x10001));
+    __m512i v = _mm512_permutex2var_epi16(window0[0], index, window0[1]);
+    if (!kOneWindow) v = _mm512_mask_mov_epi16(v, 0xFFFF0000, _mm512_permutex2var_epi16(window1[0], index, window1[1]));
+    // A last odd tap pairs with the weight 0.
+    const __mmask32 present = 2 * p + 1 < taps ? ~__mmask32{0} : __mmask32(0x55555555);
+    __m512i w;
+    if (taps == 2) {
+      w = weight_windows[0][0];  // pixel j's pair is dword j
+    } else {
+      const __m512i weight_index = _mm512_add_epi16(weight_base, set16(2 * p));
+      w = _mm512_maskz_permutex2var_epi16(present, weight_windows[0][0], weight_index, weight_windows[0][1]);
+      for (int32_t k = 1; k < 16 / per; ++k) {
+        const __mmask32 these = __mmask32(first_words(2 * per) << (2 * per * k));
+        w = _mm512_mask_mov_epi16(
+            w, these, _mm512_maskz_permutex2var_epi16(present, weight_windows[k][0], weight_index, weight_windows[k][1]));
+      }
+    }
+    sum = _mm512_add_epi32(sum, _mm512_madd_epi16(v, w));
+  }
+  const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_srai_epi32(sum, kWeightBits + kLineBits));
+  if (kWhole) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j0), bytes);
+  } else {
+    _mm_mask_storeu_epi8(out + j0, first_dwords(n), bytes);
+  }
+}
+
 // kTaps: the taps, or 0 for any number of them.
 template <int32_t kTaps>
 void horizontal_of(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t any_taps, int32_t count,
                    uint8_t* out) {
   const int32_t taps = kTaps > 0 ? kTaps : any_taps;
   const int32_t values = starts[count - 1] + taps, all_weights = count * taps;
-  const int32_t pairs = (taps + 1) / 2;
-  // Pixels whose weights one window of 64 holds: 16, 8 or 4.
   const int32_t kind = taps <= 4 ? 0 : taps <= 8 ? 1 : 2, per = 16 >> kind;
-  const __m512i pixel_of = _mm512_load_si512(kPixelPattern.pixel[kind]);
-  const __m512i tap_of = _mm512_load_si512(kPixelPattern.tap);
-  const __m512i weight_base = _mm512_add_epi16(_mm512_mullo_epi16(pixel_of, set16(taps)), tap_of);
-  const __m512i one_up = _mm512_set1_epi32(1 << 16);
+  // Word 2j + e of a weights window: pixel j's tap e.
+  const __m512i weight_base = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_load_si512(kPixelPattern.pixel[kind]), set16(taps)),
+                                               _mm512_load_si512(kPixelPattern.tap));
   for (int32_t j0 = 0; j0 < count; j0 += 16) {
     const int32_t n = count - j0 < 16 ? count - j0 : 16;
     const int32_t half = n < 8 ? n : 8;
@@ -606,47 +669,20 @@ void horizontal_of(const int16_t* line, const int32_t* starts, const int16_t* we
       kScalarPasses.horizontal(line, starts + j0, weights + j0 * taps, taps, n, out + j0);
       continue;
     }
-    const __m512i window0[2] = {_mm512_maskz_loadu_epi16(first_words(values - base0), line + base0),
-                                _mm512_maskz_loadu_epi16(first_words(values - base0 - 32), line + base0 + 32)};
-    __m512i window1[2] = {window0[0], window0[1]};
-    __m512i bases = _mm512_set1_epi32(base0);
-    if (!one_window) {
-      window1[0] = _mm512_maskz_loadu_epi16(first_words(values - base1), line + base1);
-      window1[1] = _mm512_maskz_loadu_epi16(first_words(values - base1 - 32), line + base1 + 32);
-      bases = _mm512_mask_set1_epi32(bases, 0xFF00, base1);
-    }
-    // Dword j: pixel j's first value and the next, in its window.
-    const __m512i first = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(first_dwords(n), starts + j0), bases);
-    const __m512i at = _mm512_add_epi32(_mm512_add_epi32(first, _mm512_slli_epi32(first, 16)), one_up);
-    // The weights' windows: pixels j0 + w * per on.
-    __m512i weight_windows[4][2];
-    for (int32_t w = 0; w < 16 / per; ++w) {
-      const int32_t from = (j0 + w * per) * taps;
-      weight_windows[w][0] = _mm512_maskz_loadu_epi16(first_words(all_weights - from), weights + from);
-      weight_windows[w][1] = _mm512_maskz_loadu_epi16(first_words(all_weights - from - 32), weights + from + 32);
-    }
-    __m512i sum = _mm512_set1_epi32(1 << (kWeightBits + kLineBits - 1));
-    for (int32_t p = 0; p < pairs; ++p) {
-      const __m512i index = _mm512_add_epi32(at, _mm512_set1_epi32(2 * p * 0x10001));
-      __m512i v = _mm512_permutex2var_epi16(window0[0], index, window0[1]);
-      if (!one_window) v = _mm512_mask_mov_epi16(v, 0xFFFF0000, _mm512_permutex2var_epi16(window1[0], index, window1[1]));
-      // A last odd tap pairs with the weight 0.
-      const __mmask32 present = 2 * p + 1 < taps ? ~__mmask32{0} : __mmask32(0x55555555);
-      __m512i w;
-      if (taps == 2) {
-        w = weight_windows[0][0];
+    const int32_t last_base = one_window ? base0 : base1;
+    const int32_t weight_reach = taps == 2 ? 32 : kWindow;  // words the last weights window loads
+    const bool whole = n == 16 && last_base + kWindow <= values && (j0 + 16 - per) * taps + weight_reach <= all_weights;
+    if (one_window) {
+      if (whole) {
+        horizontal_pixels<kTaps, true, true>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
       } else {
-        const __m512i weight_index = _mm512_add_epi16(weight_base, set16(2 * p));
-        w = _mm512_maskz_permutex2var_epi16(present, weight_windows[0][0], weight_index, weight_windows[0][1]);
-        for (int32_t k = 1; k < 16 / per; ++k) {
-          const __mmask32 these = __mmask32(first_words(2 * per) << (2 * per * k));
-          w = _mm512_mask_mov_epi16(w, these, _mm512_maskz_permutex2var_epi16(present, weight_windows[k][0], weight_index,
-                                                                               weight_windows[k][1]));
-        }
+        horizontal_pixels<kTaps, true, false>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
       }
-      sum = _mm512_add_epi32(sum, _mm512_madd_epi16(v, w));
+    } else if (whole) {
+      horizontal_pixels<kTaps, false, true>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
+    } else {
+      horizontal_pixels<kTaps, false, false>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
     }
-    _mm_mask_storeu_epi8(out + j0, first_dwords(n), _mm512_cvtepi32_epi8(_mm512_srai_epi32(sum, kWeightBits + kLineBits)));
   }
 }
 
