@@ -834,36 +834,34 @@ constexpr interleaving kInterleaving = interleaving_of();
 
 enum emit_form : int32_t { kPlanarBytes, kPlanarFloats, kInterleavedBytes, kInterleavedFloats };
 
+// Planar forms: one channel, at channel_step from each pixel, its table
+// floats[0]. Interleaved: the channel at each position of a pixel, and
+// their tables.
 struct emit_setup {
-  emit_form form;
-  int32_t channels;
-  int32_t slot_channel[3];  // interleaved: the channel at each position
-  ptrdiff_t channel_step[3];
+  int32_t slot_channel[3];
+  ptrdiff_t channel_step;
   bool flip;  // INT8
   const float_planes* floats;
 };
 
 // v[c]: four runs of channel c.
+template <int32_t kForm>
 ONDAVEL_INLINE void write_runs(const emit_setup& s, const __m512i v[3], const four_runs& r) {
   const __m512i flip = _mm512_set1_epi8(-128);
-  if (s.form == kPlanarBytes) {
-    for (int32_t c = 0; c < s.channels; ++c) {
-      const __m512i x = s.flip ? _mm512_xor_si512(v[c], flip) : v[c];
-      // Run q is stored from its own register position: 16q bytes before
-      // its first pixel, all else masked.
-      for (int32_t q = 0; q < 4; ++q)
-        if (r.valid[q] > 0)
-          _mm512_mask_storeu_epi8(r.at[q] + s.channel_step[c] - 16 * q,
-                                  __mmask64(uint64_t(first_dwords(r.valid[q])) << (16 * q)), x);
-    }
-  } else if (s.form == kPlanarFloats) {
-    for (int32_t c = 0; c < s.channels; ++c) {
-      __m512i f[4];
-      floats_of(v[c], s.floats[c], f);
-      for (int32_t q = 0; q < 4; ++q)
-        if (r.valid[q] > 0) _mm512_mask_storeu_epi32(r.at[q] + s.channel_step[c], first_dwords(r.valid[q]), f[q]);
-    }
-  } else if (s.form == kInterleavedBytes) {
+  if (kForm == kPlanarBytes) {
+    const __m512i x = s.flip ? _mm512_xor_si512(v[0], flip) : v[0];
+    // Run q is stored from its own register position: 16q bytes before
+    // its first pixel, all else masked.
+    for (int32_t q = 0; q < 4; ++q)
+      if (r.valid[q] > 0)
+        _mm512_mask_storeu_epi8(r.at[q] + s.channel_step - 16 * q,
+                                __mmask64(uint64_t(first_dwords(r.valid[q])) << (16 * q)), x);
+  } else if (kForm == kPlanarFloats) {
+    __m512i f[4];
+    floats_of(v[0], s.floats[0], f);
+    for (int32_t q = 0; q < 4; ++q)
+      if (r.valid[q] > 0) _mm512_mask_storeu_epi32(r.at[q] + s.channel_step, first_dwords(r.valid[q]), f[q]);
+  } else if (kForm == kInterleavedBytes) {
     __m512i x[3];
     for (int32_t k = 0; k < 3; ++k) x[k] = s.flip ? _mm512_xor_si512(v[s.slot_channel[k]], flip) : v[s.slot_channel[k]];
     const interleaving& il = kInterleaving;
@@ -924,32 +922,12 @@ constexpr reversing reversing_of() {
 }
 constexpr reversing kReversing = reversing_of();
 
-bool emit_step(const emit_block& e) {
-  if (e.alpha >= 0 || (e.channels != 1 && e.channels != 3) || e.lines <= 0 || e.count <= 0) return false;
-  const bool floats = e.type == 2;
-  const ptrdiff_t element = floats ? 4 : 1;
-  emit_setup s = {kPlanarBytes, e.channels, {0, 1, 2}, {e.channel_step[0], e.channel_step[1], e.channel_step[2]},
-                  e.type == 1, nullptr};
-  // Interleaved: the three channels one element apart, in some order.
-  bool interleaved = e.channels == 3;
-  for (int32_t k = 0; k < 3 && interleaved; ++k) {
-    int32_t found = 0;
-    for (int32_t c = 0; c < 3; ++c)
-      if (e.channel_step[c] == k * element) s.slot_channel[k] = c, ++found;
-    interleaved = found == 1;
-  }
-  const ptrdiff_t pixel = interleaved ? 3 * element : element;
-  const bool along = e.sample_step == pixel || e.sample_step == -pixel;
-  if (!along && e.line_step != pixel) return false;
-  s.form = interleaved ? (floats ? kInterleavedFloats : kInterleavedBytes) : (floats ? kPlanarFloats : kPlanarBytes);
-  if (interleaved) {
-    for (int32_t c = 0; c < 3; ++c) s.channel_step[c] = 0;
-  }
-  float_planes tables[3];
-  if (floats) {
-    for (int32_t c = 0; c < e.channels; ++c) split_floats(e.floats + 256 * c, &tables[c]);
-    s.floats = tables;
-  }
+// A block's runs in one form: along its samples or across its lines. The
+// planar forms get one channel at a time (kChannels 1), the interleaved
+// ones all three.
+template <int32_t kForm>
+void emit_lines(const emit_block& e, const emit_setup& s, bool along) {
+  constexpr int32_t kChannels = kForm == kInterleavedBytes || kForm == kInterleavedFloats ? 3 : 1;
   const __m512i zero = _mm512_setzero_si512();
   if (along) {
     const bool reversed = e.sample_step < 0;
@@ -961,30 +939,30 @@ bool emit_step(const emit_block& e) {
         __m512i v[3] = {zero, zero, zero};
         four_runs r;
         if (!reversed) {
-          for (int32_t c = 0; c < e.channels; ++c) v[c] = _mm512_maskz_loadu_epi8(first_bytes(n), e.planes[c] + from + c0);
+          for (int32_t c = 0; c < kChannels; ++c) v[c] = _mm512_maskz_loadu_epi8(first_bytes(n), e.planes[c] + from + c0);
           for (int32_t q = 0; q < 4; ++q) r.at[q] = line + ptrdiff_t(c0 + 16 * q) * e.sample_step;
         } else {
           // The chunk's samples from the last back: the lowest address first.
           const int32_t end = e.count - c0;
           const __m512i backwards = _mm512_load_si512(kReversing.index);
-          for (int32_t c = 0; c < e.channels; ++c)
+          for (int32_t c = 0; c < kChannels; ++c)
             v[c] = _mm512_permutexvar_epi8(
                 backwards, _mm512_maskz_loadu_epi8(~first_bytes(kBlock - n), e.planes[c] + from + end - kBlock));
           for (int32_t q = 0; q < 4; ++q) r.at[q] = line + ptrdiff_t(end - 1 - 16 * q) * e.sample_step;
         }
-        for (int32_t q = 0; q < 4; ++q) r.valid[q] = n - 16 * q < 0 ? 0 : n - 16 * q > 16 ? 16 : n - 16 * q;
-        write_runs(s, v, r);
+        for (int32_t q = 0; q < 4; ++q) r.valid[q] = clamped(n - 16 * q, 16);
+        write_runs<kForm>(s, v, r);
       }
     }
-    return true;
+    return;
   }
   // Across: 16 lines at a time, each sample's 16 elements one run.
   for (int32_t l0 = 0; l0 < e.lines; l0 += 16) {
     const int32_t lines = e.lines - l0 < 16 ? e.lines - l0 : 16;
     for (int32_t c0 = 0; c0 < e.count; c0 += kBlock) {
       const int32_t n = e.count - c0 < kBlock ? e.count - c0 : kBlock;
-      __m512i t[3][16];
-      for (int32_t c = 0; c < e.channels; ++c) {
+      __m512i t[kChannels][16];
+      for (int32_t c = 0; c < kChannels; ++c) {
         for (int32_t l = 0; l < 16; ++l)
           t[c][l] = l < lines ? _mm512_maskz_loadu_epi8(first_bytes(n), e.planes[c] + (l0 + l) * e.plane_stride + c0)
                               : zero;
@@ -997,9 +975,52 @@ bool emit_step(const emit_block& e) {
           r.at[q] = base + ptrdiff_t(c0 + 16 * q + k) * e.sample_step;
           r.valid[q] = 16 * q + k < n ? lines : 0;
         }
-        const __m512i v[3] = {t[0][k], e.channels == 3 ? t[1][k] : zero, e.channels == 3 ? t[2][k] : zero};
-        write_runs(s, v, r);
+        __m512i v[3] = {zero, zero, zero};
+        for (int32_t c = 0; c < kChannels; ++c) v[c] = t[c][k];
+        write_runs<kForm>(s, v, r);
       }
+    }
+  }
+}
+
+bool emit_step(const emit_block& e) {
+  if (e.alpha >= 0 || (e.channels != 1 && e.channels != 3) || e.lines <= 0 || e.count <= 0) return false;
+  const bool floats = e.type == 2;
+  const ptrdiff_t element = floats ? 4 : 1;
+  emit_setup s = {{0, 1, 2}, 0, e.type == 1, nullptr};
+  // Interleaved: the three channels one element apart, in some order.
+  bool interleaved = e.channels == 3;
+  for (int32_t k = 0; k < 3 && interleaved; ++k) {
+    int32_t found = 0;
+    for (int32_t c = 0; c < 3; ++c)
+      if (e.channel_step[c] == k * element) s.slot_channel[k] = c, ++found;
+    interleaved = found == 1;
+  }
+  const ptrdiff_t pixel = interleaved ? 3 * element : element;
+  const bool along = e.sample_step == pixel || e.sample_step == -pixel;
+  if (!along && e.line_step != pixel) return false;
+  float_planes tables[3];
+  if (floats) {
+    for (int32_t c = 0; c < e.channels; ++c) split_floats(e.floats + 256 * c, &tables[c]);
+    s.floats = tables;
+  }
+  if (interleaved) {
+    if (floats) {
+      emit_lines<kInterleavedFloats>(e, s, along);
+    } else {
+      emit_lines<kInterleavedBytes>(e, s, along);
+    }
+    return true;
+  }
+  for (int32_t c = 0; c < e.channels; ++c) {
+    emit_block one = e;
+    one.planes[0] = e.planes[c];
+    s.channel_step = e.channel_step[c];
+    s.floats = tables + c;
+    if (floats) {
+      emit_lines<kPlanarFloats>(one, s, along);
+    } else {
+      emit_lines<kPlanarBytes>(one, s, along);
     }
   }
   return true;
