@@ -591,28 +591,40 @@ ONDAVEL_INLINE __m512i words_from(const int16_t* p, int32_t n) {
   return kWhole ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi16(first_words(n), p);
 }
 
-// One step's pixels j0 .. j0 + n - 1 (n <= 16), their values within 64
-// of base0 (pixels 0 .. 7) and of base1 (8 .. 15): kOneWindow when base0's
-// window holds all of them. kWhole: 16 pixels, and every load of the step
-// inside the line and the weights.
-template <int32_t kTaps, bool kOneWindow, bool kWhole>
-ONDAVEL_INLINE void horizontal_pixels(const int16_t* line, int32_t values, const int32_t* starts, const int16_t* weights,
-                                      int32_t all_weights, int32_t taps, int32_t j0, int32_t n, int32_t base0,
-                                      int32_t base1, __m512i weight_base, uint8_t* out) {
+// One step's pixels j0 .. j0 + n - 1 (n <= 16) in kWindows windows of 64
+// line values, each at the first start of its 16 / kWindows pixels
+// (bases[w]). kWhole: 16 pixels, and every load of the step inside the
+// line and the weights.
+struct horizontal_call {
+  const int16_t* line;
+  const int32_t* starts;
+  const int16_t* weights;
+  int32_t taps, values, all_weights;  // values: the line's, all_weights: count * taps
+  __m512i weight_base;                // word 2j + e of a weights window: pixel j's tap e
+  uint8_t* out;
+};
+
+template <int32_t kTaps, int32_t kWindows, bool kWhole>
+ONDAVEL_INLINE void horizontal_pixels(const horizontal_call& h, int32_t j0, int32_t n, const int32_t* bases) {
+  const int16_t* line = h.line;
+  const int32_t* starts = h.starts;
+  const int16_t* weights = h.weights;
+  const int32_t taps = kTaps > 0 ? kTaps : h.taps, values = h.values, all_weights = h.all_weights;
+  const __m512i weight_base = h.weight_base;
+  uint8_t* out = h.out;
+  constexpr int32_t kPixels = 16 / kWindows;  // a window's pixels
   const int32_t pairs = (taps + 1) / 2;
   const int32_t per = taps <= 4 ? 16 : taps <= 8 ? 8 : 4;  // pixels whose weights one window of 64 holds
-  const __m512i window0[2] = {words_from<kWhole>(line + base0, values - base0),
-                              words_from<kWhole>(line + base0 + 32, values - base0 - 32)};
-  __m512i window1[2] = {window0[0], window0[1]};
-  __m512i bases = _mm512_set1_epi32(base0);
-  if (!kOneWindow) {
-    window1[0] = words_from<kWhole>(line + base1, values - base1);
-    window1[1] = words_from<kWhole>(line + base1 + 32, values - base1 - 32);
-    bases = _mm512_mask_set1_epi32(bases, 0xFF00, base1);
+  __m512i windows[kWindows][2];
+  __m512i base_lanes = _mm512_set1_epi32(bases[0]);
+  for (int32_t w = 0; w < kWindows; ++w) {
+    windows[w][0] = words_from<kWhole>(line + bases[w], values - bases[w]);
+    windows[w][1] = words_from<kWhole>(line + bases[w] + 32, values - bases[w] - 32);
+    if (w > 0) base_lanes = _mm512_mask_set1_epi32(base_lanes, lanes(w * kPixels, kPixels), bases[w]);
   }
   // Dword j: pixel j's first value and the next, in its window.
   const __m512i s = kWhole ? _mm512_loadu_si512(starts + j0) : _mm512_maskz_loadu_epi32(first_dwords(n), starts + j0);
-  const __m512i first = _mm512_sub_epi32(s, bases);
+  const __m512i first = _mm512_sub_epi32(s, base_lanes);
   const __m512i at = _mm512_add_epi32(_mm512_add_epi32(first, _mm512_slli_epi32(first, 16)), _mm512_set1_epi32(1 << 16));
   // The weights' windows: pixels j0 + w * per on.
   __m512i weight_windows[4][2];
@@ -624,8 +636,10 @@ ONDAVEL_INLINE void horizontal_pixels(const int16_t* line, int32_t values, const
   __m512i sum = _mm512_set1_epi32(1 << (kWeightBits + kLineBits - 1));
   for (int32_t p = 0; p < pairs; ++p) {
     const __m512i index = _mm512_add_epi32(at, _mm512_set1_epi32(2 * p * 0x10001));
-    __m512i v = _mm512_permutex2var_epi16(window0[0], index, window0[1]);
-    if (!kOneWindow) v = _mm512_mask_mov_epi16(v, 0xFFFF0000, _mm512_permutex2var_epi16(window1[0], index, window1[1]));
+    __m512i v = _mm512_permutex2var_epi16(windows[0][0], index, windows[0][1]);
+    for (int32_t w = 1; w < kWindows; ++w)
+      v = _mm512_mask_mov_epi16(v, __mmask32(first_words(2 * kPixels) << (2 * kPixels * w)),
+                                _mm512_permutex2var_epi16(windows[w][0], index, windows[w][1]));
     // A last odd tap pairs with the weight 0.
     const __mmask32 present = 2 * p + 1 < taps ? ~__mmask32{0} : __mmask32(0x55555555);
     __m512i w;
@@ -650,6 +664,15 @@ ONDAVEL_INLINE void horizontal_pixels(const int16_t* line, int32_t values, const
   }
 }
 
+template <int32_t kTaps, int32_t kWindows>
+ONDAVEL_INLINE void pixels_in(const horizontal_call& h, bool whole, int32_t j0, int32_t n, const int32_t* bases) {
+  if (whole) {
+    horizontal_pixels<kTaps, kWindows, true>(h, j0, n, bases);
+  } else {
+    horizontal_pixels<kTaps, kWindows, false>(h, j0, n, bases);
+  }
+}
+
 // kTaps: the taps, or 0 for any number of them.
 template <int32_t kTaps>
 void horizontal_of(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t any_taps, int32_t count,
@@ -657,31 +680,39 @@ void horizontal_of(const int16_t* line, const int32_t* starts, const int16_t* we
   const int32_t taps = kTaps > 0 ? kTaps : any_taps;
   const int32_t values = starts[count - 1] + taps, all_weights = count * taps;
   const int32_t kind = taps <= 4 ? 0 : taps <= 8 ? 1 : 2, per = 16 >> kind;
-  // Word 2j + e of a weights window: pixel j's tap e.
-  const __m512i weight_base = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_load_si512(kPixelPattern.pixel[kind]), set16(taps)),
-                                               _mm512_load_si512(kPixelPattern.tap));
+  const horizontal_call h = {
+      line, starts, weights, taps, values, all_weights,
+      _mm512_add_epi16(_mm512_mullo_epi16(_mm512_load_si512(kPixelPattern.pixel[kind]), set16(taps)),
+                       _mm512_load_si512(kPixelPattern.tap)),
+      out};
   for (int32_t j0 = 0; j0 < count; j0 += 16) {
     const int32_t n = count - j0 < 16 ? count - j0 : 16;
-    const int32_t half = n < 8 ? n : 8;
-    const int32_t base0 = starts[j0], base1 = n > 8 ? starts[j0 + 8] : base0;
-    const bool one_window = starts[j0 + n - 1] + taps - base0 <= kWindow;
-    if (!one_window && (starts[j0 + half - 1] + taps - base0 > kWindow || starts[j0 + n - 1] + taps - base1 > kWindow)) {
+    // The fewest windows of 64 values that hold their pixels' taps: 1, 2
+    // or 4, else the scalar step.
+    int32_t windows = 1, bases[4];
+    for (; windows <= 4; windows *= 2) {
+      const int32_t pixels = 16 / windows;
+      bool fits = true;
+      for (int32_t w = 0; w < windows; ++w) {
+        const int32_t from = j0 + (w * pixels < n ? w * pixels : n - 1), last = j0 + ((w + 1) * pixels < n ? (w + 1) * pixels : n) - 1;
+        bases[w] = starts[from];
+        fits = fits && starts[last] + taps - bases[w] <= kWindow;
+      }
+      if (fits) break;
+    }
+    if (windows > 4) {
       kScalarPasses.horizontal(line, starts + j0, weights + j0 * taps, taps, n, out + j0);
       continue;
     }
-    const int32_t last_base = one_window ? base0 : base1;
     const int32_t weight_reach = taps == 2 ? 32 : kWindow;  // words the last weights window loads
-    const bool whole = n == 16 && last_base + kWindow <= values && (j0 + 16 - per) * taps + weight_reach <= all_weights;
-    if (one_window) {
-      if (whole) {
-        horizontal_pixels<kTaps, true, true>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
-      } else {
-        horizontal_pixels<kTaps, true, false>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
-      }
-    } else if (whole) {
-      horizontal_pixels<kTaps, false, true>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
+    const bool whole =
+        n == 16 && bases[windows - 1] + kWindow <= values && (j0 + 16 - per) * taps + weight_reach <= all_weights;
+    if (windows == 1) {
+      pixels_in<kTaps, 1>(h, whole, j0, n, bases);
+    } else if (windows == 2) {
+      pixels_in<kTaps, 2>(h, whole, j0, n, bases);
     } else {
-      horizontal_pixels<kTaps, false, false>(line, values, starts, weights, all_weights, taps, j0, n, base0, base1, weight_base, out);
+      pixels_in<kTaps, 4>(h, whole, j0, n, bases);
     }
   }
 }
