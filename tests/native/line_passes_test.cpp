@@ -284,7 +284,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
 // scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", ""}, {"neon", "vhce"}};
+      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", "vhce"}, {"neon", "vhce"}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
@@ -306,7 +306,7 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
       {"scalar", {"scalar", "scalar", "scalar", "scalar"}},
       {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3"}},
       {"avx2", {"avx2", "avx2", "avx2", "avx2"}},
-      {"avx512", {"avx2", "avx2", "avx2", "avx2"}},
+      {"avx512", {"avx512", "avx512", "avx512", "avx512"}},
       {"neon", {"neon", "neon", "neon", "neon"}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
