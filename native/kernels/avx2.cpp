@@ -181,6 +181,12 @@ ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(eight_words(base, at)), eight_words(base, at + 8), 1);
 }
 ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+ONDAVEL_INLINE vec lanes_from(const int16_t* lane0, const int16_t* lane1) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lane0))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane1)), 1);
+}
+ONDAVEL_INLINE vec cmpgt16(vec a, vec b) { return _mm256_cmpgt_epi16(a, b); }
+ONDAVEL_INLINE vec hadd32(vec a, vec b) { return _mm256_hadd_epi32(a, b); }
 ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
   return _mm256_setr_epi32(pair_at(base + at[0]), pair_at(base + at[1]), pair_at(base + at[2]), pair_at(base + at[3]),
                            pair_at(base + at[4]), pair_at(base + at[5]), pair_at(base + at[6]), pair_at(base + at[7]));

@@ -143,6 +143,9 @@ ONDAVEL_INLINE __m128i eight_words(const int16_t* base, const int32_t* at) {
 }
 ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) { return eight_words(base, at); }
 ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm_packus_epi16(a, b); }
+ONDAVEL_INLINE vec lanes_from(const int16_t* lane0, const int16_t*) { return loadv(lane0); }
+ONDAVEL_INLINE vec cmpgt16(vec a, vec b) { return _mm_cmpgt_epi16(a, b); }
+ONDAVEL_INLINE vec hadd32(vec a, vec b) { return _mm_hadd_epi32(a, b); }
 ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {
   return _mm_setr_epi32(pair_at(base + at[0]), pair_at(base + at[1]), pair_at(base + at[2]), pair_at(base + at[3]));
 }

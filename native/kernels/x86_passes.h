@@ -29,6 +29,8 @@
 //   gather_strided(base, stride)  32-bit lanes from base + i * stride int16 values
 //   ordered_bytes(a, b, c, d)     four vecs of 32-bit values 0..255 as bytes, in order
 //   lane_of(x, i)                 128-bit lane i
+//   lanes_from(p0, p1)            16 bytes from p0 into lane 0 (and from p1 into lane 1)
+//   cmpgt16, hadd32               pcmpgtw, phaddd
 //   put_floats(to, step, table, x, n)  table[x's first n bytes], each step bytes on
 // Nothing here is shared between files as code.
 
@@ -177,24 +179,23 @@ ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, 
 }
 
 // 3 to 8 taps a pixel apart: its values and its weights one 8-value load
-// each, the weights past its taps cleared, four pixels' products summed by
-// phaddd; 16 pixels.
-ONDAVEL_INLINE __m128i sixteen_pixels(const int16_t* line, const int32_t* starts, const int16_t* weights,
-                                      int32_t taps) {
+// each (a 128-bit lane), the weights past its taps cleared; four pixels'
+// products summed by phaddd within each lane. kVecBytes pixels: lane L of
+// group g holds pixels 4 (g kLanes + L) on.
+ONDAVEL_INLINE vec pixels_by_loads(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
-  const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(taps)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-  __m128i sums[4];
+  const vec keep = cmpgt16(splat16(int16_t(taps)), lanes16(0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0));
+  vec sums[4];
   for (int32_t g = 0; g < 4; ++g) {
-    __m128i p[4];
+    vec p[4];
     for (int32_t i = 0; i < 4; ++i) {
-      const int32_t j = 4 * g + i;
-      p[i] = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + starts[j])),
-                            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + j * taps)), keep));
+      const int32_t j = 4 * g * kLanes + i, k = j + 4 * (kLanes - 1);  // lane 0's pixel, and the last lane's
+      p[i] = madd16(lanes_from(line + starts[j], line + starts[k]),
+                    and_(lanes_from(weights + j * taps, weights + k * taps), keep));
     }
-    const __m128i total = _mm_hadd_epi32(_mm_hadd_epi32(p[0], p[1]), _mm_hadd_epi32(p[2], p[3]));
-    sums[g] = _mm_srai_epi32(_mm_add_epi32(total, _mm_set1_epi32(1 << (kShift - 1))), kShift);
+    sums[g] = sra32<kShift>(add32(hadd32(hadd32(p[0], p[1]), hadd32(p[2], p[3])), splat32(1 << (kShift - 1))));
   }
-  return _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+  return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
 }
 
 template <int32_t Taps>
@@ -204,8 +205,10 @@ void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* 
   int32_t j = 0;
   if (Taps == 0 && taps <= 8) {  // while the last pixel's loads end within the line and the weights
     const int32_t values = starts[count - 1] + taps;
-    for (; j + 16 <= count && starts[j + 15] + 8 <= values && (j + 15) * taps + 8 <= count * taps; j += 16)
-      store16(out + j, sixteen_pixels(line, starts + j, weights + j * taps, taps));
+    for (int32_t last = kVecBytes - 1; j + last < count && starts[j + last] + 8 <= values &&
+                                       (j + last) * taps + 8 <= count * taps;
+         j += kVecBytes)
+      storev(out + j, pixels_by_loads(line, starts + j, weights + j * taps, taps));
   }
   for (; j + kVecBytes <= count; j += kVecBytes)
     storev(out + j, horizontal_block<Taps>(line, starts + j, weights + j * taps, taps));
