@@ -12,6 +12,11 @@
 //
 // One step serves both loops: 32 pixels of each row from two groups of
 // eight chroma lanes (arm64), and 16 from one (arm64's tail, v7's loop).
+//
+// ModelInput's four resample steps follow the rows: the vertical sums in
+// byte products where the taps allow, the horizontal pairs gathered by
+// table lookups on arm64, the matrix per pixel through the same forms, and
+// turned byte blocks as 16 x 16 transposes.
 #include <arm_neon.h>
 #include <stdint.h>
 
