@@ -22,7 +22,7 @@ OBJDUMP = os.environ.get("LLVM_OBJDUMP", "llvm-objdump-22")
 ITERATIONS = 1000
 
 MATRICES = ["BT601_VIDEO", "BT601_FULL", "BT709_VIDEO"]
-LAYOUTS = [("BGRA", 4), ("RGBA", 4), ("RGB", 3), ("BGR", 3)]
+LAYOUTS = [("BGRA", 4), ("RGBA", 4), ("RGB", 3), ("BGR", 3), ("GRAY", 1)]
 MODES = ["planar", "VU", "UV"]
 
 MODE_OF_SOURCE = {"i420": 0, "nv21": 1, "nv12": 2}
