@@ -5,7 +5,8 @@
 # KB are 1024 bytes. A missing library gets a row saying so.
 set -euo pipefail
 prefix=${1:?usage: so_sizes.sh PREFIX}
-budgets="armeabi:130 armeabi-v7a:130 arm64-v8a:300 x86:500 x86_64:600"
+# The house budget plus the 60 KB that ModelInput's vector steps and GRAY were given.
+budgets="armeabi:190 armeabi-v7a:190 arm64-v8a:360 x86:560 x86_64:660"
 
 # A strip that reads the ABI's ELF files: its own binutils, else llvm-strip.
 strip_for() {

@@ -455,6 +455,8 @@ struct masked_blocks {
   }
 };
 
+#if defined(__x86_64__)  // 32-bit x86 CPUs with AVX-512 run AVX2's steps: the app is smaller
+
 // ModelInput's resample steps (model/line_passes.h): the scalar steps'
 // integers exactly, 32 sums, 16 pixels or 64 samples a step. Loads and
 // stores are masked to the samples a step's definition names, so nothing
@@ -1057,6 +1059,8 @@ bool emit_step(const emit_block& e) {
   return true;
 }
 
+#endif  // defined(__x86_64__)
+
 constexpr kernel make_kernel() {
   kernel k = {"avx512", kCpuAvx512, kBlock, {}};
   fill_row_table<forward_rows>(k.rows);
@@ -1064,7 +1068,9 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(1)] = &place_tile<masked_blocks, 1>;
   k.placers[placer_slot(3)] = &place_tile<masked_blocks, 3>;
   k.placers[placer_slot(4)] = &place_tile<masked_blocks, 4>;
+#if defined(__x86_64__)
   k.passes = {vertical_step, horizontal_step, colour_step, emit_step};
+#endif
   return k;
 }
 

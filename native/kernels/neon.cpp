@@ -730,6 +730,17 @@ int32_t horizontal_lanes(const int16_t* line, const int32_t* starts, const int16
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                 uint8_t* out) {
   int32_t j = 0;
+  if (taps == 1) {  // the one weight is kWeightOne: each value rounded to its byte
+    for (; j + 8 <= count; j += 8) {
+      const int32_t* at = starts + j;
+      int16x8_t x = vdupq_n_s16(0);
+      x = vld1q_lane_s16(line + at[0], x, 0), x = vld1q_lane_s16(line + at[1], x, 1);
+      x = vld1q_lane_s16(line + at[2], x, 2), x = vld1q_lane_s16(line + at[3], x, 3);
+      x = vld1q_lane_s16(line + at[4], x, 4), x = vld1q_lane_s16(line + at[5], x, 5);
+      x = vld1q_lane_s16(line + at[6], x, 6), x = vld1q_lane_s16(line + at[7], x, 7);
+      vst1_u8(out + j, vqrshrun_n_s16(x, kLineBits));
+    }
+  }
   if (taps == 2 && count >= 8) {
 #if defined(__aarch64__)
     // Blocks up to windows_end have both windows within the line.

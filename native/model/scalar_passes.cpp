@@ -29,6 +29,10 @@ void vertical(const uint8_t* const* rows, const int16_t* weights, int32_t taps, 
 void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                 uint8_t* out) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
+  if (taps == 1) {  // NEAREST, equal sizes, and shrinking onto whole pixels
+    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t((weights[j] * line[starts[j]] + (1 << (kShift - 1))) >> kShift);
+    return;
+  }
   if (taps == 2) {  // BILINEAR: one pair of weights a pixel
     for (int32_t j = 0; j < count; ++j) {
       const int16_t* from = line + starts[j];

@@ -37,6 +37,13 @@ std::vector<int16_t> random_weights(frames::byte_source& next, int taps, int pad
   return w;
 }
 
+// The AVX-512 kernel brings its steps on x86_64; 32-bit x86 runs AVX2's.
+#if defined(__x86_64__)
+constexpr const char* kAvx512Steps = "vhce";
+#else
+constexpr const char* kAvx512Steps = "";
+#endif
+
 std::vector<const kernel*> vector_kernels() {
   std::vector<const kernel*> out;
   for (const kernel* k : runnable_kernels())
@@ -284,7 +291,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
 // scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", "vhce"}, {"neon", "vhce"}};
+      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", kAvx512Steps}, {"neon", "vhce"}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
@@ -306,7 +313,8 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
       {"scalar", {"scalar", "scalar", "scalar", "scalar"}},
       {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3"}},
       {"avx2", {"avx2", "avx2", "avx2", "avx2"}},
-      {"avx512", {"avx512", "avx512", "avx512", "avx512"}},
+      {"avx512", {kAvx512Steps[0] ? "avx512" : "avx2", kAvx512Steps[0] ? "avx512" : "avx2",
+                  kAvx512Steps[0] ? "avx512" : "avx2", kAvx512Steps[0] ? "avx512" : "avx2"}},
       {"neon", {"neon", "neon", "neon", "neon"}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
