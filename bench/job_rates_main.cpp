@@ -23,14 +23,11 @@
 #include "runnable_kernels.h"
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s FRAME_DIR WIDTH HEIGHT [ROUNDS]\n", argv[0]);
-    return 2;
-  }
-  const std::string dir = argv[1];
-  const int32_t width = std::atoi(argv[2]), height = std::atoi(argv[3]);
-  const int rounds = argc > 4 ? std::atoi(argv[4]) : 11;
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const bench::frame_run run = bench::frame_run_of(argc, argv);
+  const std::string& dir = run.dir;
+  const int32_t width = run.width, height = run.height;
+  const int rounds = run.rounds;
+  const std::string& size = run.size;
   const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
   direct_jni::env env;
 

@@ -5,7 +5,10 @@
 
 #include <stdint.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "direct_jni.h"
@@ -138,6 +141,25 @@ inline std::vector<uint8_t> from_nv21(source s, const std::vector<uint8_t>& nv21
     if (s == source::i420) out[luma + i] = u, out[luma + quarter + i] = v;
   }
   return out;
+}
+
+// What the frame-file benches take: FRAME_DIR WIDTH HEIGHT [ROUNDS].
+struct frame_run {
+  std::string dir;
+  int32_t width, height;
+  int rounds;
+  std::string size;  // "WxH", as the frame files are named
+};
+
+// The run's arguments, or the usage and exit 2.
+inline frame_run frame_run_of(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s FRAME_DIR WIDTH HEIGHT [ROUNDS]\n", argv[0]);
+    std::exit(2);
+  }
+  const int32_t width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+  return {argv[1], width, height, argc > 4 ? std::atoi(argv[4]) : 11,
+          std::to_string(width) + "x" + std::to_string(height)};
 }
 
 inline int32_t bytes_per_pixel(const job& j) { return ondavel::order_of(j.layout).bytes; }
