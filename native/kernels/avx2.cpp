@@ -8,6 +8,7 @@
 #include "../cpu_features.h"
 #include "../model_rules.h"
 #include "../yuv_to_rgb.h"
+#include "../model/scalar_passes.h"
 #include "row_kernel.h"
 #include "tile_placing.h"
 #include "x86_form.h"
@@ -181,10 +182,13 @@ ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(eight_words(base, at)), eight_words(base, at + 8), 1);
 }
 ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
-ONDAVEL_INLINE vec lanes_from(const int16_t* lane0, const int16_t* lane1) {
+ONDAVEL_INLINE vec lanes_from(const void* lane0, const void* lane1) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lane0))),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane1)), 1);
 }
+ONDAVEL_INLINE vec add8(vec a, vec b) { return _mm256_add_epi8(a, b); }
+ONDAVEL_INLINE vec sub8(vec a, vec b) { return _mm256_sub_epi8(a, b); }
+ONDAVEL_INLINE vec adds8u(vec a, vec b) { return _mm256_adds_epu8(a, b); }
 ONDAVEL_INLINE vec cmpgt16(vec a, vec b) { return _mm256_cmpgt_epi16(a, b); }
 ONDAVEL_INLINE vec hadd32(vec a, vec b) { return _mm256_hadd_epi32(a, b); }
 ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {

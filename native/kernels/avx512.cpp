@@ -734,6 +734,82 @@ void horizontal_step(const int16_t* line, const int32_t* starts, const int16_t* 
   }
 }
 
+// The sample step, 32 pixels a step: their bytes picked by vpermt2b from a
+// window of 128 source bytes at the first one, and the second bytes of
+// interleaved chroma from the same window. An index is the low byte of the
+// pixel's position less the window's: the window is shorter than 256
+// bytes, so the difference is exact. Plain loads and stores inside the row,
+// masked ones at its ends only (AMD's masked accesses cost more); pixels
+// further apart than the window go to the scalar step.
+__attribute__((noinline)) void sample_apart(const uint8_t* row, const sample_positions& p, int32_t j0, int32_t n,
+                                            uint8_t* out, uint8_t* second) {
+  const sample_positions part = {p.at + j0, p.low + j0, p.step, n};
+  kScalarPasses.sample(row, part, out + j0, second != nullptr ? second + j0 : nullptr);
+}
+
+// 32 pixels from j0 whose bytes lie within 128 of the first's. kWhole: all
+// 32 exist and the window lies inside the bytes that may be read. (The
+// positions come as values: through the record, each store could change
+// them, and the compiler would load them again.)
+template <int32_t kStep, bool kPairs, bool kWhole>
+ONDAVEL_INLINE void sample_pixels(const uint8_t* row, const int32_t* at, const uint8_t* low, int32_t j0, int32_t n,
+                                  int32_t end, uint8_t* out, uint8_t* second) {
+  const int32_t base = at[j0] * kStep;
+  const __mmask32 m = __mmask32(first_bytes(n));
+  const __m256i bytes =
+      kWhole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + j0)) : _mm256_maskz_loadu_epi8(m, low + j0);
+  const __m512i index = _mm512_castsi256_si512(_mm256_sub_epi8(bytes, _mm256_set1_epi8(char(low[j0]))));
+  const __m512i near = kWhole ? _mm512_loadu_si512(row + base) : _mm512_maskz_loadu_epi8(first_bytes(end - base), row + base);
+  const __m512i far =
+      kWhole ? _mm512_loadu_si512(row + base + 64) : _mm512_maskz_loadu_epi8(first_bytes(end - base - 64), row + base + 64);
+  const __m256i first = _mm512_castsi512_si256(_mm512_permutex2var_epi8(near, index, far));
+  if (kWhole) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j0), first);
+  } else {
+    _mm256_mask_storeu_epi8(out + j0, m, first);
+  }
+  if (!kPairs) return;
+  const __m256i next =
+      _mm512_castsi512_si256(_mm512_permutex2var_epi8(near, _mm512_add_epi8(index, _mm512_set1_epi8(1)), far));
+  if (kWhole) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(second + j0), next);
+  } else {
+    _mm256_mask_storeu_epi8(second + j0, m, next);
+  }
+}
+
+template <int32_t kStep, bool kPairs>
+void sample_of(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
+  constexpr int32_t kExtra = kPairs ? 1 : 0;
+  const int32_t* const at = p.at;
+  const uint8_t* const low = p.low;
+  const int32_t count = p.count;
+  const int32_t end = at[count - 1] * kStep + kExtra + 1;  // the bytes of row that may be read
+  int32_t j0 = 0;
+  // Whole steps while their windows end inside: no masks.
+  for (; j0 + 32 <= count && at[j0] * kStep + 128 <= end; j0 += 32) {
+    if ((at[j0 + 31] - at[j0]) * kStep + kExtra >= 128) {
+      sample_apart(row, p, j0, 32, out, second);
+      continue;
+    }
+    sample_pixels<kStep, kPairs, true>(row, at, low, j0, 32, end, out, second);
+  }
+  for (; j0 < count; j0 += 32) {
+    const int32_t n = count - j0 < 32 ? count - j0 : 32;
+    if ((at[j0 + n - 1] - at[j0]) * kStep + kExtra >= 128) {
+      sample_apart(row, p, j0, n, out, second);
+      continue;
+    }
+    sample_pixels<kStep, kPairs, false>(row, at, low, j0, n, end, out, second);
+  }
+}
+
+void sample_step(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
+  if (second != nullptr) return sample_of<2, true>(row, p, out, second);
+  if (p.step == 2) return sample_of<2, false>(row, p, out, nullptr);
+  sample_of<1, false>(row, p, out, nullptr);
+}
+
 // The colour step: 64 pixels a step through the row kernel's form, each
 // pixel with its own chroma.
 struct colour_pairing {
@@ -1002,6 +1078,26 @@ void emit_lines(const emit_block& e, const emit_setup& s, bool along) {
         transposed_lanes(t[c]);
       }
       uint8_t* base = e.origin + l0 * e.line_step;
+      if (kForm == kInterleavedBytes && lines == 16 && n == kBlock) {
+        // Whole runs of 16 pixels, 48 bytes each: the constant masks and
+        // indices held, no run checked.
+        const interleaving& il = kInterleaving;
+        const __m512i flip = _mm512_set1_epi8(s.flip ? -128 : 0);
+        const __mmask64 whole = first_bytes(48);
+        const ptrdiff_t run_step = 16 * e.sample_step;
+        for (int32_t k = 0; k < 16; ++k) {
+          const __m512i x0 = _mm512_xor_si512(t[s.slot_channel[0] % kChannels][k], flip);
+          const __m512i x1 = _mm512_xor_si512(t[s.slot_channel[1] % kChannels][k], flip);
+          const __m512i x2 = _mm512_xor_si512(t[s.slot_channel[2] % kChannels][k], flip);
+          uint8_t* at = base + ptrdiff_t(c0 + k) * e.sample_step;
+          for (int32_t q = 0; q < 4; ++q, at += run_step) {
+            const __m512i index = _mm512_load_si512(il.bytes[q]);
+            _mm512_mask_storeu_epi8(at, whole, _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(x0, index, x1),
+                                                                            il.third_bytes, index, x2));
+          }
+        }
+        continue;
+      }
       for (int32_t k = 0; k < 16 && k < n; ++k) {
         four_runs r;
         for (int32_t q = 0; q < 4; ++q) {
@@ -1069,7 +1165,7 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(3)] = &place_tile<masked_blocks, 3>;
   k.placers[placer_slot(4)] = &place_tile<masked_blocks, 4>;
 #if defined(__x86_64__)
-  k.passes = {vertical_step, horizontal_step, nullptr, colour_step, emit_step};
+  k.passes = {vertical_step, horizontal_step, sample_step, colour_step, emit_step};
 #endif
   return k;
 }

@@ -7,6 +7,7 @@
 #include "../cpu_features.h"
 #include "../model_rules.h"
 #include "../yuv_to_rgb.h"
+#include "../model/scalar_passes.h"
 #include "row_kernel.h"
 #include "tile_placing.h"
 #include "x86_form.h"
@@ -143,7 +144,10 @@ ONDAVEL_INLINE __m128i eight_words(const int16_t* base, const int32_t* at) {
 }
 ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) { return eight_words(base, at); }
 ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm_packus_epi16(a, b); }
-ONDAVEL_INLINE vec lanes_from(const int16_t* lane0, const int16_t*) { return loadv(lane0); }
+ONDAVEL_INLINE vec lanes_from(const void* lane0, const void*) { return loadv(lane0); }
+ONDAVEL_INLINE vec add8(vec a, vec b) { return _mm_add_epi8(a, b); }
+ONDAVEL_INLINE vec sub8(vec a, vec b) { return _mm_sub_epi8(a, b); }
+ONDAVEL_INLINE vec adds8u(vec a, vec b) { return _mm_adds_epu8(a, b); }
 ONDAVEL_INLINE vec cmpgt16(vec a, vec b) { return _mm_cmpgt_epi16(a, b); }
 ONDAVEL_INLINE vec hadd32(vec a, vec b) { return _mm_hadd_epi32(a, b); }
 ONDAVEL_INLINE vec gather_pairs(const int16_t* base, const int32_t* at) {

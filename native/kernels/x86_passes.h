@@ -5,6 +5,8 @@
 //               exactly as the definition; more rows as pmaddwd pairs in
 //               32 bits; interleaved chroma as the even (or, at the end,
 //               odd) bytes of 16-bit lanes;
+//   sample      16 pixels a 128-bit lane, from up to four 16-byte pieces
+//               of the row at the lane's first pixel, by pshufb;
 //   horizontal  one tap: each pixel's value loaded into a 16-bit lane;
 //               two, or more than eight: its taps as 32-bit pairs loaded
 //               from the line, pmaddwd by its weight pairs; three to eight:
@@ -30,7 +32,7 @@
 //   ordered_bytes(a, b, c, d)     four vecs of 32-bit values 0..255 as bytes, in order
 //   lane_of(x, i)                 128-bit lane i
 //   lanes_from(p0, p1)            16 bytes from p0 into lane 0 (and from p1 into lane 1)
-//   cmpgt16, hadd32               pcmpgtw, phaddd
+//   sub8, adds8u, cmpgt16, hadd32 psubb, paddusb, pcmpgtw, phaddd
 //   put_floats(to, step, table, x, n)  table[x's first n bytes], each step bytes on
 // Nothing here is shared between files as code.
 
@@ -233,6 +235,93 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
     horizontal_rows<2>(line, starts, weights, taps, count, out);
   else
     horizontal_rows<0>(line, starts, weights, taps, count, out);
+}
+
+// ---- sample
+
+// 16 pixels a lane whose bytes lie within kPieces 16-byte pieces from
+// their lane's first (lane L's pieces from pieces[L]): each piece's pshufb
+// takes the bytes its part of the index names, the index less 16 w lifted
+// past 127 by a saturating add where it falls outside piece w.
+template <int32_t kPieces>
+ONDAVEL_INLINE vec picked(const uint8_t* const pieces[kLanes], vec index) {
+  vec got = splat8(0);
+  for (int32_t w = 0; w < kPieces; ++w) {
+    const vec piece = lanes_from(pieces[0] + 16 * w, pieces[kLanes - 1] + 16 * w);
+    got = or_(got, shuffle8(piece, adds8u(sub8(index, splat8(int8_t(16 * w))), splat8(0x70))));
+  }
+  return got;
+}
+
+// kVecBytes pixels from j0 of a row whose readable bytes start at row and
+// end at end; from a copy where the pieces would pass the end.
+template <int32_t kPieces, bool kPairs>
+ONDAVEL_INLINE void sample_pixels(const uint8_t* row, const sample_positions& p, int32_t j0, int32_t end, uint8_t* out,
+                                  uint8_t* second) {
+  const vec low = loadv(p.low + j0);
+  const vec index = sub8(low, shuffle8(low, splat8(0)));  // each lane's bytes less its first
+  int32_t bases[kLanes];
+  for (int32_t L = 0; L < kLanes; ++L) bases[L] = p.at[j0 + 16 * L] * p.step;
+  const uint8_t* pieces[kLanes];
+  uint8_t staged[kLanes][16 * kPieces];
+  for (int32_t L = 0; L < kLanes; ++L) {
+    pieces[L] = row + bases[L];
+    if (bases[L] + 16 * kPieces <= end) continue;
+    fill_values(staged[L], uint8_t(0), 16 * kPieces);
+    copy_values(staged[L], row + bases[L], end - bases[L]);
+    pieces[L] = staged[L];
+  }
+  storev(out + j0, picked<kPieces>(pieces, index));
+  if (kPairs) storev(second + j0, picked<kPieces>(pieces, add8(index, splat8(1))));
+}
+
+// Pieces 1 to 4 by the lanes' widest span; more, the scalar step.
+template <bool kPairs>
+ONDAVEL_INLINE bool sample_block(const uint8_t* row, const sample_positions& p, int32_t j0, int32_t end, uint8_t* out,
+                                 uint8_t* second) {
+  int32_t span = 0;
+  for (int32_t L = 0; L < kLanes; ++L) {
+    const int32_t s = (p.at[j0 + 16 * L + 15] - p.at[j0 + 16 * L]) * p.step + (kPairs ? 1 : 0);
+    span = s > span ? s : span;
+  }
+  switch (span >> 4) {
+    case 0: return sample_pixels<1, kPairs>(row, p, j0, end, out, second), true;
+    case 1: return sample_pixels<2, kPairs>(row, p, j0, end, out, second), true;
+    case 2: return sample_pixels<3, kPairs>(row, p, j0, end, out, second), true;
+    case 3: return sample_pixels<4, kPairs>(row, p, j0, end, out, second), true;
+    default: return false;
+  }
+}
+
+template <bool kPairs>
+void sample_rows(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
+  const int32_t end = p.at[p.count - 1] * p.step + (kPairs ? 2 : 1);  // the bytes of row that may be read
+  int32_t j = 0;
+  for (; j + kVecBytes <= p.count; j += kVecBytes) {
+    if (sample_block<kPairs>(row, p, j, end, out, second)) continue;
+    const sample_positions part = {p.at + j, p.low + j, p.step, kVecBytes};
+    kScalarPasses.sample(row, part, out + j, kPairs ? second + j : nullptr);
+  }
+  if (j == p.count) return;
+  // The rest through a block of the last pixel repeated.
+  const int32_t n = p.count - j;
+  int32_t at[kVecBytes];
+  uint8_t low[kVecBytes], first[kVecBytes], next[kVecBytes];
+  for (int32_t i = 0; i < kVecBytes; ++i) at[i] = p.at[j + (i < n ? i : n - 1)], low[i] = p.low[j + (i < n ? i : n - 1)];
+  const sample_positions rest = {at, low, p.step, kVecBytes};
+  if (!sample_block<kPairs>(row, rest, 0, end, first, next)) {
+    const sample_positions part = {p.at + j, p.low + j, p.step, n};
+    return kScalarPasses.sample(row, part, out + j, kPairs ? second + j : nullptr);
+  }
+  copy_values(out + j, first, n);
+  if (kPairs) copy_values(second + j, next, n);
+}
+
+void sample(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
+  if (second != nullptr)
+    sample_rows<true>(row, p, out, second);
+  else
+    sample_rows<false>(row, p, out, nullptr);
 }
 
 // ---- colour
@@ -438,6 +527,6 @@ bool emit(const emit_block& e) {
 }
 
 constexpr kernel with_passes(kernel k) {
-  k.passes = {vertical, horizontal, nullptr, colour, emit};
+  k.passes = {vertical, horizontal, sample, colour, emit};
   return k;
 }

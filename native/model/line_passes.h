@@ -44,12 +44,22 @@ typedef void (*vertical_pass)(const uint8_t* const* rows, const int16_t* weights
 typedef void (*horizontal_pass)(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps,
                                 int32_t count, uint8_t* out);
 
-// out[j] = row[starts[j] * step] for j < count, step 1 or 2; and where
-// second is not null (interleaved chroma, step 2) also second[j] =
-// row[starts[j] * 2 + 1]. starts never decreases. No byte before row[0] or
-// past the last one named may be read: either can be a plane's end.
-typedef void (*sample_pass)(const uint8_t* row, const int32_t* starts, int32_t step, int32_t count, uint8_t* out,
-                            uint8_t* second);
+// Where each pixel of a line is one source byte: pixel j's is byte at[j] *
+// step of its row (step 1 or 2), at never decreasing, and low[j] is that
+// byte's index mod 256, so a vector step finds its indices within a window
+// of bytes with no multiply or narrowing.
+struct sample_positions {
+  const int32_t* at;
+  const uint8_t* low;  // uint8_t(at[j] * step)
+  int32_t step;
+  int32_t count;
+};
+
+// out[j] = row[at[j] * step] for j < count, and where second is not null
+// (interleaved chroma, step 2) also second[j] = row[at[j] * 2 + 1]. No
+// byte before row[0] or past the last one named may be read: either can be
+// a plane's end.
+typedef void (*sample_pass)(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second);
 
 // r[i], g[i], b[i] = yuv_to_rgb(matrix, y[i], u[i], v[i]) for i < count.
 typedef void (*colour_pass)(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix,

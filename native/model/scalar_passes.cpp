@@ -49,10 +49,10 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
   }
 }
 
-void sample(const uint8_t* row, const int32_t* starts, int32_t step, int32_t count, uint8_t* out, uint8_t* second) {
-  for (int32_t j = 0; j < count; ++j) out[j] = row[starts[j] * step];
+void sample(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
+  for (int32_t j = 0; j < p.count; ++j) out[j] = row[p.at[j] * p.step];
   if (second != nullptr)
-    for (int32_t j = 0; j < count; ++j) second[j] = row[starts[j] * 2 + 1];
+    for (int32_t j = 0; j < p.count; ++j) second[j] = row[p.at[j] * 2 + 1];
 }
 
 void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,

@@ -245,6 +245,10 @@ struct separable_block {
   int32_t chroma_low, chroma_span;  // chroma samples
   int32_t starts[kBlockPixels], chroma_starts[kBlockPixels];
   int16_t weights[kBlockWeights], chroma_weights[kBlockChromaWeights];
+  // Where every pixel is one source pixel (taps 1): the sample step's
+  // positions of luma and of chroma.
+  uint8_t luma_low_bytes[kBlockPixels], chroma_low_bytes[kBlockPixels];
+  sample_positions luma_samples, chroma_samples;
 };
 
 // The most taps any of n pixels uses (weights stride apart), at least one,
@@ -311,6 +315,12 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
       b->chroma_weights[e * b->chroma_taps + k] = k < c.count ? c.weights[k] : 0;
   }
   if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
+  if (b->taps != 1) return;
+  const int32_t chroma_step = p.s->uv_pixel_stride;
+  for (int32_t e = 0; e < n; ++e)
+    b->luma_low_bytes[e] = uint8_t(b->starts[e]), b->chroma_low_bytes[e] = uint8_t(b->chroma_starts[e] * chroma_step);
+  b->luma_samples = {b->starts, b->luma_low_bytes, 1, n};
+  b->chroma_samples = {b->chroma_starts, b->chroma_low_bytes, chroma_step, n};
 }
 
 // The outer axis's taps, each line's made once and kept for every block
@@ -385,16 +395,16 @@ __attribute__((noinline)) void block_groups(const pass_setup& p, const line_pass
 void sampled_line(const pass_setup& p, const line_passes& passes, const separable_block& b, int32_t row,
                   uint8_t* y, uint8_t* u, uint8_t* v) {
   const yuv_planes& s = *p.s;
-  passes.sample(s.y + ptrdiff_t(row) * s.y_row_stride + b.low, b.starts, 1, b.count, y, nullptr);
+  passes.sample(s.y + ptrdiff_t(row) * s.y_row_stride + b.low, b.luma_samples, y, nullptr);
   if (p.gray) return;
   const ptrdiff_t at = ptrdiff_t(row >> 1) * s.uv_row_stride + ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
   if (s.u == s.v + 1) {
-    passes.sample(s.v + at, b.chroma_starts, 2, b.count, v, u);
+    passes.sample(s.v + at, b.chroma_samples, v, u);
   } else if (s.v == s.u + 1) {
-    passes.sample(s.u + at, b.chroma_starts, 2, b.count, u, v);
+    passes.sample(s.u + at, b.chroma_samples, u, v);
   } else {
-    passes.sample(s.u + at, b.chroma_starts, s.uv_pixel_stride, b.count, u, nullptr);
-    passes.sample(s.v + at, b.chroma_starts, s.uv_pixel_stride, b.count, v, nullptr);
+    passes.sample(s.u + at, b.chroma_samples, u, nullptr);
+    passes.sample(s.v + at, b.chroma_samples, v, nullptr);
   }
 }
 

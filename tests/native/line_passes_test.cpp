@@ -3,6 +3,7 @@
 // and whole tensors in every setting; and every vector kernel has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,7 @@ std::vector<int16_t> random_weights(frames::byte_source& next, int taps, int pad
 
 // The AVX-512 kernel brings its steps on x86_64; 32-bit x86 runs AVX2's.
 #if defined(__x86_64__)
-constexpr const char* kAvx512Steps = "vhce";
+constexpr const char* kAvx512Steps = "vhsce";
 #else
 constexpr const char* kAvx512Steps = "";
 #endif
@@ -108,6 +109,44 @@ TEST(Kernels, HorizontalStepIsTheScalarOne) {
           ASSERT_EQ(got[size_t(count)], 0xA5) << "wrote past its count";
           got.pop_back();
           ASSERT_EQ(got, want) << "taps " << taps << " advance " << advance << " count " << count;
+        }
+      }
+    }
+  }
+}
+
+// Positions at every spacing the fits give (repeats, growing, whole-pixel
+// shrinks, uneven ones, shrinks past a vector's window), each row flush
+// against a fault after its last byte, alone or with interleaved chroma.
+TEST(Kernels, SampleStepIsTheScalarOne) {
+  frames::byte_source next{13};
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.sample == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (const double spacing : {0.0, 0.4, 1.0, 1.5, 2.0, 3.0, 4.2, 8.0, 17.0}) {
+      for (const int form : {1, 2, 3}) {  // step 1, step 2, step 2 with pairs
+        const int32_t step = form == 1 ? 1 : 2;
+        const bool pairs = form == 3;
+        for (int count : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 256}) {
+          std::vector<int32_t> at(static_cast<size_t>(count));
+          std::vector<uint8_t> low(at.size());
+          const int32_t first = int32_t(next() % 5);
+          for (int j = 0; j < count; ++j) {
+            const int32_t even = first + int32_t(j * spacing);
+            at[size_t(j)] = j > 0 && next() % 7 == 0 ? std::max(at[size_t(j) - 1], even - 1) : even;
+            low[size_t(j)] = uint8_t(at[size_t(j)] * step);
+          }
+          frames::guarded_buffer row(size_t(at.back() * step + (pairs ? 2 : 1)));
+          for (size_t i = 0; i < row.size(); ++i) row.data()[i] = next();
+          const ondavel::sample_positions positions = {at.data(), low.data(), step, count};
+          std::vector<uint8_t> want(at.size()), want_second(at.size());
+          std::vector<uint8_t> got(at.size() + 1, 0xA5), got_second(at.size() + 1, 0xA5);
+          ondavel::kScalarPasses.sample(row.data(), positions, want.data(), pairs ? want_second.data() : nullptr);
+          k->passes.sample(row.data(), positions, got.data(), pairs ? got_second.data() : nullptr);
+          ASSERT_EQ(got.back(), 0xA5) << "wrote past its count " << count;
+          got.pop_back(), got_second.pop_back();
+          ASSERT_EQ(got, want) << "spacing " << spacing << " step " << step << " count " << count;
+          if (pairs) ASSERT_EQ(got_second, want_second) << "spacing " << spacing << " count " << count;
         }
       }
     }
@@ -287,16 +326,17 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
   }
 }
 
-// Which steps each vector kernel brings (v, h, c, e); the others are the
-// scalar steps.
+// Which steps each vector kernel brings (v, h, s, c, e); the others are
+// the scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", kAvx512Steps}, {"neon", "vhce"}};
+      {"ssse3", "vhsce"}, {"avx2", "vhsce"}, {"avx512", kAvx512Steps}, {"neon", "vhce"}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
     if (p.vertical) has += 'v';
     if (p.horizontal) has += 'h';
+    if (p.sample) has += 's';
     if (p.colour) has += 'c';
     if (p.emit) has += 'e';
     EXPECT_EQ(has, expected.at(k->name)) << k->name;

@@ -38,6 +38,7 @@ inline __m256i _mm256_maskz_loadu_epi8(__mmask32 k, const void* p) {
 inline void _mm512_mask_storeu_epi8(void* p, __mmask64 k, __m512i v) { simde_lanes::mask_store(k, p, &v, 1, 64); }
 inline void _mm512_mask_storeu_epi16(void* p, __mmask32 k, __m512i v) { simde_lanes::mask_store(k, p, &v, 2, 32); }
 inline void _mm512_mask_storeu_epi32(void* p, __mmask16 k, __m512i v) { simde_lanes::mask_store(k, p, &v, 4, 16); }
+inline void _mm256_mask_storeu_epi8(void* p, __mmask32 k, __m256i v) { simde_lanes::mask_store(k, p, &v, 1, 32); }
 inline void _mm_mask_storeu_epi8(void* p, __mmask16 k, __m128i v) { simde_lanes::mask_store(k, p, &v, 1, 16); }
 
 inline __m512i _mm512_cvtepu8_epi16(__m256i a) {
