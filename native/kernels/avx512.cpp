@@ -734,80 +734,81 @@ void horizontal_step(const int16_t* line, const int32_t* starts, const int16_t* 
   }
 }
 
-// The sample step, 32 pixels a step: their bytes picked by vpermt2b from a
-// window of 128 source bytes at the first one, and the second bytes of
-// interleaved chroma from the same window. An index is the low byte of the
-// pixel's position less the window's: the window is shorter than 256
-// bytes, so the difference is exact. Plain loads and stores inside the row,
-// masked ones at its ends only (AMD's masked accesses cost more); pixels
-// further apart than the window go to the scalar step.
-__attribute__((noinline)) void sample_apart(const uint8_t* row, const sample_positions& p, int32_t j0, int32_t n,
-                                            uint8_t* out, uint8_t* second) {
+// The sample step, 32 pixels a step of every line: their bytes picked by
+// vpermt2b from a window of 128 source bytes at the first one, and the
+// second bytes of interleaved chroma from the same window. An index is the
+// low byte of the pixel's position less the window's: the window is
+// shorter than 256 bytes, so the difference is exact. Plain loads and
+// stores inside the row, masked ones at its ends only (AMD's masked
+// accesses cost more); pixels further apart than the window go to the
+// scalar step.
+__attribute__((noinline)) void sample_apart(const uint8_t* const* rows, int32_t lines, const sample_positions& p,
+                                            int32_t j0, int32_t n, uint8_t* out, uint8_t* second, ptrdiff_t stride) {
   const sample_positions part = {p.at + j0, p.low + j0, p.step, n};
-  kScalarPasses.sample(row, part, out + j0, second != nullptr ? second + j0 : nullptr);
+  kScalarPasses.sample(rows, lines, part, out + j0, second != nullptr ? second + j0 : nullptr, stride);
 }
 
-// 32 pixels from j0 whose bytes lie within 128 of the first's. kWhole: all
-// 32 exist and the window lies inside the bytes that may be read. (The
-// positions come as values: through the record, each store could change
-// them, and the compiler would load them again.)
+// 32 pixels from j0 of every line, whose bytes lie within 128 of the
+// first's. kWhole: all 32 exist and each window lies inside the bytes that
+// may be read. (The positions come as values: through the record, each
+// store could change them, and the compiler would load them again.)
 template <int32_t kStep, bool kPairs, bool kWhole>
-ONDAVEL_INLINE void sample_pixels(const uint8_t* row, const int32_t* at, const uint8_t* low, int32_t j0, int32_t n,
-                                  int32_t end, uint8_t* out, uint8_t* second) {
+ONDAVEL_INLINE void sample_pixels(const uint8_t* const* rows, int32_t lines, const int32_t* at, const uint8_t* low,
+                                  int32_t j0, int32_t n, int32_t end, uint8_t* out, uint8_t* second, ptrdiff_t stride) {
   const int32_t base = at[j0] * kStep;
   const __mmask32 m = __mmask32(first_bytes(n));
+  const __mmask64 near_mask = first_bytes(end - base), far_mask = first_bytes(end - base - 64);
   const __m256i bytes =
       kWhole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + j0)) : _mm256_maskz_loadu_epi8(m, low + j0);
   const __m512i index = _mm512_castsi256_si512(_mm256_sub_epi8(bytes, _mm256_set1_epi8(char(low[j0]))));
-  const __m512i near = kWhole ? _mm512_loadu_si512(row + base) : _mm512_maskz_loadu_epi8(first_bytes(end - base), row + base);
-  const __m512i far =
-      kWhole ? _mm512_loadu_si512(row + base + 64) : _mm512_maskz_loadu_epi8(first_bytes(end - base - 64), row + base + 64);
-  const __m256i first = _mm512_castsi512_si256(_mm512_permutex2var_epi8(near, index, far));
-  if (kWhole) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j0), first);
-  } else {
-    _mm256_mask_storeu_epi8(out + j0, m, first);
-  }
-  if (!kPairs) return;
-  const __m256i next =
-      _mm512_castsi512_si256(_mm512_permutex2var_epi8(near, _mm512_add_epi8(index, _mm512_set1_epi8(1)), far));
-  if (kWhole) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(second + j0), next);
-  } else {
-    _mm256_mask_storeu_epi8(second + j0, m, next);
+  const __m512i index_next = _mm512_add_epi8(index, _mm512_set1_epi8(1));
+  for (int32_t l = 0; l < lines; ++l) {
+    const uint8_t* row = rows[l] + base;
+    const __m512i near = kWhole ? _mm512_loadu_si512(row) : _mm512_maskz_loadu_epi8(near_mask, row);
+    const __m512i far = kWhole ? _mm512_loadu_si512(row + 64) : _mm512_maskz_loadu_epi8(far_mask, row + 64);
+    const __m256i first = _mm512_castsi512_si256(_mm512_permutex2var_epi8(near, index, far));
+    uint8_t* to = out + l * stride + j0;
+    if (kWhole) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), first);
+    } else {
+      _mm256_mask_storeu_epi8(to, m, first);
+    }
+    if (!kPairs) continue;
+    const __m256i next = _mm512_castsi512_si256(_mm512_permutex2var_epi8(near, index_next, far));
+    to = second + l * stride + j0;
+    if (kWhole) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), next);
+    } else {
+      _mm256_mask_storeu_epi8(to, m, next);
+    }
   }
 }
 
 template <int32_t kStep, bool kPairs>
-void sample_of(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
+void sample_of(const uint8_t* const* rows, int32_t lines, const sample_positions& p, uint8_t* out, uint8_t* second,
+               ptrdiff_t stride) {
   constexpr int32_t kExtra = kPairs ? 1 : 0;
   const int32_t* const at = p.at;
   const uint8_t* const low = p.low;
   const int32_t count = p.count;
-  const int32_t end = at[count - 1] * kStep + kExtra + 1;  // the bytes of row that may be read
-  int32_t j0 = 0;
-  // Whole steps while their windows end inside: no masks.
-  for (; j0 + 32 <= count && at[j0] * kStep + 128 <= end; j0 += 32) {
-    if ((at[j0 + 31] - at[j0]) * kStep + kExtra >= 128) {
-      sample_apart(row, p, j0, 32, out, second);
-      continue;
-    }
-    sample_pixels<kStep, kPairs, true>(row, at, low, j0, 32, end, out, second);
-  }
-  for (; j0 < count; j0 += 32) {
+  const int32_t end = at[count - 1] * kStep + kExtra + 1;  // the bytes of a row that may be read
+  for (int32_t j0 = 0; j0 < count; j0 += 32) {
     const int32_t n = count - j0 < 32 ? count - j0 : 32;
     if ((at[j0 + n - 1] - at[j0]) * kStep + kExtra >= 128) {
-      sample_apart(row, p, j0, n, out, second);
-      continue;
+      sample_apart(rows, lines, p, j0, n, out, second, stride);
+    } else if (n == 32 && at[j0] * kStep + 128 <= end) {
+      sample_pixels<kStep, kPairs, true>(rows, lines, at, low, j0, n, end, out, second, stride);
+    } else {
+      sample_pixels<kStep, kPairs, false>(rows, lines, at, low, j0, n, end, out, second, stride);
     }
-    sample_pixels<kStep, kPairs, false>(row, at, low, j0, n, end, out, second);
   }
 }
 
-void sample_step(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
-  if (second != nullptr) return sample_of<2, true>(row, p, out, second);
-  if (p.step == 2) return sample_of<2, false>(row, p, out, nullptr);
-  sample_of<1, false>(row, p, out, nullptr);
+void sample_step(const uint8_t* const* rows, int32_t lines, const sample_positions& p, uint8_t* out, uint8_t* second,
+                 ptrdiff_t stride) {
+  if (second != nullptr) return sample_of<2, true>(rows, lines, p, out, second, stride);
+  if (p.step == 2) return sample_of<2, false>(rows, lines, p, out, nullptr, stride);
+  sample_of<1, false>(rows, lines, p, out, nullptr, stride);
 }
 
 // The colour step: 64 pixels a step through the row kernel's form, each

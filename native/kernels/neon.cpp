@@ -843,17 +843,18 @@ template <int32_t M>
 void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, uint8_t* r, uint8_t* g,
                uint8_t* b) {
   constexpr int32_t G = kColourGroups, kBlock = 8 * G;
-  if (count < kBlock) return kScalarPasses.colour(y, u, v, count, M, r, g, b);
-  for (int32_t i = 0;; i += kBlock) {
-    if (i + kBlock > count) i = count - kBlock;
+  int32_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
     const channel_bytes<G> p = pixel_channels<M, G>(y + i, u + i, v + i);
 #if defined(__aarch64__)
     vst1q_u8(r + i, p.red), vst1q_u8(g + i, p.green), vst1q_u8(b + i, p.blue);
 #else
     vst1_u8(r + i, p.red), vst1_u8(g + i, p.green), vst1_u8(b + i, p.blue);
 #endif
-    if (i + kBlock == count) return;
   }
+  // The rest by the scalar step: r, g and b may be y, u and v, so no pixel
+  // may be converted twice.
+  if (i < count) kScalarPasses.colour(y + i, u + i, v + i, count - i, M, r + i, g + i, b + i);
 }
 
 typedef void (*matrix_colour)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*);

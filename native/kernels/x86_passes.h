@@ -239,89 +239,116 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
 
 // ---- sample
 
-// 16 pixels a lane whose bytes lie within kPieces 16-byte pieces from
-// their lane's first (lane L's pieces from pieces[L]): each piece's pshufb
-// takes the bytes its part of the index names, the index less 16 w lifted
-// past 127 by a saturating add where it falls outside piece w.
-template <int32_t kPieces>
-ONDAVEL_INLINE vec picked(const uint8_t* const pieces[kLanes], vec index) {
-  vec got = splat8(0);
-  for (int32_t w = 0; w < kPieces; ++w) {
-    const vec piece = lanes_from(pieces[0] + 16 * w, pieces[kLanes - 1] + 16 * w);
-    got = or_(got, shuffle8(piece, adds8u(sub8(index, splat8(int8_t(16 * w))), splat8(0x70))));
-  }
-  return got;
-}
-
-// kVecBytes pixels from j0 of a row whose readable bytes start at row and
-// end at end; from a copy where the pieces would pass the end.
+// Where a block's kVecBytes pixels lie: 16 a lane within kPieces 16-byte
+// pieces from their lane's first, and each piece's pshufb index (the
+// pixel's byte less 16 w, lifted past 127 by a saturating add where it
+// falls outside piece w), worked out once for every line.
 template <int32_t kPieces, bool kPairs>
-ONDAVEL_INLINE void sample_pixels(const uint8_t* row, const sample_positions& p, int32_t j0, int32_t end, uint8_t* out,
-                                  uint8_t* second) {
+struct sample_block {
+  int32_t bases[kLanes];
+  vec index[kPieces], next[kPieces];  // next: the second bytes' (pairs)
+};
+
+template <int32_t kPieces, bool kPairs>
+ONDAVEL_INLINE sample_block<kPieces, kPairs> sample_block_at(const sample_positions& p, int32_t j0) {
+  sample_block<kPieces, kPairs> s;
   const vec low = loadv(p.low + j0);
   const vec index = sub8(low, shuffle8(low, splat8(0)));  // each lane's bytes less its first
-  int32_t bases[kLanes];
-  for (int32_t L = 0; L < kLanes; ++L) bases[L] = p.at[j0 + 16 * L] * p.step;
+  for (int32_t L = 0; L < kLanes; ++L) s.bases[L] = p.at[j0 + 16 * L] * p.step;
+  for (int32_t w = 0; w < kPieces; ++w) {
+    s.index[w] = adds8u(sub8(index, splat8(int8_t(16 * w))), splat8(0x70));
+    if (kPairs) s.next[w] = adds8u(sub8(index, splat8(int8_t(16 * w - 1))), splat8(0x70));
+  }
+  return s;
+}
+
+// Pieces from each lane's base of row, or from a copy where they would
+// pass the end of the bytes that may be read.
+template <int32_t kPieces, bool kPairs>
+ONDAVEL_INLINE void sample_row(const uint8_t* row, const sample_block<kPieces, kPairs>& s, int32_t end, uint8_t* out,
+                               uint8_t* second) {
   const uint8_t* pieces[kLanes];
   uint8_t staged[kLanes][16 * kPieces];
   for (int32_t L = 0; L < kLanes; ++L) {
-    pieces[L] = row + bases[L];
-    if (bases[L] + 16 * kPieces <= end) continue;
+    pieces[L] = row + s.bases[L];
+    if (s.bases[L] + 16 * kPieces <= end) continue;
     fill_values(staged[L], uint8_t(0), 16 * kPieces);
-    copy_values(staged[L], row + bases[L], end - bases[L]);
+    copy_values(staged[L], row + s.bases[L], end - s.bases[L]);
     pieces[L] = staged[L];
   }
-  storev(out + j0, picked<kPieces>(pieces, index));
-  if (kPairs) storev(second + j0, picked<kPieces>(pieces, add8(index, splat8(1))));
+  vec got = splat8(0), got_next = splat8(0);
+  for (int32_t w = 0; w < kPieces; ++w) {
+    const vec piece = lanes_from(pieces[0] + 16 * w, pieces[kLanes - 1] + 16 * w);
+    got = or_(got, shuffle8(piece, s.index[w]));
+    if (kPairs) got_next = or_(got_next, shuffle8(piece, s.next[w]));
+  }
+  storev(out, got);
+  if (kPairs) storev(second, got_next);
 }
 
-// Pieces 1 to 4 by the lanes' widest span; more, the scalar step.
+// kVecBytes pixels from j0 of every line: out and second point at line
+// 0's pixel j0.
+template <int32_t kPieces, bool kPairs>
+ONDAVEL_INLINE void sample_lines(const uint8_t* const* rows, int32_t lines, const sample_positions& p, int32_t j0,
+                                 uint8_t* out, uint8_t* second, ptrdiff_t stride) {
+  const sample_block<kPieces, kPairs> s = sample_block_at<kPieces, kPairs>(p, j0);
+  const int32_t end = p.at[p.count - 1] * p.step + (kPairs ? 2 : 1);  // the bytes of a row that may be read
+  for (int32_t l = 0; l < lines; ++l)
+    sample_row<kPieces, kPairs>(rows[l], s, end, out + l * stride, kPairs ? second + l * stride : nullptr);
+}
+
+// Pieces 1 to 4 by the lanes' widest span; false past that.
 template <bool kPairs>
-ONDAVEL_INLINE bool sample_block(const uint8_t* row, const sample_positions& p, int32_t j0, int32_t end, uint8_t* out,
-                                 uint8_t* second) {
+ONDAVEL_INLINE bool sampled_block(const uint8_t* const* rows, int32_t lines, const sample_positions& p, int32_t j0,
+                                  uint8_t* out, uint8_t* second, ptrdiff_t stride) {
   int32_t span = 0;
   for (int32_t L = 0; L < kLanes; ++L) {
     const int32_t s = (p.at[j0 + 16 * L + 15] - p.at[j0 + 16 * L]) * p.step + (kPairs ? 1 : 0);
     span = s > span ? s : span;
   }
   switch (span >> 4) {
-    case 0: return sample_pixels<1, kPairs>(row, p, j0, end, out, second), true;
-    case 1: return sample_pixels<2, kPairs>(row, p, j0, end, out, second), true;
-    case 2: return sample_pixels<3, kPairs>(row, p, j0, end, out, second), true;
-    case 3: return sample_pixels<4, kPairs>(row, p, j0, end, out, second), true;
+    case 0: return sample_lines<1, kPairs>(rows, lines, p, j0, out, second, stride), true;
+    case 1: return sample_lines<2, kPairs>(rows, lines, p, j0, out, second, stride), true;
+    case 2: return sample_lines<3, kPairs>(rows, lines, p, j0, out, second, stride), true;
+    case 3: return sample_lines<4, kPairs>(rows, lines, p, j0, out, second, stride), true;
     default: return false;
   }
 }
 
 template <bool kPairs>
-void sample_rows(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
-  const int32_t end = p.at[p.count - 1] * p.step + (kPairs ? 2 : 1);  // the bytes of row that may be read
+void sample_rows(const uint8_t* const* rows, int32_t lines, const sample_positions& p, uint8_t* out, uint8_t* second,
+                 ptrdiff_t stride) {
   int32_t j = 0;
   for (; j + kVecBytes <= p.count; j += kVecBytes) {
-    if (sample_block<kPairs>(row, p, j, end, out, second)) continue;
+    if (sampled_block<kPairs>(rows, lines, p, j, out + j, kPairs ? second + j : nullptr, stride)) continue;
     const sample_positions part = {p.at + j, p.low + j, p.step, kVecBytes};
-    kScalarPasses.sample(row, part, out + j, kPairs ? second + j : nullptr);
+    kScalarPasses.sample(rows, lines, part, out + j, kPairs ? second + j : nullptr, stride);
   }
   if (j == p.count) return;
-  // The rest through a block of the last pixel repeated.
+  // The rest, one line at a time through a block of the last pixel
+  // repeated (which reads no further than the last pixel's byte).
   const int32_t n = p.count - j;
   int32_t at[kVecBytes];
   uint8_t low[kVecBytes], first[kVecBytes], next[kVecBytes];
   for (int32_t i = 0; i < kVecBytes; ++i) at[i] = p.at[j + (i < n ? i : n - 1)], low[i] = p.low[j + (i < n ? i : n - 1)];
   const sample_positions rest = {at, low, p.step, kVecBytes};
-  if (!sample_block<kPairs>(row, rest, 0, end, first, next)) {
-    const sample_positions part = {p.at + j, p.low + j, p.step, n};
-    return kScalarPasses.sample(row, part, out + j, kPairs ? second + j : nullptr);
+  for (int32_t l = 0; l < lines; ++l) {
+    if (!sampled_block<kPairs>(rows + l, 1, rest, 0, first, next, 0)) {
+      const sample_positions part = {p.at + j, p.low + j, p.step, n};
+      kScalarPasses.sample(rows + l, 1, part, out + l * stride + j, kPairs ? second + l * stride + j : nullptr, 0);
+      continue;
+    }
+    copy_values(out + l * stride + j, first, n);
+    if (kPairs) copy_values(second + l * stride + j, next, n);
   }
-  copy_values(out + j, first, n);
-  if (kPairs) copy_values(second + j, next, n);
 }
 
-void sample(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
+void sample(const uint8_t* const* rows, int32_t lines, const sample_positions& p, uint8_t* out, uint8_t* second,
+            ptrdiff_t stride) {
   if (second != nullptr)
-    sample_rows<true>(row, p, out, second);
+    sample_rows<true>(rows, lines, p, out, second, stride);
   else
-    sample_rows<false>(row, p, out, nullptr);
+    sample_rows<false>(rows, lines, p, out, nullptr, stride);
 }
 
 // ---- colour
@@ -344,18 +371,17 @@ ONDAVEL_INLINE void colour_block(const uint8_t* y, const uint8_t* u, const uint8
 template <int32_t Matrix>
 void colour_rows(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t, uint8_t* r,
                  uint8_t* g, uint8_t* b) {
-  if (count < kVecBytes) {
-    uint8_t in[3][kVecBytes], out[3][kVecBytes];
-    fill_values(in[0], uint8_t(0), 3 * kVecBytes);
-    copy_values(in[0], y, count), copy_values(in[1], u, count), copy_values(in[2], v, count);
-    colour_block<Matrix>(in[0], in[1], in[2], out[0], out[1], out[2]);
-    copy_values(r, out[0], count), copy_values(g, out[1], count), copy_values(b, out[2], count);
-    return;
-  }
-  for (int32_t i = 0; i < count; i += kVecBytes) {
-    if (i + kVecBytes > count) i = count - kVecBytes;
-    colour_block<Matrix>(y + i, u + i, v + i, r + i, g + i, b + i);
-  }
+  int32_t i = 0;
+  for (; i + kVecBytes <= count; i += kVecBytes) colour_block<Matrix>(y + i, u + i, v + i, r + i, g + i, b + i);
+  if (i == count) return;
+  // The rest through a copy: r, g and b may be y, u and v, so no pixel may
+  // be converted twice.
+  uint8_t in[3][kVecBytes], out[3][kVecBytes];
+  const int32_t n = count - i;
+  fill_values(in[0], uint8_t(0), 3 * kVecBytes);
+  copy_values(in[0], y + i, n), copy_values(in[1], u + i, n), copy_values(in[2], v + i, n);
+  colour_block<Matrix>(in[0], in[1], in[2], out[0], out[1], out[2]);
+  copy_values(r + i, out[0], n), copy_values(g + i, out[1], n), copy_values(b + i, out[2], n);
 }
 
 template <typename Matrices>

@@ -55,13 +55,18 @@ struct sample_positions {
   int32_t count;
 };
 
-// out[j] = row[at[j] * step] for j < count, and where second is not null
-// (interleaved chroma, step 2) also second[j] = row[at[j] * 2 + 1]. No
-// byte before row[0] or past the last one named may be read: either can be
-// a plane's end.
-typedef void (*sample_pass)(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second);
+// For each of lines rows: out[l * stride + j] = rows[l][at[j] * step] for
+// j < count, and where second is not null (interleaved chroma, step 2)
+// also second[l * stride + j] = rows[l][at[j] * 2 + 1]: every line of a
+// group at the same positions, so a vector step works out its indices
+// once. No byte before rows[l][0] or past the last one named may be read:
+// either can be a plane's end.
+typedef void (*sample_pass)(const uint8_t* const* rows, int32_t lines, const sample_positions& p, uint8_t* out,
+                            uint8_t* second, ptrdiff_t stride);
 
 // r[i], g[i], b[i] = yuv_to_rgb(matrix, y[i], u[i], v[i]) for i < count.
+// r, g and b may be y, u and v themselves: a pixel's inputs are read
+// before its outputs are written, and no output is written twice.
 typedef void (*colour_pass)(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix,
                             uint8_t* r, uint8_t* g, uint8_t* b);
 

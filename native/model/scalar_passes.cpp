@@ -49,10 +49,16 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
   }
 }
 
-void sample(const uint8_t* row, const sample_positions& p, uint8_t* out, uint8_t* second) {
-  for (int32_t j = 0; j < p.count; ++j) out[j] = row[p.at[j] * p.step];
-  if (second != nullptr)
-    for (int32_t j = 0; j < p.count; ++j) second[j] = row[p.at[j] * 2 + 1];
+void sample(const uint8_t* const* rows, int32_t lines, const sample_positions& p, uint8_t* out, uint8_t* second,
+            ptrdiff_t stride) {
+  for (int32_t l = 0; l < lines; ++l) {
+    const uint8_t* row = rows[l];
+    uint8_t* first = out + l * stride;
+    for (int32_t j = 0; j < p.count; ++j) first[j] = row[p.at[j] * p.step];
+    if (second == nullptr) continue;
+    uint8_t* next = second + l * stride;
+    for (int32_t j = 0; j < p.count; ++j) next[j] = row[p.at[j] * 2 + 1];
+  }
 }
 
 void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,

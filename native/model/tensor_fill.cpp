@@ -370,41 +370,68 @@ class line_taps {
 };
 
 // The lines of one block of inner pixels (first .. first + count - 1 in
-// the tensor's order), a group at a time: line(y, u, v) makes the next
-// line's Y, U and V bytes, which go through the colour step into the stage
-// and out by the emit. (Each of the pass's frames stays within 16 KB: the
-// block's layout in the caller's, the stage in this one's, a filtered
-// line's sums in filtered_line's.)
-template <typename Line>
-__attribute__((noinline)) void block_groups(const pass_setup& p, const line_passes& passes, int32_t first, int32_t count, Line line) {
+// the tensor's order), a group at a time, into the stage and out by the
+// emit: group(lines, stage) fills a whole group's stage where it can, else
+// line(l, y, u, v) makes each line's Y, U and V bytes for the colour step.
+// (Each of the pass's frames stays within 16 KB: the block's layout in the
+// caller's, the stage in this one's, a filtered line's sums in
+// filtered_line's.)
+template <typename Group, typename Line>
+__attribute__((noinline)) void block_groups(const pass_setup& p, const line_passes& passes, int32_t first, int32_t count,
+                                            Group group, Line line) {
   group_stage stage;
   uint8_t y[kBlockPixels], u[kBlockPixels], v[kBlockPixels];
   for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
     const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
-    for (int32_t l = 0; l < lines; ++l) {
-      uint8_t* luma = p.gray_is_luma ? stage.planes[0] + l * kBlockPixels : y;
-      line(luma, u, v);
-      colour_line(p, passes, luma, u, v, count, &stage, l);
+    if (!group(lines, &stage)) {
+      for (int32_t l = 0; l < lines; ++l) {
+        uint8_t* luma = p.gray_is_luma ? stage.planes[0] + l * kBlockPixels : y;
+        line(l, luma, u, v);
+        colour_line(p, passes, luma, u, v, count, &stage, l);
+      }
     }
     emit_group(p, passes, stage, a0, lines, first, count);
   }
 }
 
-// One line's Y, U and V bytes where its pixels take whole source pixels:
-// the bytes themselves, U and V of an interleaved row in one step.
-void sampled_line(const pass_setup& p, const line_passes& passes, const separable_block& b, int32_t row,
-                  uint8_t* y, uint8_t* u, uint8_t* v) {
+// A group whose lines are each one source row and whose pixels are each
+// one source pixel (a weight of kWeightOne alone gives the byte itself):
+// every line's Y, U and V bytes sampled into the stage's planes at once,
+// U and V of an interleaved row in one step, then the colour in place.
+void sampled_group(const pass_setup& p, const line_passes& passes, const separable_block& b,
+                   const source_taps* rows, int32_t lines, group_stage* stage) {
   const yuv_planes& s = *p.s;
-  passes.sample(s.y + ptrdiff_t(row) * s.y_row_stride + b.low, b.luma_samples, y, nullptr);
-  if (p.gray) return;
-  const ptrdiff_t at = ptrdiff_t(row >> 1) * s.uv_row_stride + ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
-  if (s.u == s.v + 1) {
-    passes.sample(s.v + at, b.chroma_samples, v, u);
-  } else if (s.v == s.u + 1) {
-    passes.sample(s.u + at, b.chroma_samples, u, v);
-  } else {
-    passes.sample(s.u + at, b.chroma_samples, u, nullptr);
-    passes.sample(s.v + at, b.chroma_samples, v, nullptr);
+  uint8_t* const y = stage->planes[0];
+  uint8_t* const u = stage->planes[1];
+  uint8_t* const v = stage->planes[2];
+  const uint8_t* from[kGroupLines];
+  for (int32_t l = 0; l < lines; ++l) from[l] = s.y + ptrdiff_t(rows[l].low) * s.y_row_stride + b.low;
+  passes.sample(from, lines, b.luma_samples, y, nullptr, kBlockPixels);
+  if (!p.gray) {
+    const ptrdiff_t column = ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
+    auto chroma_rows = [&](const uint8_t* plane) {
+      for (int32_t l = 0; l < lines; ++l) from[l] = plane + ptrdiff_t(rows[l].low >> 1) * s.uv_row_stride + column;
+    };
+    if (s.u == s.v + 1) {
+      chroma_rows(s.v);
+      passes.sample(from, lines, b.chroma_samples, v, u, kBlockPixels);
+    } else if (s.v == s.u + 1) {
+      chroma_rows(s.u);
+      passes.sample(from, lines, b.chroma_samples, u, v, kBlockPixels);
+    } else {
+      chroma_rows(s.u);
+      passes.sample(from, lines, b.chroma_samples, u, nullptr, kBlockPixels);
+      chroma_rows(s.v);
+      passes.sample(from, lines, b.chroma_samples, v, nullptr, kBlockPixels);
+    }
+  }
+  if (p.gray_is_luma) return;
+  for (int32_t l = 0; l < lines; ++l) {
+    const ptrdiff_t at = ptrdiff_t(l) * kBlockPixels;
+    if (p.gray)  // the grey in place of Y; G and B go where U and V would
+      passes.colour(y + at, kNeutral.bytes, kNeutral.bytes, b.count, p.matrix, y + at, u + at, v + at);
+    else
+      passes.colour(y + at, u + at, v + at, b.count, p.matrix, y + at, u + at, v + at);
   }
 }
 
@@ -437,18 +464,22 @@ __attribute__((noinline)) void filtered_line(const pass_setup& p, const line_pas
 void separable_lines(pass_setup& p, const line_passes& passes) {
   separable_block b;
   line_taps outer(p);
+  source_taps group_rows[kGroupLines];
   for (int32_t first = 0; first < p.inner; first += b.count) {
     build_block(p, first, &b);
     outer.restart();
-    block_groups(p, passes, first, b.count, [&](uint8_t* y, uint8_t* u, uint8_t* v) {
-      const source_taps r = outer.next();
-      // One source row and one source pixel each: a weight of kWeightOne
-      // alone gives the byte itself.
-      if (r.count == 1 && b.taps == 1)
-        sampled_line(p, passes, b, r.low, y, u, v);
-      else
-        filtered_line(p, passes, b, r, y, u, v);
-    });
+    block_groups(
+        p, passes, first, b.count,
+        [&](int32_t lines, group_stage* stage) {
+          bool sampled = b.taps == 1;
+          for (int32_t l = 0; l < lines; ++l) {
+            group_rows[l] = outer.next();
+            sampled = sampled && group_rows[l].count == 1;
+          }
+          if (sampled) sampled_group(p, passes, b, group_rows, lines, stage);
+          return sampled;
+        },
+        [&](int32_t l, uint8_t* y, uint8_t* u, uint8_t* v) { filtered_line(p, passes, b, group_rows[l], y, u, v); });
   }
 }
 
@@ -466,7 +497,8 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
     for (int32_t n = 0; n < count; ++n, p.cols.advance())
       inner_taps[p.col_map.direction > 0 ? n : count - 1 - n] = p.cols.current();
     axis_resize rows = p.rows;
-    block_groups(p, passes, first, count, [&](uint8_t* y, uint8_t* u, uint8_t* v) {
+    block_groups(p, passes, first, count, [](int32_t, group_stage*) { return false; },
+                 [&](int32_t, uint8_t* y, uint8_t* u, uint8_t* v) {
       uint8_t* const out[3] = {y, u, v};
       const taps rt = rows.current();
       rows.advance();

@@ -116,8 +116,9 @@ TEST(Kernels, HorizontalStepIsTheScalarOne) {
 }
 
 // Positions at every spacing the fits give (repeats, growing, whole-pixel
-// shrinks, uneven ones, shrinks past a vector's window), each row flush
-// against a fault after its last byte, alone or with interleaved chroma.
+// shrinks, uneven ones, shrinks past a vector's window), for one line and
+// for a group, each row flush against a fault after its last byte, alone
+// or with interleaved chroma.
 TEST(Kernels, SampleStepIsTheScalarOne) {
   frames::byte_source next{13};
   for (const kernel* k : vector_kernels()) {
@@ -136,16 +137,22 @@ TEST(Kernels, SampleStepIsTheScalarOne) {
             at[size_t(j)] = j > 0 && next() % 7 == 0 ? std::max(at[size_t(j) - 1], even - 1) : even;
             low[size_t(j)] = uint8_t(at[size_t(j)] * step);
           }
-          frames::guarded_buffer row(size_t(at.back() * step + (pairs ? 2 : 1)));
-          for (size_t i = 0; i < row.size(); ++i) row.data()[i] = next();
           const ondavel::sample_positions positions = {at.data(), low.data(), step, count};
-          std::vector<uint8_t> want(at.size()), want_second(at.size());
-          std::vector<uint8_t> got(at.size() + 1, 0xA5), got_second(at.size() + 1, 0xA5);
-          ondavel::kScalarPasses.sample(row.data(), positions, want.data(), pairs ? want_second.data() : nullptr);
-          k->passes.sample(row.data(), positions, got.data(), pairs ? got_second.data() : nullptr);
-          ASSERT_EQ(got.back(), 0xA5) << "wrote past its count " << count;
-          got.pop_back(), got_second.pop_back();
-          ASSERT_EQ(got, want) << "spacing " << spacing << " step " << step << " count " << count;
+          const int lines = count % 3 == 0 ? 16 : count % 3 == 1 ? 1 : 3;
+          std::vector<std::unique_ptr<frames::guarded_buffer>> rows;
+          std::vector<const uint8_t*> from;
+          for (int l = 0; l < lines; ++l) {
+            rows.emplace_back(new frames::guarded_buffer(size_t(at.back() * step + (pairs ? 2 : 1))));
+            for (size_t i = 0; i < rows.back()->size(); ++i) rows.back()->data()[i] = next();
+            from.push_back(rows.back()->data());
+          }
+          const ptrdiff_t stride = count + 3;
+          const size_t bytes = size_t(stride) * size_t(lines);
+          std::vector<uint8_t> want(bytes, 0xA5), want_second(bytes, 0xA5), got(bytes, 0xA5), got_second(bytes, 0xA5);
+          ondavel::kScalarPasses.sample(from.data(), lines, positions, want.data(), pairs ? want_second.data() : nullptr,
+                                        stride);
+          k->passes.sample(from.data(), lines, positions, got.data(), pairs ? got_second.data() : nullptr, stride);
+          ASSERT_EQ(got, want) << "spacing " << spacing << " step " << step << " count " << count << " lines " << lines;
           if (pairs) ASSERT_EQ(got_second, want_second) << "spacing " << spacing << " count " << count;
         }
       }
@@ -181,6 +188,12 @@ TEST(Kernels, ColourStepIsTheScalarOneForEverySample) {
                     std::memcmp(g.data(), wg.data(), size_t(count)) == 0 &&
                     std::memcmp(b.data(), wb.data(), size_t(count)) == 0)
             << "count " << count;
+        // In place, R, G and B over Y, U and V.
+        k->passes.colour(gy.data(), gu.data(), gv.data(), count, m, gy.data(), gu.data(), gv.data());
+        ASSERT_TRUE(std::memcmp(gy.data(), wr.data(), size_t(count)) == 0 &&
+                    std::memcmp(gu.data(), wg.data(), size_t(count)) == 0 &&
+                    std::memcmp(gv.data(), wb.data(), size_t(count)) == 0)
+            << "in place, count " << count;
       }
     }
   }
