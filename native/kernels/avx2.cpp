@@ -186,7 +186,6 @@ ONDAVEL_INLINE vec lanes_from(const void* lane0, const void* lane1) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lane0))),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane1)), 1);
 }
-ONDAVEL_INLINE vec add8(vec a, vec b) { return _mm256_add_epi8(a, b); }
 ONDAVEL_INLINE vec sub8(vec a, vec b) { return _mm256_sub_epi8(a, b); }
 ONDAVEL_INLINE vec adds8u(vec a, vec b) { return _mm256_adds_epu8(a, b); }
 ONDAVEL_INLINE vec cmpgt16(vec a, vec b) { return _mm256_cmpgt_epi16(a, b); }

@@ -457,10 +457,10 @@ struct masked_blocks {
 
 #if defined(__x86_64__)  // 32-bit x86 CPUs with AVX-512 run AVX2's steps: the app is smaller
 
-// ModelInput's resample steps (model/line_passes.h): the scalar steps'
-// integers exactly, 32 sums, 16 pixels or 64 samples a step. Loads and
-// stores are masked to the samples a step's definition names, so nothing
-// past them is read or written.
+// ModelInput's resample steps (model/line_passes.h) but the vertical one:
+// the scalar steps' integers exactly, 16 pixels, 32 or 64 samples a step.
+// Loads and stores are masked to the samples a step's definition names, so
+// nothing past them is read or written.
 
 // The first n of 64 bytes, 32 words or 16 dwords; none for n <= 0. The
 // clamps are conditional moves, not branches.
@@ -471,101 +471,6 @@ ONDAVEL_INLINE __mmask64 first_bytes(int32_t n) {
 }
 ONDAVEL_INLINE __mmask32 first_words(int32_t n) { return __mmask32((uint64_t{1} << clamped(n, 32)) - 1); }
 ONDAVEL_INLINE __mmask16 first_dwords(int32_t n) { return __mmask16((uint32_t{1} << clamped(n, 16)) - 1); }
-
-// The vertical step. Samples c .. c + 31 of a row as 16-bit lanes: every
-// kStep-th byte, the last one read being the count's last sample.
-template <int32_t kStep>
-ONDAVEL_INLINE __m512i samples16(const uint8_t* row, int32_t c, int32_t count) {
-  if (kStep == 1) return _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(__mmask32(first_bytes(count - c)), row + c));
-  const __m512i pairs = _mm512_maskz_loadu_epi8(first_bytes(2 * (count - c) - 1), row + 2 * c);
-  return _mm512_and_si512(pairs, _mm512_set1_epi16(0xFF));
-}
-
-// The taps with weight, rows of equal weight summed first: the products
-// are distributive and 16 rows of bytes fit 16 bits.
-struct row_groups {
-  int32_t count;
-  int32_t weight[kMaxTaps];
-  int32_t first[kMaxTaps + 1];  // group g is rows[first[g]] .. rows[first[g + 1] - 1]
-  const uint8_t* rows[kMaxTaps];
-};
-
-ONDAVEL_INLINE row_groups groups_of(const uint8_t* const* rows, const int16_t* weights, int32_t taps) {
-  row_groups g;
-  g.count = 0;
-  int32_t n = 0;
-  for (int32_t k = 0; k < taps; ++k) {
-    bool seen = weights[k] == 0;
-    for (int32_t j = 0; j < k && !seen; ++j) seen = weights[j] == weights[k];
-    if (seen) continue;
-    g.weight[g.count] = weights[k];
-    g.first[g.count++] = n;
-    for (int32_t j = k; j < taps; ++j)
-      if (weights[j] == weights[k]) g.rows[n++] = rows[j];
-  }
-  g.first[g.count] = n;
-  return g;
-}
-
-template <int32_t kStep>
-void vertical_of(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out) {
-  const row_groups g = groups_of(rows, weights, taps);
-  const int32_t used = g.first[g.count];
-  if (used == 1) {  // weight 2^14 alone: the byte itself
-    for (int32_t c = 0; c < count; c += 32)
-      _mm512_mask_storeu_epi16(out + c, first_words(count - c), _mm512_slli_epi16(samples16<kStep>(g.rows[0], c, count), 7));
-    return;
-  }
-  if (used == 2) {
-    // (w0 a + w1 b + 64) >> 7 = 128 a + ((w1 (b - a) + 64) >> 7) as the
-    // weights sum to 2^14; with w1 the smaller weight (at most 2^13) that
-    // is vpmulhrsw((b - a) << 7, 2 w1) exactly.
-    const bool one = g.count == 1;
-    const uint8_t* a = g.rows[0];
-    const uint8_t* b = g.rows[1];
-    int32_t w1 = one ? g.weight[0] : g.weight[1];
-    if (!one && g.weight[0] < w1) {
-      a = g.rows[1], b = g.rows[0], w1 = g.weight[0];
-    }
-    const __m512i twice = set16(2 * w1);
-    for (int32_t c = 0; c < count; c += 32) {
-      const __m512i x = samples16<kStep>(a, c, count), y = samples16<kStep>(b, c, count);
-      const __m512i d = _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(y, x), 7), twice);
-      _mm512_mask_storeu_epi16(out + c, first_words(count - c), _mm512_add_epi16(_mm512_slli_epi16(x, 7), d));
-    }
-    return;
-  }
-  // Groups in pairs through vpmaddwd, 32-bit sums.
-  __m512i pair_weights[kMaxTaps / 2];
-  const int32_t pairs = (g.count + 1) / 2;
-  for (int32_t p = 0; p < pairs; ++p) {
-    const int32_t high = 2 * p + 1 < g.count ? g.weight[2 * p + 1] : 0;
-    pair_weights[p] = _mm512_set1_epi32(int32_t(uint32_t(g.weight[2 * p]) | uint32_t(high) << 16));
-  }
-  for (int32_t c = 0; c < count; c += 32) {
-    __m512i low = _mm512_set1_epi32(1 << (kWeightBits - kLineBits - 1)), high = low;
-    for (int32_t p = 0; p < pairs; ++p) {
-      __m512i sums[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
-      for (int32_t h = 0; h < 2 && 2 * p + h < g.count; ++h)
-        for (int32_t r = g.first[2 * p + h]; r < g.first[2 * p + h + 1]; ++r)
-          sums[h] = _mm512_add_epi16(sums[h], samples16<kStep>(g.rows[r], c, count));
-      low = _mm512_add_epi32(low, _mm512_madd_epi16(_mm512_unpacklo_epi16(sums[0], sums[1]), pair_weights[p]));
-      high = _mm512_add_epi32(high, _mm512_madd_epi16(_mm512_unpackhi_epi16(sums[0], sums[1]), pair_weights[p]));
-    }
-    const int32_t shift = kWeightBits - kLineBits;
-    _mm512_mask_storeu_epi16(out + c, first_words(count - c),
-                             _mm512_packs_epi32(_mm512_srai_epi32(low, shift), _mm512_srai_epi32(high, shift)));
-  }
-}
-
-void vertical_step(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t step, int32_t count,
-                   int16_t* out) {
-  if (step == 1) {
-    vertical_of<1>(rows, weights, taps, count, out);
-  } else {
-    vertical_of<2>(rows, weights, taps, count, out);
-  }
-}
 
 // The horizontal step, 16 pixels a step: each pair of taps is one
 // vpmaddwd of the pixels' line values, picked by vpermt2w from a window of
@@ -719,12 +624,15 @@ void horizontal_of(const int16_t* line, const int32_t* starts, const int16_t* we
   }
 }
 
-// Bilinear's 2 taps and AREA's usual ones with their loops unrolled.
+// AREA's usual taps with their loops unrolled. Bilinear's 2 go to AVX2's
+// step, whose loads of each pixel's pair measured about 9 % faster on
+// Zen 5 than these permutes (bench/model_rates' per-kernel table shows the
+// jobs); from 3 taps on these are the faster.
 void horizontal_step(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
                      uint8_t* out) {
   switch (taps) {
     case 2:
-      return horizontal_of<2>(line, starts, weights, taps, count, out);
+      return kAvx2Kernel.passes.horizontal(line, starts, weights, taps, count, out);
     case 4:
       return horizontal_of<4>(line, starts, weights, taps, count, out);
     case 6:
@@ -1166,7 +1074,9 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(3)] = &place_tile<masked_blocks, 3>;
   k.placers[placer_slot(4)] = &place_tile<masked_blocks, 4>;
 #if defined(__x86_64__)
-  k.passes = {vertical_step, horizontal_step, sample_step, colour_step, emit_step};
+  // No vertical step: AVX2's, whose plain loads measured faster on Zen 5
+  // than masked 512-bit ones (cls-area 0.14 against 0.24 ms).
+  k.passes = {nullptr, horizontal_step, sample_step, colour_step, emit_step};
 #endif
   return k;
 }

@@ -145,7 +145,6 @@ ONDAVEL_INLINE __m128i eight_words(const int16_t* base, const int32_t* at) {
 ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) { return eight_words(base, at); }
 ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm_packus_epi16(a, b); }
 ONDAVEL_INLINE vec lanes_from(const void* lane0, const void*) { return loadv(lane0); }
-ONDAVEL_INLINE vec add8(vec a, vec b) { return _mm_add_epi8(a, b); }
 ONDAVEL_INLINE vec sub8(vec a, vec b) { return _mm_sub_epi8(a, b); }
 ONDAVEL_INLINE vec adds8u(vec a, vec b) { return _mm_adds_epu8(a, b); }
 ONDAVEL_INLINE vec cmpgt16(vec a, vec b) { return _mm_cmpgt_epi16(a, b); }

@@ -412,10 +412,12 @@ void sampled_group(const pass_setup& p, const line_passes& passes, const separab
     auto chroma_rows = [&](const uint8_t* plane) {
       for (int32_t l = 0; l < lines; ++l) from[l] = plane + ptrdiff_t(rows[l].low >> 1) * s.uv_row_stride + column;
     };
-    if (s.u == s.v + 1) {
+    // Interleaved pairs as frame_walk.h's chroma_mode_of reads them.
+    const bool pairs = s.uv_pixel_stride == 2;
+    if (pairs && s.u == s.v + 1) {
       chroma_rows(s.v);
       passes.sample(from, lines, b.chroma_samples, v, u, kBlockPixels);
-    } else if (s.v == s.u + 1) {
+    } else if (pairs && s.v == s.u + 1) {
       chroma_rows(s.u);
       passes.sample(from, lines, b.chroma_samples, u, v, kBlockPixels);
     } else {

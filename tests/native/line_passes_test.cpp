@@ -38,9 +38,10 @@ std::vector<int16_t> random_weights(frames::byte_source& next, int taps, int pad
   return w;
 }
 
-// The AVX-512 kernel brings its steps on x86_64; 32-bit x86 runs AVX2's.
+// The AVX-512 kernel brings its steps on x86_64 but the vertical one (and
+// hands 2-tap horizontal steps on to AVX2's); 32-bit x86 runs AVX2's.
 #if defined(__x86_64__)
-constexpr const char* kAvx512Steps = "vhsce";
+constexpr const char* kAvx512Steps = "hsce";
 #else
 constexpr const char* kAvx512Steps = "";
 #endif
@@ -361,14 +362,14 @@ TEST(Kernels, EachKernelBringsItsResampleSteps) {
 TEST(Kernels, CpuRunsTheExpectedSteps) {
   const char* expected = std::getenv("ONDAVEL_EXPECT_KERNEL");
   if (expected == nullptr || std::string(expected) == "cpuinfo") GTEST_SKIP() << "no kernel named for this CPU";
-  // Where each kernel's steps come from, step by step (v, h, c, e).
+  // Where each kernel's steps come from, step by step (v, h, s, c, e).
+  const std::string avx512 = kAvx512Steps[0] ? "avx512" : "avx2";
   const std::map<std::string, std::vector<std::string>> from = {
-      {"scalar", {"scalar", "scalar", "scalar", "scalar"}},
-      {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3"}},
-      {"avx2", {"avx2", "avx2", "avx2", "avx2"}},
-      {"avx512", {kAvx512Steps[0] ? "avx512" : "avx2", kAvx512Steps[0] ? "avx512" : "avx2",
-                  kAvx512Steps[0] ? "avx512" : "avx2", kAvx512Steps[0] ? "avx512" : "avx2"}},
-      {"neon", {"neon", "neon", "neon", "neon"}},
+      {"scalar", {"scalar", "scalar", "scalar", "scalar", "scalar"}},
+      {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3", "ssse3"}},
+      {"avx2", {"avx2", "avx2", "avx2", "avx2", "avx2"}},
+      {"avx512", {"avx2", avx512, avx512, avx512, avx512}},
+      {"neon", {"neon", "neon", "scalar", "neon", "neon"}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
   const std::vector<std::string>& want = from.at(expected);
@@ -381,8 +382,9 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
   };
   EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.vertical; })), want[0]);
   EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.horizontal; })), want[1]);
-  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.colour; })), want[2]);
-  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.emit; })), want[3]);
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.sample; })), want[2]);
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.colour; })), want[3]);
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.emit; })), want[4]);
 }
 
 }  // namespace
