@@ -66,7 +66,7 @@ const char* ondavel_version(void);
 /*
  * LumivexDrawer.decodeYUV420SP: a width x height NV21 frame (yuv420sp_size
  * bytes) into rgb (rgb_length ints), BT.601 video range. Non-positive sizes
- * convert nothing.
+ * convert nothing. rgb may share no byte it is written with the frame's.
  */
 int ondavel_decode_yuv420sp(int32_t* rgb, size_t rgb_length, const uint8_t* yuv420sp, size_t yuv420sp_size,
                             int32_t width, int32_t height, int32_t type, char* message, size_t message_size);

@@ -63,6 +63,28 @@ else
   pass "non-executable stack"
 fi
 
+# No relocated pointer in memory that stays writable after load: every
+# dynamic relocation patches a word inside PT_GNU_RELRO, which the loader
+# makes read-only once it has relocated, and BIND_NOW leaves nothing to
+# patch later.
+relro=$(awk '$1 == "GNU_RELRO" { print $3, $6 }' <<<"$segments")
+if [ -z "$relro" ]; then
+  fail "no PT_GNU_RELRO"
+else
+  read -r relro_start relro_size <<<"$relro"
+  relocations=0 writable=
+  while read -r offset type; do
+    relocations=$((relocations + 1))
+    at=$((16#$offset))
+    [ "$at" -ge $((relro_start)) ] && [ "$at" -lt $((relro_start + relro_size)) ] || writable+="$offset $type"$'\n'
+  done < <("$readelf" -rW "$lib" | awk '$1 ~ /^[0-9a-f]+$/ && $3 ~ /^R_/ { print $1, $3 }')
+  writable=${writable%$'\n'}
+  [ -z "$writable" ] && pass "all $relocations relocations inside RELRO" \
+    || fail "$(wc -l <<<"$writable") relocations outside RELRO, in memory that stays writable:"$'\n'"$writable"
+fi
+grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" && grep -qE '\(FLAGS_1\).*NOW' <<<"$dynamic" && pass "BIND_NOW" \
+  || fail "not linked with -z now: $(grep -E 'FLAGS' <<<"$dynamic")"
+
 # Android 15+ devices with 16 KB pages refuse 64-bit libraries with smaller
 # LOAD alignment.
 if [ "$class" = ELF64 ]; then

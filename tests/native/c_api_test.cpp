@@ -208,6 +208,46 @@ TEST(CApi, PlacementIsTheFillsFit) {
   }
 }
 
+// What only C has: an NV21 frame and its output in one memory. No byte of
+// rgb the call writes may be a byte of the frame it reads; the ints rgb has
+// past its pixels may.
+TEST(CApi, DecodeRefusesAnRgbOverlappingTheFrame) {
+  // A 2x2 frame reads 6 bytes; its output is 4 ARGB ints or 12 bytes of 24-bit pixels.
+  struct placing {
+    size_t rgb_at, frame_at;
+    int32_t type;
+    bool overlaps;
+  };
+  const placing placings[] = {
+      {0, 0, ONDAVEL_TYPE_ARGB, true},     // in place
+      {12, 16, ONDAVEL_TYPE_ARGB, true},   // the output's last int over the frame's first bytes
+      {16, 12, ONDAVEL_TYPE_ARGB, true},   // the output's first int over the frame's last bytes
+      {4, 0, ONDAVEL_TYPE_RGB24, true},    // 24-bit: the output's first bytes over the frame's chroma
+      {8, 0, ONDAVEL_TYPE_ARGB, false},    // the output right after the frame's 6 bytes, aligned
+      {0, 16, ONDAVEL_TYPE_ARGB, false},   // the frame right after the output's 16 bytes
+      {0, 12, ONDAVEL_TYPE_RGB24, false},  // over the fourth int, which 24-bit's 12 bytes leave alone
+  };
+  for (const placing& p : placings) {
+    SCOPED_TRACE("rgb at " + std::to_string(p.rgb_at) + ", frame at " + std::to_string(p.frame_at));
+    alignas(4) uint8_t memory[32];
+    for (size_t i = 0; i < sizeof memory; ++i) memory[i] = uint8_t(100 + i);
+    const std::vector<uint8_t> before(memory, memory + sizeof memory);
+    char message[ONDAVEL_MESSAGE_SIZE] = "";
+    const int status = ondavel_decode_yuv420sp(reinterpret_cast<int32_t*>(memory + p.rgb_at), 4,
+                                               memory + p.frame_at, 6, 2, 2, p.type, message, sizeof message);
+    if (p.overlaps) {
+      EXPECT_EQ(status, ONDAVEL_ERROR_OVERLAP);
+      EXPECT_STREQ(message, "rgb overlaps yuv420sp");
+      EXPECT_EQ(std::vector<uint8_t>(memory, memory + sizeof memory), before) << "nothing written";
+    } else {
+      EXPECT_EQ(status, ONDAVEL_OK) << message;
+      EXPECT_EQ(std::vector<uint8_t>(memory + p.frame_at, memory + p.frame_at + 6),
+                std::vector<uint8_t>(before.begin() + p.frame_at, before.begin() + p.frame_at + 6))
+          << "the frame is intact";
+    }
+  }
+}
+
 // What only C has: null records, and a message buffer too small for the
 // message, which gets what fits and its NUL.
 TEST(CApi, NullRecordsAndShortMessageBuffers) {
