@@ -5,8 +5,9 @@
  * Every function returns ONDAVEL_OK (0) or one of the ONDAVEL_ERROR_ codes.
  * When message is not NULL and message_size is not 0, a refused call writes
  * into it, NUL-terminated and cut to fit, the message the Java API puts in
- * its exception ("crop 0,0 1100x1080 is not inside the 1080x1920 upright
- * frame"); ONDAVEL_MESSAGE_SIZE bytes hold any of them. Every argument is
+ * its exception, naming this header's parameters ("dst_row_stride is 19; it
+ * must be at least 20", "crop 0,0 1100x1080 is not inside the 1080x1920
+ * upright frame"); ONDAVEL_MESSAGE_SIZE bytes hold any of them. Every argument is
  * checked before any byte is written, and a refused call writes nothing but
  * the message. A NULL buffer or record is refused whatever its size; only
  * message and a crop may be NULL. No call keeps state for the next (the one

@@ -131,9 +131,9 @@ TEST(CApi, SetupRefusesWhatTheBuilderRefuses) {
   int rows = 0;
   for (const test_table::row& r : test_table::rows_of(test_table_model_input_builder)) {
     SCOPED_TRACE("model_input_builder.tsv line " + std::to_string(r.line));
-    ASSERT_EQ(r.fields.size(), 4u);
+    ASSERT_EQ(r.fields.size(), 5u);
     ++rows;
-    const std::map<std::string, std::string> args = test_table::settings_of(r.fields[3]);
+    const std::map<std::string, std::string> args = test_table::settings_of(r.fields[4]);
     const auto number = [&](const char* name, int32_t otherwise) {
       return args.count(name) ? int32_t(std::stoll(args.at(name))) : otherwise;
     };
@@ -151,7 +151,7 @@ TEST(CApi, SetupRefusesWhatTheBuilderRefuses) {
     const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&input), reinterpret_cast<uint8_t*>(&input + 1));
     char message[ONDAVEL_MESSAGE_SIZE] = "";
     EXPECT_EQ(ondavel_model_input_setup(&input, &s, message, sizeof message), test_table::c_status_of(r.fields[1]));
-    EXPECT_EQ(std::string(message), r.fields[2]);
+    EXPECT_EQ(std::string(message), test_table::c_message_of(r));
     EXPECT_TRUE(std::memcmp(&input, before.data(), sizeof input) == 0) << "the record changed";
   }
   EXPECT_GT(rows, 0);
@@ -194,9 +194,9 @@ TEST(CApi, PlacementIsTheFillsFit) {
     const char* message;
   };
   const refusal refusals[] = {
-      {0, 1920, {0, 0, 1, 1}, "uprightWidth is 0; it must be at least 1"},
-      {1080, -1, {0, 0, 1, 1}, "uprightHeight is -1; it must be at least 1"},
-      {1080, 1920, {0, 0, 0, 1}, "cropWidth is 0; it must be at least 1"},
+      {0, 1920, {0, 0, 1, 1}, "upright_width is 0; it must be at least 1"},
+      {1080, -1, {0, 0, 1, 1}, "upright_height is -1; it must be at least 1"},
+      {1080, 1920, {0, 0, 0, 1}, "crop->width is 0; it must be at least 1"},
       {1080, 1920, {0, 0, 1100, 1080}, "crop 0,0 1100x1080 is not inside the 1080x1920 upright frame"},
   };
   for (const refusal& r : refusals) {
