@@ -6,7 +6,7 @@
 
 SHELL := /bin/bash
 TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
-  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest kotlin ffmpeg libsimde-dev
+  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest kotlin ffmpeg libsimde-dev pkgconf
 # The demo builds no test, but configuring the host preset still looks for
 # GoogleTest's sources and JUnit's launcher.
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
