@@ -111,7 +111,8 @@ fuzz:
 
 # make aar: the Android archive build/aar/ondavel.aar and a Maven repository
 # in build/maven, packed from the five ABI presets (built here, or reused).
-# make check-aar: checks both against those builds.
+# make check-aar: checks both against those builds, and the docs' figures
+# of the archive against it (scripts/archive-docs.py writes them).
 # openjdk-17-jdk-headless also brings javadoc (the javadoc jar) and javap.
 AAR_PACKAGES := cmake make g++ g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu \
   openjdk-17-jdk-headless googletest junit5 python3
@@ -125,9 +126,10 @@ check-aar: aar
 	$(call install_missing,proguard-cli)
 	python3 tests/check_aar.py
 
-# make check-prefab: a plain C program per ABI, cross-built against the
-# archive's Prefab header and .so, run under qemu on each ABI's CPU models,
-# gives the JNI path's bytes (the host JVM's).
+# make check-prefab: the archive's Prefab package by Prefab's rules, then a
+# plain C program per ABI, cross-built against its header and .so (armeabi,
+# which Prefab does not know, against jni/'s), run under qemu on each ABI's
+# CPU models, gives the JNI path's bytes (the host JVM's).
 .PHONY: check-prefab
 check-prefab: aar host
 	$(call install_missing,qemu-user)
