@@ -1,5 +1,5 @@
 # make test: install what is missing, build and test host, asan and every Android ABI.
-# make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG.
+# make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG (OUT=FILE.png).
 # make bench: the benchmarks, into docs/performance.md.
 # make check-snippets: compile the Java, Kotlin, C and C++ blocks of README.md and docs/*.md.
 # make check-aar, make check-prefab: the archive, and a C program linking its Prefab package.
@@ -47,10 +47,11 @@ $(addprefix ctest-,$(PRESETS)): ctest-%:
 # LumivexDrawer; MATRIX, ROTATE and MIRROR without a file apply to the built-in scene.
 # MODEL=WxH FIT=stretch|center-crop|letterbox FILTER=nearest|bilinear|area PAD=N (with FIT=letterbox) also
 # writes OUT-model.png, the UINT8 RGB tensor ModelInput fills for the model, beside the full conversion.
-# OUT is build/demo/ and the file's whole name with .png (photo.nv21.png, photo.i420.png), or sample.png;
-# the tool prints what it wrote, and says when that replaced a file.
+# OUT=FILE.png names the PNG; by default it is build/demo/ and the file's whole name with .png
+# (photo.nv21.png, photo.i420.png), or sample.png, so two runs of one file name two OUTs to keep both.
+# The tool prints what it wrote, and says when that replaced a file.
 DEMO_IN = $(or $(YUV),$(NV21))
-DEMO_OUT = build/demo/$(if $(DEMO_IN),$(notdir $(DEMO_IN)),sample).png
+DEMO_OUT = $(or $(OUT),build/demo/$(if $(DEMO_IN),$(notdir $(DEMO_IN)),sample).png)
 DEMO_OPTIONS = $(if $(FORMAT),--format $(FORMAT)) $(if $(MATRIX),--matrix $(MATRIX)) \
   $(if $(ROTATE),--rotate $(ROTATE)) $(if $(filter-out 0,$(MIRROR)),--mirror) \
   $(if $(MODEL),--model $(MODEL)) $(if $(FIT),--fit $(FIT)) $(if $(FILTER),--filter $(FILTER)) \
@@ -65,10 +66,8 @@ endif
 demo: demo-deps
 	cmake --preset host
 	env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build --preset host --target ondavel ondavel_tools
-	mkdir -p build/demo
-	java -Djava.library.path=build/host \
-	  -cp build/host/java/ondavel.jar:build/host/java/ondavel-tools.jar \
-	  qx.vorlane.tessamir.tools.Nv21ToPng $(strip $(DEMO_OPTIONS)) $(if $(DEMO_IN),$(DEMO_IN) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
+	mkdir -p $(dir $(DEMO_OUT))
+	java -Djava.library.path=build/host -jar build/host/java/ondavel-tools.jar $(strip $(DEMO_OPTIONS)) $(if $(DEMO_IN),$(DEMO_IN) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
 
 # Presets build and test side by side; -O keeps each one's output together,
 # -k reports every failing preset.

@@ -119,7 +119,7 @@ typedef struct ondavel_model_input_settings {
   int32_t layout;
   int32_t filter;
   int32_t fit;
-  int32_t pad;    /* LETTERBOX's R, G and B around the fitted crop, 0 to 255 */
+  int32_t pad;    /* LETTERBOX's R, G and B around the fitted crop, 0 to 255; the other fits fill no pad */
   bool normalize; /* FLOAT32 only: (v - mean[c]) / std[c] for c = R, G, B (GRAY: c = 0 alone); else 0 and 1 */
   float mean[3];
   float std[3];
