@@ -104,6 +104,11 @@ struct libyuv_chain_functions {
   const void* yvu_jpeg_constants;  // kYvuJPEGConstants: full-range BT.601, V and U passed swapped
 };
 
+// The chain's float step as a user writes it, compiled with -O2 in its own
+// file (chain_floats.cpp): n R, G, B byte triples into planes plane floats
+// apart, each (v - kMean[c]) / kStd[c].
+void chain_floats(const uint8_t* rgb, size_t n, size_t plane, float* out);
+
 constexpr int kLibyuvFilterBilinear = 2, kLibyuvFilterBox = 3, kLibyuvRotate90 = 90;
 
 // The chain's buffers, made once and reused as an app would.
@@ -129,7 +134,9 @@ class libyuv_chain {
     rgb_.resize(size_t(dst_upright_.width) * dst_upright_.height * 3);
   }
 
-  void run(const uint8_t* nv21, uint8_t* dst) {
+  // The whole chain; without_tail leaves out the C step after libyuv's
+  // functions (the floats or the pad).
+  void run(const uint8_t* nv21, uint8_t* dst, bool without_tail = false) {
     const int32_t w = frame_width_, h = frame_height_;
     const uint8_t* y = nv21 + ptrdiff_t(src_y_) * w + src_x_;
     const uint8_t* vu = nv21 + ptrdiff_t(w) * h + ptrdiff_t(src_y_ / 2) * w + (src_x_ / 2) * 2;
@@ -144,6 +151,7 @@ class libyuv_chain {
     // V and U swapped with the Yvu constants: bytes come out R, G, B.
     fn_.i420_to_rgb24_matrix(turned_y_.data(), up_w, turned_v_.data(), up_chroma_w, turned_u_.data(), up_chroma_w,
                              rgb_.data(), up_w * 3, fn_.yvu_jpeg_constants, up_w, up_h);
+    if (without_tail) return;
     if (job_.type == ondavel::kFloat32)
       to_planar_floats(dst);
     else
@@ -152,11 +160,8 @@ class libyuv_chain {
 
  private:
   void to_planar_floats(uint8_t* dst) const {
-    float* out = reinterpret_cast<float*>(dst);
-    const size_t plane = size_t(job_.width) * job_.height;
-    const size_t n = size_t(dst_upright_.width) * dst_upright_.height;
-    for (size_t i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) out[c * plane + i] = (float(rgb_[i * 3 + c]) - kMean[c]) / kStd[c];
+    chain_floats(rgb_.data(), size_t(dst_upright_.width) * dst_upright_.height, size_t(job_.width) * job_.height,
+                 reinterpret_cast<float*>(dst));
   }
 
   void letterbox(uint8_t* dst) const {

@@ -1,9 +1,10 @@
 // One ModelInput bench job (model_chains.h), for counting executed
 // instructions under qemu: ours (the native fill), exact (the same tensor by
-// the exact per-pixel sum, the pass before the separable steps) or libyuv's
-// chain, its functions loaded from libyuv.so.0 at run time, and only for it,
-// so the program runs where there is no libyuv (armeabi).
-// Usage: model_count ours|exact|libyuv JOB FRAME.nv21 WIDTH HEIGHT [empty]
+// the exact per-pixel sum, the pass before the separable steps), libyuv's
+// chain or its libyuv part alone (libyuv-only: without the C step after it),
+// its functions loaded from libyuv.so.0 at run time, and only for it, so the
+// program runs where there is no libyuv (armeabi).
+// Usage: model_count ours|exact|libyuv|libyuv-only JOB FRAME.nv21 WIDTH HEIGHT [empty]
 // With "empty" the run does everything but the job (frame read, libyuv
 // loaded, buffers made): the difference between the two runs is the job.
 #include <dlfcn.h>
@@ -41,7 +42,7 @@ bench::libyuv_chain_functions loaded_libyuv() {
 
 int main(int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: %s ours|exact|libyuv JOB FRAME.nv21 WIDTH HEIGHT [empty]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|exact|libyuv|libyuv-only JOB FRAME.nv21 WIDTH HEIGHT [empty]\n", argv[0]);
     return 2;
   }
   const char* who = argv[1];
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   for (const bench::model_job& j : bench::kModelJobs)
     if (std::strcmp(j.key, argv[2]) == 0) job = &j;
   const bool ours = std::strcmp(who, "ours") == 0, exact = std::strcmp(who, "exact") == 0;
-  const bool libyuv = std::strcmp(who, "libyuv") == 0;
+  const bool libyuv_only = std::strcmp(who, "libyuv-only") == 0;
+  const bool libyuv = libyuv_only || std::strcmp(who, "libyuv") == 0;
   if (job == nullptr || !(ours || exact || libyuv)) {
     std::fprintf(stderr, "no contender %s or job %s\n", who, argv[2]);
     return 2;
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> out(bench::model_tensor_bytes(*job));
   if (libyuv) {
     bench::libyuv_chain chain(loaded_libyuv(), *job, w, h);
-    if (!empty) chain.run(frame.data(), out.data());
+    if (!empty) chain.run(frame.data(), out.data(), libyuv_only);
   } else if (!empty) {
     if (ours)
       bench::fill_model(*job, frame.data(), w, h, floats.data(), out.data());

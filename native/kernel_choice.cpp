@@ -29,6 +29,11 @@ constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 // thread that looks finds the same answer, so racing stores are harmless.
 uint32_t chosen_plus_one = 0;
 
+bool same_name(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 }  // namespace
 
 // A named constant: built in the return, GCC puts the record in writable
@@ -50,17 +55,24 @@ size_t chosen_index() {
 }
 }  // namespace
 
-line_passes chosen_passes() {
-  line_passes p = {};
-  for (size_t i = kBuiltCount == 1 ? 0 : chosen_index(); i < kBuiltCount; ++i) {
-    const line_passes& k = kBuilt[i]->passes;
-    if (p.vertical == nullptr) p.vertical = k.vertical;
-    if (p.horizontal == nullptr) p.horizontal = k.horizontal;
-    if (p.colour == nullptr) p.colour = k.colour;
-    if (p.emit == nullptr) p.emit = k.emit;
+line_passes passes_from(const kernel& k) {
+  line_passes p = k.passes;
+  // The kernels after k; a stand-in for a listed kernel (a test's build of
+  // its code) counts as standing where that kernel does.
+  size_t i = 0;
+  while (i < kBuiltCount && kBuilt[i] != &k && !same_name(kBuilt[i]->name, k.name)) ++i;
+  for (++i; i < kBuiltCount; ++i) {
+    const line_passes& later = kBuilt[i]->passes;
+    if (p.vertical == nullptr) p.vertical = later.vertical;
+    if (p.horizontal == nullptr) p.horizontal = later.horizontal;
+    if (p.sample == nullptr) p.sample = later.sample;
+    if (p.colour == nullptr) p.colour = later.colour;
+    if (p.emit == nullptr) p.emit = later.emit;
   }
   return p;
 }
+
+line_passes chosen_passes() { return passes_from(chosen_kernel()); }
 
 const kernel& chosen_kernel() {
   if (kBuiltCount == 1) return kScalarKernel;

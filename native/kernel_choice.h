@@ -23,9 +23,12 @@ bool cpu_runs(const kernel& k, uint32_t cpu_features);
 // The best kernel the running CPU executes, found once per process.
 const kernel& chosen_kernel();
 
-// ModelInput's steps for the running CPU: each from the best kernel it
-// executes that has it (a CPU that runs a kernel runs every later one in
-// the list), else the scalar step.
+// ModelInput's steps of a CPU that selects k: each from k, else from the
+// first kernel after k in the list that has it (a CPU that runs a kernel
+// runs every later one), else null, which is the scalar step.
+line_passes passes_from(const kernel& k);
+
+// ModelInput's steps for the running CPU: passes_from(chosen_kernel()).
 line_passes chosen_passes();
 
 }  // namespace ondavel

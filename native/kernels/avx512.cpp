@@ -1069,7 +1069,7 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(3)] = &place_tile<masked_blocks, 3>;
   k.placers[placer_slot(4)] = &place_tile<masked_blocks, 4>;
 #if defined(__x86_64__)
-  k.passes = {vertical_step, horizontal_step, colour_step, emit_step};
+  k.passes = {vertical_step, horizontal_step, nullptr, colour_step, emit_step};
 #endif
   return k;
 }

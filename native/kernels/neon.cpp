@@ -1082,7 +1082,7 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(1)] = place_tile<neon_blocks, 1>;
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
-  k.passes = {vertical, horizontal, colour, emit};
+  k.passes = {vertical, horizontal, nullptr, colour, emit};
   return k;
 }
 

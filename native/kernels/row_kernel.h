@@ -68,7 +68,7 @@ constexpr void fill_row_table(row_pair_table& t) {
 typedef void (*tile_placer)(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
                             ptrdiff_t row_step, ptrdiff_t col_step);
 constexpr int32_t kTileRows = 16;
-constexpr int32_t kTileCols = 256;
+constexpr int32_t kTileCols = 192;
 // A tile pixel's bytes for a placer of Bytes, and the placer's slot in
 // kernel::placers.
 constexpr int32_t tile_pixel_bytes(int32_t bytes) { return bytes == 1 ? 1 : 4; }

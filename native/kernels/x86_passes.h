@@ -438,6 +438,6 @@ bool emit(const emit_block& e) {
 }
 
 constexpr kernel with_passes(kernel k) {
-  k.passes = {vertical, horizontal, colour, emit};
+  k.passes = {vertical, horizontal, nullptr, colour, emit};
   return k;
 }

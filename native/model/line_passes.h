@@ -9,6 +9,9 @@
 //               source column: Y at luma resolution, U and V at chroma's;
 //   horizontal: each inner tensor pixel's run of those sums weighted into a
 //               byte (Y, U or V);
+//   sample:     instead of both where every pixel of a line is one source
+//               pixel (NEAREST, equal sizes, a shrink onto whole pixels):
+//               the bytes themselves;
 //   colour:     the matrix, Y U V bytes into R G B bytes;
 //   emit:       a block of lines into the tensor's elements, turned as the
 //               tensor lies over the source.
@@ -40,6 +43,13 @@ typedef void (*vertical_pass)(const uint8_t* const* rows, const int16_t* weights
 // starts never decreases; line holds starts[count - 1] + taps values.
 typedef void (*horizontal_pass)(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps,
                                 int32_t count, uint8_t* out);
+
+// out[j] = row[starts[j] * step] for j < count, step 1 or 2; and where
+// second is not null (interleaved chroma, step 2) also second[j] =
+// row[starts[j] * 2 + 1]. starts never decreases. No byte before row[0] or
+// past the last one named may be read: either can be a plane's end.
+typedef void (*sample_pass)(const uint8_t* row, const int32_t* starts, int32_t step, int32_t count, uint8_t* out,
+                            uint8_t* second);
 
 // r[i], g[i], b[i] = yuv_to_rgb(matrix, y[i], u[i], v[i]) for i < count.
 typedef void (*colour_pass)(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix,
@@ -73,6 +83,7 @@ typedef bool (*emit_pass)(const emit_block& block);
 struct line_passes {
   vertical_pass vertical;
   horizontal_pass horizontal;
+  sample_pass sample;
   colour_pass colour;
   emit_pass emit;
 };

@@ -49,6 +49,12 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
   }
 }
 
+void sample(const uint8_t* row, const int32_t* starts, int32_t step, int32_t count, uint8_t* out, uint8_t* second) {
+  for (int32_t j = 0; j < count; ++j) out[j] = row[starts[j] * step];
+  if (second != nullptr)
+    for (int32_t j = 0; j < count; ++j) second[j] = row[starts[j] * 2 + 1];
+}
+
 void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
             uint8_t* g, uint8_t* b) {
   const colour_matrix& m = matrix_of(matrix_id(matrix));
@@ -98,11 +104,11 @@ bool emit(const emit_block& e) {
 
 }  // namespace
 
-const line_passes kScalarPasses = {vertical, horizontal, colour, emit};
+const line_passes kScalarPasses = {vertical, horizontal, sample, colour, emit};
 
 line_passes passes_or_scalar(const line_passes& k) {
   return {k.vertical ? k.vertical : vertical, k.horizontal ? k.horizontal : horizontal,
-          k.colour ? k.colour : colour, k.emit ? k.emit : emit};
+          k.sample ? k.sample : sample, k.colour ? k.colour : colour, k.emit ? k.emit : emit};
 }
 
 }  // namespace ondavel

@@ -18,16 +18,21 @@
 namespace ondavel {
 namespace {
 
-// Inner tensor pixels per block, source columns a block's line may span,
-// and lines per group: about 45 KB of the stack in all.
+// Inner tensor pixels per block, their weights, the source columns a
+// block's line may span, and lines per group: what the pass keeps on the
+// stack (about 33 KB; docs/native.md gives each call's whole depth).
 constexpr int32_t kBlockPixels = 256;
-constexpr int32_t kLineMax = 4096;
+constexpr int32_t kBlockWeights = 2048;  // 256 pixels of up to 8 taps, 128 of 16
+constexpr int32_t kLineMax = 2048;
 constexpr int32_t kGroupLines = 16;
-// A chroma pixel takes at most this many chroma samples per axis.
-constexpr int32_t kMaxChromaTaps = kMaxTaps / 2 + 1;
 
 constexpr int32_t chroma_taps(int32_t luma_taps) { return luma_taps < 2 ? 1 : (luma_taps + 2) / 2; }
-static_assert(chroma_taps(kMaxTaps) == kMaxChromaTaps && chroma_taps(2) == 2 && chroma_taps(3) == 2, "");
+static_assert(chroma_taps(kMaxTaps) == kMaxTaps / 2 + 1 && chroma_taps(2) == 2 && chroma_taps(3) == 2, "");
+// n pixels of t taps take n t <= kBlockWeights luma weights, so at most
+// n (t + 2) / 2 <= kBlockWeights / 2 + kBlockPixels chroma weights.
+constexpr int32_t kBlockChromaWeights = kBlockWeights / 2 + kBlockPixels;
+static_assert(kBlockWeights / kMaxTaps >= 1 && kBlockPixels * chroma_taps(kBlockWeights / kBlockPixels) <=
+                                                   kBlockChromaWeights, "");
 
 // Upright index k along one upright axis is source index base + direction * k
 // along the source axis it lies on.
@@ -70,28 +75,21 @@ source_taps chroma_of(const source_taps& l) {
   return c;
 }
 
-// One pixel's pattern of element bytes, repeated over runs of the pad.
-struct pad_pattern {
-  uint8_t bytes[16];
-  int32_t size;
+// One pixel's element bytes (1, 3, 4 or 12 of them) repeated over 192
+// bytes, a whole number of pixels and of 64-byte vectors, copied over runs
+// of the pad: a letterbox's pad is nearly half its tensor.
+struct pad_chunk {
+  static constexpr int32_t kBytes = 192;
+  uint8_t bytes[kBytes];
+  int32_t pixel_bytes;
 };
+static_assert(pad_chunk::kBytes % 3 == 0 && pad_chunk::kBytes % 64 == 0, "");
 
-void fill_run(uint8_t* at, int64_t pixels, const pad_pattern& p) {
-  // Sixteen pixels byte by byte, then each 8 bytes from those sixteen
-  // pixels back: a letterbox's pad is nearly half its tensor. (Sixteen, so
-  // that a compiler's 16-byte vector loads meet whole earlier stores.)
-  const int64_t first = pixels < 16 ? pixels : 16, total = pixels * p.size, back = first * p.size;
-  for (int64_t i = 0; i < first; ++i)
-    for (int32_t b = 0; b < p.size; ++b) at[i * p.size + b] = p.bytes[b];
-  int64_t i = back;
-#if !(defined(__arm__) && __ARM_ARCH < 6)  // ARMv5 has no unaligned word store
-  for (; i + 8 <= total; i += 8) {
-    uint64_t word;
-    __builtin_memcpy(&word, at + i - back, 8);
-    __builtin_memcpy(at + i, &word, 8);
-  }
-#endif
-  for (; i < total; ++i) at[i] = at[i - back];
+void fill_run(uint8_t* at, int64_t pixels, const pad_chunk& c) {
+  const int64_t total = pixels * c.pixel_bytes;
+  int64_t i = 0;
+  for (; i + pad_chunk::kBytes <= total; i += pad_chunk::kBytes) __builtin_memcpy(at + i, c.bytes, pad_chunk::kBytes);
+  for (int64_t k = 0; i < total; ++i, ++k) at[i] = c.bytes[k];
 }
 
 struct tensor_geometry {
@@ -129,14 +127,14 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
   const int32_t planes = g.planar ? g.channels : 1;
   const ptrdiff_t plane_bytes = ptrdiff_t(t.width) * t.height * g.element;
   for (int32_t plane = 0; plane < planes; ++plane) {
-    // The pattern: one pixel's elements, or in a plane the one element of
-    // the channel that lies there.
-    pad_pattern pattern;  // its first size bytes written by the emit
-    pattern.size = int32_t(g.pixel_bytes);
+    // The chunk: one pixel's elements, or in a plane the one element of
+    // the channel that lies there, made by the emit, then repeated.
+    pad_chunk chunk;
+    chunk.pixel_bytes = int32_t(g.pixel_bytes);
     // Member by member: GCC makes the zeros of an aggregate a memset call
     // on ARM, and there is no libc.
     emit_block one;
-    one.plane_stride = 0, one.channels = g.channels, one.lines = 1, one.count = 1, one.origin = pattern.bytes;
+    one.plane_stride = 0, one.channels = g.channels, one.lines = 1, one.count = 1, one.origin = chunk.bytes;
     one.line_step = 0, one.sample_step = 0, one.alpha = g.alpha, one.type = int32_t(t.type), one.floats = t.floats;
     for (int c = 0; c < 3; ++c) one.planes[c] = &v, one.channel_step[c] = g.channel_bytes[c];
     if (g.planar) {
@@ -147,14 +145,15 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
       if (t.floats != nullptr) one.floats = t.floats + 256 * channel;
     }
     kScalarPasses.emit(one);
+    for (int32_t b = chunk.pixel_bytes; b < pad_chunk::kBytes; ++b) chunk.bytes[b] = chunk.bytes[b - chunk.pixel_bytes];
     uint8_t* base = dst + plane * plane_bytes;
     const int64_t w = t.width;
-    fill_run(base, to.y * w, pattern);
-    fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, pattern);
+    fill_run(base, to.y * w, chunk);
+    fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, chunk);
     if (to.width == t.width) continue;
     for (int32_t i = to.y; i < to.y + to.height; ++i) {
-      fill_run(base + g.at(i, 0), to.x, pattern);
-      fill_run(base + g.at(i, to.x + to.width), t.width - to.x - to.width, pattern);
+      fill_run(base + g.at(i, 0), to.x, chunk);
+      fill_run(base + g.at(i, to.x + to.width), t.width - to.x - to.width, chunk);
     }
   }
 }
@@ -169,7 +168,7 @@ struct pass_setup {
   axis_resize rows, cols;  // the outer and the inner axis
   int32_t outer, inner, row_taps, col_taps;
   rect to;
-  const uint8_t* gray_of;  // GRAY: the matrix's colour of (Y, 128, 128)
+  bool gray_is_luma;  // GRAY of a matrix whose colour of (Y, 128, 128) is Y
   uint8_t* dst;
 };
 
@@ -212,11 +211,27 @@ void emit_group(const pass_setup& p, const line_passes& passes, const group_stag
   if (!passes.emit(e)) kScalarPasses.emit(e);
 }
 
-void colour_line(const pass_setup& p, const line_passes& passes, const uint8_t* y, const uint8_t* u,
-                 const uint8_t* v, int32_t count, group_stage* stage, int32_t line) {
+// 128s: the chroma of a grey pixel.
+struct neutral_chroma {
+  uint8_t bytes[kBlockPixels];
+};
+constexpr neutral_chroma neutral() {
+  neutral_chroma n = {};
+  for (int32_t i = 0; i < kBlockPixels; ++i) n.bytes[i] = 128;
+  return n;
+}
+constexpr neutral_chroma kNeutral = neutral();
+
+// A line's Y, U and V bytes (U and V free for scratch when grey) into the
+// stage. GRAY is the colour of (Y, 128, 128), whose channels are equal; a
+// full-range matrix's is Y itself, which the line's steps put straight into
+// the stage.
+void colour_line(const pass_setup& p, const line_passes& passes, const uint8_t* y, uint8_t* u, uint8_t* v,
+                 int32_t count, group_stage* stage, int32_t line) {
   uint8_t* r = stage->planes[0] + line * kBlockPixels;
+  if (p.gray_is_luma) return;
   if (p.gray) {
-    for (int32_t k = 0; k < count; ++k) r[k] = p.gray_of[y[k]];
+    passes.colour(y, kNeutral.bytes, kNeutral.bytes, count, p.matrix, r, u, v);
     return;
   }
   passes.colour(y, u, v, count, p.matrix, r, stage->planes[1] + line * kBlockPixels,
@@ -229,8 +244,7 @@ struct separable_block {
   int32_t low, span;                // luma source columns low .. low + span - 1
   int32_t chroma_low, chroma_span;  // chroma samples
   int32_t starts[kBlockPixels], chroma_starts[kBlockPixels];
-  int16_t weights[kBlockPixels * kMaxTaps], chroma_weights[kBlockPixels * kMaxChromaTaps];
-  int16_t line[kLineMax + kMaxTaps], chroma_lines[2][kLineMax / 2 + 1 + kMaxTaps];
+  int16_t weights[kBlockWeights], chroma_weights[kBlockChromaWeights];
 };
 
 // The most taps any of n pixels uses (weights stride apart), at least one,
@@ -253,12 +267,13 @@ int32_t trimmed_taps(int16_t* weights, int32_t n, int32_t stride) {
 }
 
 // The inner pixels from first on whose taps span at most kLineMax source
-// columns, up to kBlockPixels of them; p.cols advances past them.
+// columns, up to kBlockPixels of them and kBlockWeights of their weights;
+// p.cols advances past them.
 void build_block(pass_setup& p, int32_t first, separable_block* b) {
   int32_t low = 0, high = 0, n = 0;
   const uint32_t denominator = p.cols.denominator();
   // In the tensor's order first, then laid out in source order.
-  while (first + n < p.inner && n < kBlockPixels) {
+  while (first + n < p.inner && n < kBlockPixels && (n + 1) * p.col_taps <= kBlockWeights) {
     const source_taps s = source_taps_of(p.col_map, p.cols.current(), denominator);
     const int32_t lo = n == 0 || s.low < low ? s.low : low;
     const int32_t hi = n == 0 || s.low + s.count - 1 > high ? s.low + s.count - 1 : high;
@@ -296,15 +311,11 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
       b->chroma_weights[e * b->chroma_taps + k] = k < c.count ? c.weights[k] : 0;
   }
   if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
-  // The horizontal step reads up to taps - 1 values past a line's span,
-  // always with weight 0.
-  for (int32_t k = 0; k < kMaxTaps; ++k) b->line[b->span + k] = 0;
-  for (int32_t k = 0; k < kMaxTaps && !p.gray; ++k) b->chroma_lines[0][b->chroma_span + k] = 0, b->chroma_lines[1][b->chroma_span + k] = 0;
 }
 
 // The outer axis's taps, each line's made once and kept for every block
-// where they fit (they always do for a tensor side of up to 1024 and
-// BILINEAR, or 512 and 6 taps), else made again for each block.
+// where they fit (they do for a tensor side of up to 512 and BILINEAR, or
+// 256 and 6 taps), else made again for each block.
 class line_taps {
  public:
   line_taps(const pass_setup& p) : rows_(p.rows), map_(p.row_map), denominator_(p.rows.denominator()) {
@@ -340,7 +351,7 @@ class line_taps {
   }
 
  private:
-  static constexpr int32_t kKeptValues = 3072;  // 6 KB
+  static constexpr int32_t kKeptValues = 2048;  // 4 KB
   axis_resize rows_, next_ = rows_;
   axis_map map_;
   uint32_t denominator_;
@@ -348,37 +359,86 @@ class line_taps {
   int16_t values_[kKeptValues];
 };
 
+// The lines of one block of inner pixels (first .. first + count - 1 in
+// the tensor's order), a group at a time: line(y, u, v) makes the next
+// line's Y, U and V bytes, which go through the colour step into the stage
+// and out by the emit. (Each of the pass's frames stays within 16 KB: the
+// block's layout in the caller's, the stage in this one's, a filtered
+// line's sums in filtered_line's.)
+template <typename Line>
+__attribute__((noinline)) void block_groups(const pass_setup& p, const line_passes& passes, int32_t first, int32_t count, Line line) {
+  group_stage stage;
+  uint8_t y[kBlockPixels], u[kBlockPixels], v[kBlockPixels];
+  for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
+    const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
+    for (int32_t l = 0; l < lines; ++l) {
+      uint8_t* luma = p.gray_is_luma ? stage.planes[0] + l * kBlockPixels : y;
+      line(luma, u, v);
+      colour_line(p, passes, luma, u, v, count, &stage, l);
+    }
+    emit_group(p, passes, stage, a0, lines, first, count);
+  }
+}
+
+// One line's Y, U and V bytes where its pixels take whole source pixels:
+// the bytes themselves, U and V of an interleaved row in one step.
+void sampled_line(const pass_setup& p, const line_passes& passes, const separable_block& b, int32_t row,
+                  uint8_t* y, uint8_t* u, uint8_t* v) {
+  const yuv_planes& s = *p.s;
+  passes.sample(s.y + ptrdiff_t(row) * s.y_row_stride + b.low, b.starts, 1, b.count, y, nullptr);
+  if (p.gray) return;
+  const ptrdiff_t at = ptrdiff_t(row >> 1) * s.uv_row_stride + ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
+  if (s.u == s.v + 1) {
+    passes.sample(s.v + at, b.chroma_starts, 2, b.count, v, u);
+  } else if (s.v == s.u + 1) {
+    passes.sample(s.u + at, b.chroma_starts, 2, b.count, u, v);
+  } else {
+    passes.sample(s.u + at, b.chroma_starts, s.uv_pixel_stride, b.count, u, nullptr);
+    passes.sample(s.v + at, b.chroma_starts, s.uv_pixel_stride, b.count, v, nullptr);
+  }
+}
+
+// One line's Y, U and V bytes by the vertical and horizontal steps, through
+// 16-bit sums of the source columns the block spans. The horizontal step
+// reads up to taps - 1 sums past a span, always with weight 0.
+__attribute__((noinline)) void filtered_line(const pass_setup& p, const line_passes& passes,
+                                             const separable_block& b, const source_taps& r, uint8_t* y, uint8_t* u,
+                                             uint8_t* v) {
+  int16_t line[kLineMax + kMaxTaps], chroma_lines[2][kLineMax / 2 + 1 + kMaxTaps];
+  const yuv_planes& s = *p.s;
+  const uint8_t* from[kMaxTaps];
+  for (int32_t k = 0; k < r.count; ++k) from[k] = s.y + ptrdiff_t(r.low + k) * s.y_row_stride + b.low;
+  passes.vertical(from, r.weights, r.count, 1, b.span, line);
+  for (int32_t k = 0; k < b.taps - 1; ++k) line[b.span + k] = 0;
+  passes.horizontal(line, b.starts, b.weights, b.taps, b.count, y);
+  if (p.gray) return;
+  const source_taps c = chroma_of(r);
+  const ptrdiff_t column = ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
+  const uint8_t* const planes[2] = {s.u, s.v};
+  uint8_t* const out[2] = {u, v};
+  for (int32_t q = 0; q < 2; ++q) {
+    for (int32_t k = 0; k < c.count; ++k) from[k] = planes[q] + ptrdiff_t(c.low + k) * s.uv_row_stride + column;
+    passes.vertical(from, c.weights, c.count, s.uv_pixel_stride, b.chroma_span, chroma_lines[q]);
+    for (int32_t k = 0; k < b.chroma_taps - 1; ++k) chroma_lines[q][b.chroma_span + k] = 0;
+    passes.horizontal(chroma_lines[q], b.chroma_starts, b.chroma_weights, b.chroma_taps, b.count, out[q]);
+  }
+}
+
 void separable_lines(pass_setup& p, const line_passes& passes) {
   separable_block b;
-  group_stage stage;
   line_taps outer(p);
-  uint8_t y[kBlockPixels], u[kBlockPixels], v[kBlockPixels];
-  const yuv_planes& s = *p.s;
   for (int32_t first = 0; first < p.inner; first += b.count) {
     build_block(p, first, &b);
     outer.restart();
-    for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
-      const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
-      for (int32_t l = 0; l < lines; ++l) {
-        const source_taps r = outer.next();
-        const uint8_t* from[kMaxTaps];
-        for (int32_t k = 0; k < r.count; ++k) from[k] = s.y + ptrdiff_t(r.low + k) * s.y_row_stride + b.low;
-        passes.vertical(from, r.weights, r.count, 1, b.span, b.line);
-        passes.horizontal(b.line, b.starts, b.weights, b.taps, b.count, y);
-        if (!p.gray) {
-          const source_taps c = chroma_of(r);
-          const ptrdiff_t column = ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
-          for (int32_t k = 0; k < c.count; ++k) from[k] = s.u + ptrdiff_t(c.low + k) * s.uv_row_stride + column;
-          passes.vertical(from, c.weights, c.count, s.uv_pixel_stride, b.chroma_span, b.chroma_lines[0]);
-          for (int32_t k = 0; k < c.count; ++k) from[k] = s.v + ptrdiff_t(c.low + k) * s.uv_row_stride + column;
-          passes.vertical(from, c.weights, c.count, s.uv_pixel_stride, b.chroma_span, b.chroma_lines[1]);
-          passes.horizontal(b.chroma_lines[0], b.chroma_starts, b.chroma_weights, b.chroma_taps, b.count, u);
-          passes.horizontal(b.chroma_lines[1], b.chroma_starts, b.chroma_weights, b.chroma_taps, b.count, v);
-        }
-        colour_line(p, passes, y, u, v, b.count, &stage, l);
-      }
-      emit_group(p, passes, stage, a0, lines, first, b.count);
-    }
+    block_groups(p, passes, first, b.count, [&](uint8_t* y, uint8_t* u, uint8_t* v) {
+      const source_taps r = outer.next();
+      // One source row and one source pixel each: a weight of kWeightOne
+      // alone gives the byte itself.
+      if (r.count == 1 && b.taps == 1)
+        sampled_line(p, passes, b, r.low, y, u, v);
+      else
+        filtered_line(p, passes, b, r, y, u, v);
+    });
   }
 }
 
@@ -386,11 +446,8 @@ void separable_lines(pass_setup& p, const line_passes& passes) {
 // real weights' exact sum over both axes, rounded half up once. Slow, and
 // only for shrinking by more than about 15 times.
 void exact_lines(pass_setup& p, const line_passes& passes) {
-  group_stage stage;
-  uint8_t yuv[3][kBlockPixels];
   taps inner_taps[kBlockPixels];
   const yuv_planes& s = *p.s;
-  const axis_resize rows_start = p.rows;
   const uint64_t denominator = uint64_t(p.rows.denominator()) * p.cols.denominator();
   const int32_t planes = p.gray ? 1 : 3;
   for (int32_t first = 0; first < p.inner;) {
@@ -398,37 +455,34 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
     // In source order, as the separable blocks are.
     for (int32_t n = 0; n < count; ++n, p.cols.advance())
       inner_taps[p.col_map.direction > 0 ? n : count - 1 - n] = p.cols.current();
-    axis_resize rows = rows_start;
-    for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
-      const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
-      for (int32_t l = 0; l < lines; ++l, rows.advance()) {
-        const taps rt = rows.current();
-        for (int32_t e = 0; e < count; ++e) {
-          const taps& ct = inner_taps[e];
-          uint64_t sums[3] = {0, 0, 0};
-          int32_t row = p.row_map.base + p.row_map.direction * rt.first;
-          for (int32_t k = 0; k < rt.count; ++k, row += p.row_map.direction) {
-            const uint64_t rw = k == 0 ? rt.first_weight : k == rt.count - 1 ? rt.last_weight : rt.middle_weight;
-            const uint8_t* luma = s.y + ptrdiff_t(row) * s.y_row_stride;
-            const ptrdiff_t chroma_row = ptrdiff_t(row >> 1) * s.uv_row_stride;
-            uint64_t line[3] = {0, 0, 0};
-            int32_t col = p.col_map.base + p.col_map.direction * ct.first;
-            for (int32_t q = 0; q < ct.count; ++q, col += p.col_map.direction) {
-              const uint64_t w = q == 0 ? ct.first_weight : q == ct.count - 1 ? ct.last_weight : ct.middle_weight;
-              line[0] += w * luma[col];
-              if (planes == 1) continue;
-              const ptrdiff_t chroma = chroma_row + ptrdiff_t(col >> 1) * s.uv_pixel_stride;
-              line[1] += w * s.u[chroma];
-              line[2] += w * s.v[chroma];
-            }
-            for (int32_t c = 0; c < planes; ++c) sums[c] += rw * line[c];
+    axis_resize rows = p.rows;
+    block_groups(p, passes, first, count, [&](uint8_t* y, uint8_t* u, uint8_t* v) {
+      uint8_t* const out[3] = {y, u, v};
+      const taps rt = rows.current();
+      rows.advance();
+      for (int32_t e = 0; e < count; ++e) {
+        const taps& ct = inner_taps[e];
+        uint64_t sums[3] = {0, 0, 0};
+        int32_t row = p.row_map.base + p.row_map.direction * rt.first;
+        for (int32_t k = 0; k < rt.count; ++k, row += p.row_map.direction) {
+          const uint64_t rw = k == 0 ? rt.first_weight : k == rt.count - 1 ? rt.last_weight : rt.middle_weight;
+          const uint8_t* luma = s.y + ptrdiff_t(row) * s.y_row_stride;
+          const ptrdiff_t chroma_row = ptrdiff_t(row >> 1) * s.uv_row_stride;
+          uint64_t line[3] = {0, 0, 0};
+          int32_t col = p.col_map.base + p.col_map.direction * ct.first;
+          for (int32_t q = 0; q < ct.count; ++q, col += p.col_map.direction) {
+            const uint64_t w = q == 0 ? ct.first_weight : q == ct.count - 1 ? ct.last_weight : ct.middle_weight;
+            line[0] += w * luma[col];
+            if (planes == 1) continue;
+            const ptrdiff_t chroma = chroma_row + ptrdiff_t(col >> 1) * s.uv_pixel_stride;
+            line[1] += w * s.u[chroma];
+            line[2] += w * s.v[chroma];
           }
-          for (int32_t c = 0; c < planes; ++c) yuv[c][e] = uint8_t(byte_half_up(sums[c], denominator));
+          for (int32_t c = 0; c < planes; ++c) sums[c] += rw * line[c];
         }
-        colour_line(p, passes, yuv[0], yuv[1], yuv[2], count, &stage, l);
+        for (int32_t c = 0; c < planes; ++c) out[c][e] = uint8_t(byte_half_up(sums[c], denominator));
       }
-      emit_group(p, passes, stage, a0, lines, first, count);
-    }
+    });
     first += count;
   }
 }
@@ -459,7 +513,6 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
   const int32_t y_taps = most_taps(t.filter, src.height, to.height);
 
   // The outer walk goes along the upright axis that lies on the source's rows.
-  uint8_t gray_of[256];
   pass_setup p = {&s,
                   matrix,
                   &t,
@@ -475,11 +528,12 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
                   across ? x_taps : y_taps,
                   across ? y_taps : x_taps,
                   to,
-                  gray_of,
+                  false,
                   dst};
   if (p.gray) {
     const colour_matrix& m = matrix_of(matrix);
-    for (int32_t y = 0; y < 256; ++y) gray_of[y] = uint8_t(yuv_to_rgb(m, y, 128, 128).r);
+    p.gray_is_luma = true;
+    for (int32_t y = 0; y < 256; ++y) p.gray_is_luma = p.gray_is_luma && yuv_to_rgb(m, y, 128, 128).r == y;
   }
   if (exact_sum || x_taps > kMaxTaps || y_taps > kMaxTaps)
     exact_lines(p, passes);

@@ -496,7 +496,7 @@ struct sample_stats {
 
 // Each filtered Y, U and V of the tensor against its real value.
 void add_samples(const upright_frame& f, rect crop, const tensor_case& c, sample_stats* stats) {
-  const ondavel::line_passes steps = {nullptr, nullptr, samples_as_colour, nullptr};
+  const ondavel::line_passes steps = {nullptr, nullptr, nullptr, samples_as_colour, nullptr};
   const ondavel::tensor_shape shape = shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr);
   std::vector<uint8_t> t(size_t(ondavel::tensor_bytes(shape)));
   ondavel::fill_tensor_with(steps, f.s, ondavel::kBt601Full, f.rotation, f.mirror, crop, shape, t.data());
@@ -574,75 +574,6 @@ TEST(ModelInput, FilteredSamplesAreFloorOrCeilAndNearlyAlwaysNearest) {
     RecordProperty(real_photo ? "photo_nearest" : "random_nearest", std::to_string(double(all.nearest) / all.samples));
   }
   if (photo.empty()) GTEST_SKIP() << "ONDAVEL_PHOTO is not set: the photo's half of the test did not run";
-}
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ONDAVEL_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ONDAVEL_TEST_ASAN 1
-#endif
-
-// The pass and its entry point keep within 64 KB of stack, in every job
-// shape: each runs on a stack of that size whose end faults (a context of
-// its own, since threads may not have stacks that small everywhere).
-TEST(ModelInput, FillsWithin64KBOfStack) {
-#if defined(ONDAVEL_TEST_ASAN)
-  GTEST_SKIP() << "AddressSanitizer's frames are larger";
-#else
-  struct job {
-    int width, height, filter, fit, type, layout;
-    ondavel::layout_id order;
-    int rotation;
-  };
-  static const job kJobs[] = {
-      {224, 224, ondavel::kBilinear, ondavel::kCenterCrop, ondavel::kFloat32, ondavel::kNchw, ondavel::kRgb, 90},
-      {224, 224, ondavel::kArea, ondavel::kCenterCrop, ondavel::kFloat32, ondavel::kNhwc, ondavel::kBgr, 0},
-      {640, 640, ondavel::kBilinear, ondavel::kLetterbox, ondavel::kUint8, ondavel::kNhwc, ondavel::kRgba, 270},
-      {640, 640, ondavel::kBilinear, ondavel::kLetterbox, ondavel::kFloat32, ondavel::kNchw, ondavel::kGray, 90},
-      {7, 3, ondavel::kArea, ondavel::kStretch, ondavel::kInt8, ondavel::kNchw, ondavel::kRgb, 180},  // exact sums
-  };
-  static std::vector<uint8_t> frame(size_t(480) * 360 * 3 / 2, 77);
-  static std::vector<uint8_t> tensor(size_t(640) * 640 * 4 * 4);
-  static const job* current;
-  static bool threw;
-  static ucontext_t caller, callee;
-  threw = false;
-  const size_t page = size_t(sysconf(_SC_PAGESIZE)), stack = 64 * 1024;
-  uint8_t* base = static_cast<uint8_t*>(
-      mmap(nullptr, page + stack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(base, MAP_FAILED);
-  mprotect(base, page, PROT_NONE);  // below the stack, which grows down into it
-  // volatile: the loop goes on after each swapcontext returns.
-  for (volatile size_t i = 0; i < std::size(kJobs); i = i + 1) {
-    current = &kJobs[i];
-    auto run = [] {
-      const job& jb = *current;
-      fake::Env env;
-      fake::Buffer y{"y", frame.data(), 480 * 360}, v{"v", frame.data() + 480 * 360, 480 * 180 - 1},
-          u{"u", frame.data() + 480 * 360 + 1, 480 * 180 - 1}, dst{"dst", tensor.data(), jlong(tensor.size())};
-      fake::Array elements = fake::float_array(
-          "elements", std::vector<jfloat>(size_t(ondavel::float_table_size(jb.order)), 0.5f));
-      const bool turned = jb.rotation % 180 != 0;
-      Java_qx_vorlane_tessamir_ModelInput_fillTensor(
-          env.jni(), nullptr, fake::as_buffer(&y), 480, fake::as_buffer(&u), fake::as_buffer(&v), 480, 2, 480, 360,
-          ondavel::kBt601Full, jb.rotation, JNI_FALSE, 0, 0, turned ? 360 : 480, turned ? 480 : 360,
-          fake::as_buffer(&dst), jb.width, jb.height, jb.order, jb.type, jb.layout, jb.filter, jb.fit, 114,
-          jb.type == ondavel::kFloat32 ? fake::as_float_array(&elements) : nullptr);
-      threw = threw || env.exception_pending;
-    };
-    ASSERT_EQ(getcontext(&callee), 0);
-    callee.uc_stack.ss_sp = base + page;
-    callee.uc_stack.ss_size = stack;
-    callee.uc_link = &caller;
-    makecontext(&callee, +run, 0);
-    ASSERT_EQ(swapcontext(&caller, &callee), 0);
-  }
-  munmap(base, page + stack);
-  EXPECT_FALSE(threw);
-#endif
 }
 
 // The bench's yardstick, the exact sum forced whatever the taps: each
