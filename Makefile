@@ -1,12 +1,12 @@
 # make test: install what is missing, build and test host, asan and every Android ABI.
-# make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG.
+# make demo: convert the built-in frame (or NV21=FILE WIDTH=W HEIGHT=H) to a PNG (OUT=FILE.png).
 # make bench: the benchmarks, into docs/performance.md.
 # make check-snippets: compile the Java, Kotlin, C and C++ blocks of README.md and docs/*.md.
 # make check-aar, make check-prefab: the archive, and a C program linking its Prefab package.
 
 SHELL := /bin/bash
 TEST_PACKAGES := cmake make g++ clang libclang-rt-14-dev g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
-  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest kotlin ffmpeg libsimde-dev
+  g++-i686-linux-gnu qemu-user junit5 openjdk-17-jdk-headless googletest kotlin ffmpeg libsimde-dev pkgconf
 # The demo builds no test, but configuring the host preset still looks for
 # GoogleTest's sources and JUnit's launcher.
 DEMO_PACKAGES := cmake make g++ openjdk-17-jdk-headless googletest junit5
@@ -47,10 +47,11 @@ $(addprefix ctest-,$(PRESETS)): ctest-%:
 # LumivexDrawer; MATRIX, ROTATE and MIRROR without a file apply to the built-in scene.
 # MODEL=WxH FIT=stretch|center-crop|letterbox FILTER=nearest|bilinear|area PAD=N (with FIT=letterbox) also
 # writes OUT-model.png, the UINT8 RGB tensor ModelInput fills for the model, beside the full conversion.
-# OUT is build/demo/ and the file's whole name with .png (photo.nv21.png, photo.i420.png), or sample.png;
-# the tool prints what it wrote, and says when that replaced a file.
+# OUT=FILE.png names the PNG; by default it is build/demo/ and the file's whole name with .png
+# (photo.nv21.png, photo.i420.png), or sample.png, so two runs of one file name two OUTs to keep both.
+# The tool prints what it wrote, and says when that replaced a file.
 DEMO_IN = $(or $(YUV),$(NV21))
-DEMO_OUT = build/demo/$(if $(DEMO_IN),$(notdir $(DEMO_IN)),sample).png
+DEMO_OUT = $(or $(OUT),build/demo/$(if $(DEMO_IN),$(notdir $(DEMO_IN)),sample).png)
 DEMO_OPTIONS = $(if $(FORMAT),--format $(FORMAT)) $(if $(MATRIX),--matrix $(MATRIX)) \
   $(if $(ROTATE),--rotate $(ROTATE)) $(if $(filter-out 0,$(MIRROR)),--mirror) \
   $(if $(MODEL),--model $(MODEL)) $(if $(FIT),--fit $(FIT)) $(if $(FILTER),--filter $(FILTER)) \
@@ -65,10 +66,8 @@ endif
 demo: demo-deps
 	cmake --preset host
 	env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build --preset host --target ondavel ondavel_tools
-	mkdir -p build/demo
-	java -Djava.library.path=build/host \
-	  -cp build/host/java/ondavel.jar:build/host/java/ondavel-tools.jar \
-	  qx.vorlane.tessamir.tools.Nv21ToPng $(strip $(DEMO_OPTIONS)) $(if $(DEMO_IN),$(DEMO_IN) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
+	mkdir -p $(dir $(DEMO_OUT))
+	java -Djava.library.path=build/host -jar build/host/java/ondavel-tools.jar $(strip $(DEMO_OPTIONS)) $(if $(DEMO_IN),$(DEMO_IN) $(WIDTH) $(HEIGHT)) $(DEMO_OUT)
 
 # Presets build and test side by side; -O keeps each one's output together,
 # -k reports every failing preset.
@@ -111,7 +110,8 @@ fuzz:
 
 # make aar: the Android archive build/aar/ondavel.aar and a Maven repository
 # in build/maven, packed from the five ABI presets (built here, or reused).
-# make check-aar: checks both against those builds.
+# make check-aar: checks both against those builds, and the docs' figures
+# of the archive against it (scripts/archive-docs.py writes them).
 # openjdk-17-jdk-headless also brings javadoc (the javadoc jar) and javap.
 AAR_PACKAGES := cmake make g++ g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu \
   openjdk-17-jdk-headless googletest junit5 python3
@@ -125,9 +125,10 @@ check-aar: aar
 	$(call install_missing,proguard-cli)
 	python3 tests/check_aar.py
 
-# make check-prefab: a plain C program per ABI, cross-built against the
-# archive's Prefab header and .so, run under qemu on each ABI's CPU models,
-# gives the JNI path's bytes (the host JVM's).
+# make check-prefab: the archive's Prefab package by Prefab's rules, then a
+# plain C program per ABI, cross-built against its header and .so (armeabi,
+# which Prefab does not know, against jni/'s), run under qemu on each ABI's
+# CPU models, gives the JNI path's bytes (the host JVM's).
 .PHONY: check-prefab
 check-prefab: aar host
 	$(call install_missing,qemu-user)

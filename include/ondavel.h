@@ -5,8 +5,9 @@
  * Every function returns ONDAVEL_OK (0) or one of the ONDAVEL_ERROR_ codes.
  * When message is not NULL and message_size is not 0, a refused call writes
  * into it, NUL-terminated and cut to fit, the message the Java API puts in
- * its exception ("crop 0,0 1100x1080 is not inside the 1080x1920 upright
- * frame"); ONDAVEL_MESSAGE_SIZE bytes hold any of them. Every argument is
+ * its exception, naming this header's parameters ("dst_row_stride is 19; it
+ * must be at least 20", "crop 0,0 1100x1080 is not inside the 1080x1920
+ * upright frame"); ONDAVEL_MESSAGE_SIZE bytes hold any of them. Every argument is
  * checked before any byte is written, and a refused call writes nothing but
  * the message. A NULL buffer or record is refused whatever its size; only
  * message and a crop may be NULL. No call keeps state for the next (the one
@@ -66,7 +67,7 @@ const char* ondavel_version(void);
 /*
  * LumivexDrawer.decodeYUV420SP: a width x height NV21 frame (yuv420sp_size
  * bytes) into rgb (rgb_length ints), BT.601 video range. Non-positive sizes
- * convert nothing.
+ * convert nothing. rgb may share no byte it is written with the frame's.
  */
 int ondavel_decode_yuv420sp(int32_t* rgb, size_t rgb_length, const uint8_t* yuv420sp, size_t yuv420sp_size,
                             int32_t width, int32_t height, int32_t type, char* message, size_t message_size);
@@ -118,7 +119,7 @@ typedef struct ondavel_model_input_settings {
   int32_t layout;
   int32_t filter;
   int32_t fit;
-  int32_t pad;    /* LETTERBOX's R, G and B around the fitted crop, 0 to 255 */
+  int32_t pad;    /* LETTERBOX's R, G and B around the fitted crop, 0 to 255; the other fits fill no pad */
   bool normalize; /* FLOAT32 only: (v - mean[c]) / std[c] for c = R, G, B (GRAY: c = 0 alone); else 0 and 1 */
   float mean[3];
   float std[3];

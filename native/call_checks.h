@@ -3,6 +3,7 @@
 // exception, the C glue as a status and a copy of the text). No heap, no libc.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "text_buffer.h"
@@ -18,10 +19,59 @@ enum fault_kind : int32_t {
   kOverlapping = 4,  // the destination shares a needed byte with a source
 };
 
+// The message holds a parameter the glues name apart as one control byte,
+// its index in kGlueNames plus one; each glue renders the message in its own
+// names (render_message).
 struct fault {
   fault_kind kind;
   text_buffer message;
 };
+
+struct glue_name {
+  const char* java;
+  const char* c;
+};
+inline constexpr glue_name kGlueNames[] = {
+    {"yRowStride", "y_row_stride"},
+    {"uvRowStride", "uv_row_stride"},
+    {"uvPixelStride", "uv_pixel_stride"},
+    {"dstRowStride", "dst_row_stride"},
+    {"uprightWidth", "upright_width"},
+    {"uprightHeight", "upright_height"},
+    {"cropWidth", "crop->width"},
+    {"cropHeight", "crop->height"},
+    // The largest tensor: Java's limit is the buffer's, C's the record's field.
+    {"one ByteBuffer holds", "byte_count may be"},
+};
+inline constexpr const char* kYRowStride = "\x01";
+inline constexpr const char* kUvRowStride = "\x02";
+inline constexpr const char* kUvPixelStride = "\x03";
+inline constexpr const char* kDstRowStride = "\x04";
+inline constexpr const char* kUprightWidth = "\x05";
+inline constexpr const char* kUprightHeight = "\x06";
+inline constexpr const char* kCropWidth = "\x07";
+inline constexpr const char* kCropHeight = "\x08";
+inline constexpr const char* kTensorLimit = "\x09";
+constexpr int kGlueNameCount = sizeof kGlueNames / sizeof kGlueNames[0];
+static_assert(kTensorLimit[0] == kGlueNameCount, "one byte per name, in kGlueNames' order");
+
+enum class glue { java, c };
+
+// The message in a glue's names, NUL-terminated and cut to fit size bytes
+// (size > 0).
+inline void render_message(const fault& f, glue g, char* out, size_t size) {
+  size_t n = 0;
+  for (const char* at = f.message.text; *at != '\0' && n + 1 < size; ++at) {
+    const int index = *at - 1;
+    if (index < 0 || index >= kGlueNameCount) {
+      out[n++] = *at;
+      continue;
+    }
+    const glue_name& name = kGlueNames[index];
+    for (const char* c = g == glue::java ? name.java : name.c; *c != '\0' && n + 1 < size; ++c) out[n++] = *c;
+  }
+  out[n] = '\0';
+}
 
 inline text_buffer empty_text() {
   text_buffer msg;  // left uninitialised: zeroing it would call memset
@@ -56,7 +106,8 @@ inline void append_signed(text_buffer* msg, int64_t n) {
 }
 
 // "rotation is 45; it must be 0, 90, 180 or 270"; a bound of 0 or more
-// follows the rule: "yRowStride is 5; it must be at least width, 6".
+// follows the rule: "yRowStride is 5; it must be at least width, 6" (name
+// kYRowStride).
 [[gnu::cold, gnu::noinline]] inline bool fail_bad_value(fault* f, const char* name, int64_t value, const char* rule,
                                          int64_t bound = -1) {
   f->kind = kBadValue;

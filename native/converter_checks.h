@@ -23,10 +23,10 @@ inline constexpr auto kLayoutChoices = named_choices<kOrders>();
   if (width < 1) return fail_bad_value(f, "width", width, "at least 1");
   if (height < 1) return fail_bad_value(f, "height", height, "at least 1");
   const int64_t y_row_min = min_y_row_stride(width);
-  if (y_row_stride < y_row_min) return fail_bad_value(f, "yRowStride", y_row_stride, "at least width, ", y_row_min);
-  if (!is_uv_pixel_stride(uv_pixel_stride)) return fail_bad_value(f, "uvPixelStride", uv_pixel_stride, "1 or 2");
+  if (y_row_stride < y_row_min) return fail_bad_value(f, kYRowStride, y_row_stride, "at least width, ", y_row_min);
+  if (!is_uv_pixel_stride(uv_pixel_stride)) return fail_bad_value(f, kUvPixelStride, uv_pixel_stride, "1 or 2");
   const int64_t uv_row_min = min_uv_row_stride(width, uv_pixel_stride);
-  if (uv_row_stride < uv_row_min) return fail_bad_value(f, "uvRowStride", uv_row_stride, "at least ", uv_row_min);
+  if (uv_row_stride < uv_row_min) return fail_bad_value(f, kUvRowStride, uv_row_stride, "at least ", uv_row_min);
   if (!is_matrix(matrix)) return fail_bad_value(f, "matrix", matrix, kMatrixChoices.text);
   return true;
 }
@@ -42,7 +42,7 @@ inline bool convert_numbers_fit(fault* f, int32_t y_row_stride, int32_t uv_row_s
   if (!is_layout(layout)) return fail_bad_value(f, "layout", layout, kLayoutChoices.text);
   if (!rotation_fits(f, rotation)) return false;
   const int64_t dst_row_min = min_dst_row_stride(width, height, rotation, layout);
-  if (dst_row_stride < dst_row_min) return fail_bad_value(f, "dstRowStride", dst_row_stride, "at least ", dst_row_min);
+  if (dst_row_stride < dst_row_min) return fail_bad_value(f, kDstRowStride, dst_row_stride, "at least ", dst_row_min);
   return true;
 }
 

@@ -19,8 +19,10 @@ inline void throw_new(JNIEnv* env, const char* class_name, const char* message) 
 }
 
 [[gnu::cold]] inline void throw_fault(JNIEnv* env, const fault& f) {
+  char message[2 * sizeof f.message.text];  // Java's names are longer than their bytes
+  render_message(f, glue::java, message, sizeof message);
   throw_new(env, f.kind == kNullArgument ? "java/lang/NullPointerException" : "java/lang/IllegalArgumentException",
-            f.message.text);
+            message);
 }
 
 // "y is not a direct buffer", "dst is read-only": faults only Java has.

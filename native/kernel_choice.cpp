@@ -36,7 +36,11 @@ bool same_name(const char* a, const char* b) {
 
 }  // namespace
 
-kernel_list kernels_built() { return {kBuilt, kBuiltCount}; }
+// A named constant: built in the return, GCC puts the record in writable
+// .data on 32-bit ARM, where it stays writable after load.
+constexpr kernel_list kBuiltList = {kBuilt, kBuiltCount};
+
+kernel_list kernels_built() { return kBuiltList; }
 
 bool cpu_runs(const kernel& k, uint32_t cpu_features) { return (k.needs & ~cpu_features) == 0; }
 

@@ -130,6 +130,7 @@ constexpr bool is_finite(float x) { return x == x && x - x == 0; }
     return true;
   }
   // "a 16384x16384x3 FLOAT32 tensor takes 3221225472 bytes; one ByteBuffer holds at most 2147483647"
+  // (C: "byte_count may be at most")
   f->kind = kBadValue;
   f->message = empty_text();
   append_text(&f->message, "a ");
@@ -142,7 +143,9 @@ constexpr bool is_finite(float x) { return x == x && x - x == 0; }
   append_text(&f->message, kElementTypeNames[type]);
   append_text(&f->message, " tensor takes ");
   append_decimal(&f->message, bytes);
-  append_text(&f->message, " bytes; one ByteBuffer holds at most ");
+  append_text(&f->message, " bytes; ");
+  append_text(&f->message, kTensorLimit);
+  append_text(&f->message, " at most ");
   append_decimal(&f->message, kTensorBytesMax);
   return false;
 }
@@ -150,8 +153,8 @@ constexpr bool is_finite(float x) { return x == x && x - x == 0; }
 // "crop 0,0 1100x1080 is not inside the 1080x1920 upright frame"
 [[gnu::noinline]] inline bool crop_fits(fault* f, int32_t x, int32_t y, int32_t width, int32_t height, int64_t upright_w,
                       int64_t upright_h) {
-  if (width < 1) return fail_bad_value(f, "cropWidth", width, "at least 1");
-  if (height < 1) return fail_bad_value(f, "cropHeight", height, "at least 1");
+  if (width < 1) return fail_bad_value(f, kCropWidth, width, "at least 1");
+  if (height < 1) return fail_bad_value(f, kCropHeight, height, "at least 1");
   if (crop_inside(x, y, width, height, upright_w, upright_h)) return true;
   f->kind = kBadValue;
   f->message = empty_text();
@@ -173,8 +176,8 @@ constexpr bool is_finite(float x) { return x == x && x - x == 0; }
 
 // ModelInput.placement's sizes, then the crop.
 inline bool placement_fits(fault* f, int32_t upright_width, int32_t upright_height, rect crop) {
-  if (upright_width < 1) return fail_bad_value(f, "uprightWidth", upright_width, "at least 1");
-  if (upright_height < 1) return fail_bad_value(f, "uprightHeight", upright_height, "at least 1");
+  if (upright_width < 1) return fail_bad_value(f, kUprightWidth, upright_width, "at least 1");
+  if (upright_height < 1) return fail_bad_value(f, kUprightHeight, upright_height, "at least 1");
   return crop_fits(f, crop.x, crop.y, crop.width, crop.height, upright_width, upright_height);
 }
 

@@ -1,6 +1,6 @@
 // LumivexDrawer.decodeYUV420SP's checks, as both glues make them: both
 // arrays present and long enough for the frame (nv21_rules.h), in this
-// order, before anything is read or written.
+// order, before anything is read or written; then, in C, the two apart.
 #pragma once
 
 #include <stdint.h>
@@ -23,6 +23,16 @@ namespace ondavel {
     return fail_too_short(f, "rgb", rgb_length, " ints", width, height,
                           is_argb(type) ? " of ARGB ints" : " of 24-bit pixels", rgb_needed);
   return true;
+}
+
+// The C glue's arrays may be one memory: rgb may share no byte the call
+// writes with the bytes of yuv420sp it reads. Java's two arrays never do.
+inline bool nv21_arrays_apart(fault* f, int32_t* rgb, const uint8_t* yuv420sp, int32_t width, int32_t height,
+                              int32_t type) {
+  const call_buffer written = {"rgb", reinterpret_cast<uint8_t*>(rgb), 0, output_bytes(width, height, type)};
+  const call_buffer read = {"yuv420sp", const_cast<uint8_t*>(yuv420sp), 0, frame_bytes_needed(width, height)};
+  const call_buffer* const sources[] = {&read};
+  return overlaps_none(f, written, sources, 1);
 }
 
 }  // namespace ondavel

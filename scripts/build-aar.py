@@ -2,8 +2,9 @@
 """Packs the five Android ABI builds into BUILD/aar/ondavel.aar and a Maven
 repository under BUILD/maven, with sources and javadoc jars beside the .aar.
 
-Reads BUILD/<abi>/libondavel.so and BUILD/<abi>/java/ondavel.jar, as the ABI
-presets leave them, the classes' sources under java/ and the C header
+Reads BUILD/<abi>/stripped/libondavel.so (the library an app ships, which
+each ABI preset strips from its BUILD/<abi>/libondavel.so) and
+BUILD/<abi>/java/ondavel.jar, as the ABI presets leave them, the classes' sources under java/ and the C header
 include/ondavel.h; compiles nothing, runs only javadoc. The same inputs always give the same bytes: entries in a
 fixed order, fixed time and mode, nothing taken from the files' metadata.
 
@@ -25,11 +26,14 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
 ABIS = ("armeabi", "armeabi-v7a", "arm64-v8a", "x86", "x86_64")
+# The ABIs Prefab knows (its Android.Abi); it refuses a package with any
+# other, so armeabi's library is in jni/ alone.
+PREFAB_ABIS = ("armeabi-v7a", "arm64-v8a", "x86", "x86_64")
 GROUP, ARTIFACT = "qx.vorlane.tessamir", "ondavel"
 PROJECT_URL = "https://tessamir.vorlane.qx/ondavel"
 # The lowest NDK major the .so works with: it needs nothing of any NDK (no
-# libc, no STL), so the first NDK with all five ABIs, r10 (arm64-v8a and
-# x86_64 arrived in it).
+# libc, no STL), so the first NDK with all four of Prefab's ABIs, r10
+# (arm64-v8a and x86_64 arrived in it).
 PREFAB_NDK = 10
 # The earliest time a zip entry can hold.
 ZIP_TIME = (1980, 1, 1, 0, 0, 0)
@@ -113,7 +117,7 @@ def json_bytes(value):
 
 def prefab_entries(build, version):
     """The Prefab package under prefab/: one module, ondavel, whose header is
-    include/ondavel.h and whose library for each ABI is jni/'s."""
+    include/ondavel.h and whose library for each of Prefab's ABIs is jni/'s."""
     module = "prefab/modules/ondavel"
     entries = [
         ("prefab/prefab.json", json_bytes({"schema_version": 2, "name": "ondavel", "version": version,
@@ -122,11 +126,15 @@ def prefab_entries(build, version):
         (f"{module}/include/ondavel.h", (REPO / "include" / "ondavel.h").read_bytes()),
     ]
     api = read_min_sdk()
-    for abi in ABIS:
+    for abi in PREFAB_ABIS:
         entries.append((f"{module}/libs/android.{abi}/abi.json",
                         json_bytes({"abi": abi, "api": api, "ndk": PREFAB_NDK, "stl": "none", "static": False})))
-        entries.append((f"{module}/libs/android.{abi}/libondavel.so", (build / abi / "libondavel.so").read_bytes()))
+        entries.append((f"{module}/libs/android.{abi}/libondavel.so", shipped_library(build, abi).read_bytes()))
     return entries
+
+
+def shipped_library(build, abi):
+    return build / abi / "stripped" / "libondavel.so"
 
 
 def read_version():
@@ -166,7 +174,7 @@ def pom(version):
   <version>{version}</version>
   <packaging>aar</packaging>
   <name>ondavel</name>
-  <description>Camera YUV frames (NV21 arrays, YUV_420_888 planes) to RGB pixels in native code, through JNI, for Android</description>
+  <description>Camera YUV frames (NV21 arrays, YUV_420_888 planes) into RGB pixels and model input tensors in native code, for Android: the Java classes LumivexDrawer, YuvConverter and ModelInput, and the C API of ondavel.h for the app's own native code (a Prefab package)</description>
   <!-- Placeholders under the group id's domain until the project has a public home. -->
   <url>{PROJECT_URL}</url>
   <licenses>
@@ -219,8 +227,8 @@ def main():
     version = read_version()
 
     for abi in ABIS:
-        if not (build / abi / "libondavel.so").is_file():
-            sys.exit(f"build-aar: {build / abi / 'libondavel.so'} missing; build the {abi} preset first")
+        if not shipped_library(build, abi).is_file():
+            sys.exit(f"build-aar: {shipped_library(build, abi)} missing; build the {abi} preset first")
 
     classes = library_classes(build)
     sources = library_sources(classes)
@@ -228,13 +236,14 @@ def main():
     # AndroidManifest.xml is the one entry every AAR must have; classes.jar
     # holds the code, R.txt (empty: no resources) the resource symbols,
     # proguard.txt the rules the app's R8 takes in, jni/ the .so per ABI,
-    # prefab/ the same .so and the C header for the app's native code.
+    # prefab/ the C header and the same .so of Prefab's ABIs for the app's
+    # native code.
     aar_bytes = zip_bytes([
         ("AndroidManifest.xml", (REPO / "android" / "AndroidManifest.xml").read_bytes()),
         ("classes.jar", zip_bytes(classes)),
         ("R.txt", b""),
         ("proguard.txt", (REPO / "android" / "proguard.txt").read_bytes()),
-    ] + [(f"jni/{abi}/libondavel.so", (build / abi / "libondavel.so").read_bytes()) for abi in ABIS]
+    ] + [(f"jni/{abi}/libondavel.so", shipped_library(build, abi).read_bytes()) for abi in ABIS]
       + prefab_entries(build, version))
     aar.parent.mkdir(parents=True, exist_ok=True)
     tmp = aar.with_name(aar.name + ".tmp")

@@ -4,8 +4,8 @@
 // ways), and every other row changes the last base into a bad call: it must
 // throw its exception with its message, write no byte of any buffer and
 // call nothing JNI forbids with an exception pending; and unless its code
-// is "-", the C call must return that status with the same message and
-// write no byte either.
+// is "-", the C call must return that status with C's message (in C's
+// names) and write no byte either.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -181,10 +181,10 @@ void expect_bad_calls_throw_and_write_nothing(const char* table, const std::stri
       EXPECT_EQ(passed.status, ONDAVEL_OK) << passed.message;
       continue;
     }
-    ASSERT_EQ(r.fields.size(), 4u);
+    ASSERT_EQ(r.fields.size(), 5u);
     ASSERT_GT(bases, 0);
     std::map<std::string, std::string> args = base;
-    for (const auto& change : settings_of(r.fields[3])) args[change.first] = change.second;
+    for (const auto& change : settings_of(r.fields[4])) args[change.first] = change.second;
     const std::string& message = r.fields[2];
     {
       Call call(shared, args, next);
@@ -198,13 +198,16 @@ void expect_bad_calls_throw_and_write_nothing(const char* table, const std::stri
       EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed";
       EXPECT_TRUE(env.calls_while_pending.empty()) << message << ": " << env.calls_while_pending.front();
     }
-    if (r.fields[1] == "-") continue;
+    if (r.fields[1] == "-") {
+      EXPECT_EQ(r.fields[3], "-") << "no C call, no C message";
+      continue;
+    }
     Call call(shared, args, next);
     const std::vector<uint8_t> before = call.bytes();
     const c_result refused = run_c(call);
     ++c_bad;
     EXPECT_EQ(refused.status, c_status_of(r.fields[1])) << message;
-    EXPECT_EQ(refused.message, message);
+    EXPECT_EQ(refused.message, c_message_of(r));
     EXPECT_TRUE(call.bytes() == before) << message << ": bytes changed by the C call";
   }
   EXPECT_GT(bad, 0);

@@ -58,6 +58,10 @@ inline std::map<std::string, std::string> settings_of(const std::string& text) {
   return out;
 }
 
+// A bad call's row: exception, C status, Java's message, C's message ("="
+// for Java's words), changes. C's message as the C glue must give it.
+inline std::string c_message_of(const row& r) { return r.fields.at(3) == "=" ? r.fields.at(2) : r.fields.at(3); }
+
 // java.lang.NullPointerException as JNI names it: java/lang/NullPointerException.
 inline std::string jni_class_name(std::string name) {
   for (char& c : name)

@@ -48,10 +48,12 @@ ELF_OF_ABI = {
 }
 PREFAB_MODULE = "prefab/modules/ondavel"
 PREFAB_NDK = 10
+# Prefab refuses a package with an ABI it does not know: armeabi is in jni/ alone.
+PREFAB_ABIS = ["armeabi-v7a", "arm64-v8a", "x86", "x86_64"]
 ENTRIES = ["AndroidManifest.xml", "classes.jar", "R.txt", "proguard.txt"] + [
     f"jni/{abi}/libondavel.so" for abi in ELF_OF_ABI] + [
     "prefab/prefab.json", f"{PREFAB_MODULE}/module.json", f"{PREFAB_MODULE}/include/ondavel.h"] + [
-    f"{PREFAB_MODULE}/libs/android.{abi}/{name}" for abi in ELF_OF_ABI for name in ("abi.json", "libondavel.so")]
+    f"{PREFAB_MODULE}/libs/android.{abi}/{name}" for abi in PREFAB_ABIS for name in ("abi.json", "libondavel.so")]
 
 
 def read_entry(name):
@@ -75,20 +77,67 @@ def tree_bytes(root):
     return {p.relative_to(root).as_posix(): p.read_bytes() for p in sorted(root.rglob("*")) if p.is_file()}
 
 
+def elf_layout(data):
+    """What a loader maps of an ELF file, each PT_LOAD segment as (vaddr,
+    memsz, flags, align, its file bytes), and the names of its sections."""
+    wide = data[4] == 2
+    number = lambda at, size: int.from_bytes(data[at:at + size], "little")
+    if wide:
+        phoff, shoff, phentsize, phnum, shentsize, shnum, shstrndx = (
+            number(32, 8), number(40, 8), number(54, 2), number(56, 2), number(58, 2), number(60, 2), number(62, 2))
+    else:
+        phoff, shoff, phentsize, phnum, shentsize, shnum, shstrndx = (
+            number(28, 4), number(32, 4), number(42, 2), number(44, 2), number(46, 2), number(48, 2), number(50, 2))
+    # The header's section fields lie in the first segment, but the loader
+    # reads no section: stripping changes them alone.
+    loaded = bytearray(data)
+    for at, size in ((40, 8), (60, 4)) if wide else ((32, 4), (48, 4)):  # e_shoff; e_shnum, e_shstrndx
+        loaded[at:at + size] = bytes(size)
+    segments = []
+    for i in range(phnum):
+        at = phoff + i * phentsize
+        if number(at, 4) != 1:  # PT_LOAD
+            continue
+        if wide:
+            flags, offset, vaddr, filesz, memsz, align = (number(at + 4, 4), number(at + 8, 8), number(at + 16, 8),
+                                                          number(at + 32, 8), number(at + 40, 8), number(at + 48, 8))
+        else:
+            offset, vaddr, filesz, memsz, flags, align = (number(at + 4, 4), number(at + 8, 4), number(at + 16, 4),
+                                                          number(at + 20, 4), number(at + 24, 4), number(at + 28, 4))
+        segments.append((vaddr, memsz, flags, align, bytes(loaded[offset:offset + filesz])))
+    # sh_offset of the section of section names
+    names_at = number(shoff + shstrndx * shentsize + (24 if wide else 16), 8 if wide else 4)
+    names = []
+    for i in range(shnum):
+        start = names_at + number(shoff + i * shentsize, 4)
+        names.append(data[start:data.index(b"\0", start)].decode())
+    return segments, names
+
+
 class Archive(unittest.TestCase):
     def test_entries_in_order(self):
         with zipfile.ZipFile(AAR) as aar:
             self.assertEqual(aar.namelist(), ENTRIES)
             self.assertEqual(aar.read("R.txt"), b"")
 
-    def test_native_libraries_are_the_built_ones(self):
+    def test_native_libraries_are_the_tested_ones_stripped(self):
+        # What a device loads is what the tests loaded: the same segments, byte
+        # for byte; only the symbol table and the debugging sections are gone.
         for abi, (elf_class, machine) in ELF_OF_ABI.items():
             with self.subTest(abi=abi):
                 so = read_entry(f"jni/{abi}/libondavel.so")
-                self.assertEqual(digest(so), digest((BUILD / abi / "libondavel.so").read_bytes()),
+                self.assertEqual(digest(so), digest((BUILD / abi / "stripped" / "libondavel.so").read_bytes()),
                                  "stale: run make aar")
                 self.assertEqual(so[:4], b"\x7fELF")
                 self.assertEqual((so[4], int.from_bytes(so[18:20], "little")), (elf_class, machine))
+                tested = (BUILD / abi / "libondavel.so").read_bytes()
+                (shipped_segments, shipped_sections), (tested_segments, tested_sections) = elf_layout(so), elf_layout(tested)
+                self.assertTrue(shipped_segments and shipped_segments == tested_segments,
+                                "the shipped library loads other bytes than the tested one")
+                self.assertIn(".symtab", tested_sections)
+                kept = [n for n in shipped_sections if n in (".symtab", ".strtab") or n.startswith(".debug")]
+                self.assertEqual(kept, [], "not stripped")
+                self.assertLess(len(so), len(tested))
 
     def test_classes_jar_holds_only_the_library_classes_as_java_8(self):
         entries, names = jar_entries(read_entry("classes.jar"))
@@ -164,7 +213,7 @@ class Prefab(unittest.TestCase):
                          {"export_libraries": [], "library_name": "libondavel"})
 
     def test_each_abi_json_and_library_is_jnis(self):
-        for abi in ELF_OF_ABI:
+        for abi in PREFAB_ABIS:
             with self.subTest(abi=abi):
                 self.assertEqual(self.json_entry(f"{PREFAB_MODULE}/libs/android.{abi}/abi.json"),
                                  {"abi": abi, "api": int(MIN_SDK), "ndk": PREFAB_NDK, "stl": "none", "static": False})
@@ -224,6 +273,10 @@ class MavenRepository(unittest.TestCase):
             with self.subTest(element=path):
                 self.assertTrue(texts(path), f"<{path}> missing or empty")
         self.assertEqual(texts("licenses/license/name"), ["Apache License, Version 2.0"])
+        # What the artifact holds: the three classes and the C API.
+        description = " ".join(texts("description"))
+        for part in ("LumivexDrawer", "YuvConverter", "ModelInput", "C API", "ondavel.h"):
+            self.assertIn(part, description)
         # The license the POM names is the one the source tree carries.
         self.assertEqual((REPO / "LICENSE").read_text().split()[:4], ["Apache", "License", "Version", "2.0,"])
         self.assertRegex(" ".join(texts("scm/connection")), r"^scm:git:")
@@ -258,15 +311,24 @@ class MavenRepository(unittest.TestCase):
                 self.assertNotRegex(data.decode(), r"dc\.created|Generated by javadoc \([^)]*\) on", name)
 
 
+class Docs(unittest.TestCase):
+    def test_android_md_and_readme_hold_the_archives_figures(self):
+        # Sizes, exports and make bench's table number, as scripts/archive-docs.py writes them.
+        run = subprocess.run([sys.executable, REPO / "scripts" / "archive-docs.py", "--check", "--build-dir", BUILD],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
+
 class Reproducible(unittest.TestCase):
     def test_repacking_copies_with_other_times_and_modes_gives_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as tmp:
             tmp = Path(tmp)
             for abi in ELF_OF_ABI:
                 (tmp / abi / "java").mkdir(parents=True)
-                shutil.copyfile(BUILD / abi / "libondavel.so", tmp / abi / "libondavel.so")
+                (tmp / abi / "stripped").mkdir()
+                shutil.copyfile(BUILD / abi / "stripped" / "libondavel.so", tmp / abi / "stripped" / "libondavel.so")
                 shutil.copyfile(BUILD / abi / "java" / "ondavel.jar", tmp / abi / "java" / "ondavel.jar")
-                os.chmod(tmp / abi / "libondavel.so", 0o700)
+                os.chmod(tmp / abi / "stripped" / "libondavel.so", 0o700)
                 os.utime(tmp / abi / "java" / "ondavel.jar", (1e9, 1e9))
             # javadoc must not follow the user's language, time zone or encoding.
             env = dict(os.environ, TZ="Pacific/Kiritimati",

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks the ELF properties that let one libondavel.so load into any process
-# of its Android ABI. Usage: check_elf.sh LIB READELF NM ABI
-# ABI is armeabi, armeabi-v7a, arm64-v8a, x86, x86_64, or host (this machine's).
+# of its Android ABI. Usage: check_elf.sh LIB READELF NM ABI [c-only]
+# ABI is armeabi, armeabi-v7a, arm64-v8a, x86, x86_64, or host (this machine's,
+# whose library carries Linux's versioned SONAME); c-only: a build without
+# the JNI entry points.
 set -u
-lib=$1 readelf=$2 nm=$3 abi=$4
+lib=$1 readelf=$2 nm=$3 abi=$4 build=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "ELF CHECK FAILED: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -14,7 +17,10 @@ header=$("$readelf" -h "$lib")
 segments=$("$readelf" -lW "$lib")
 attrs=$("$readelf" -A "$lib")
 
+soname=libondavel.so
 if [ "$abi" = host ]; then
+  version=$(head -n 1 "$here/../VERSION")
+  soname=libondavel.so.${version%%.*}
   case $(uname -m) in
     x86_64) abi=x86_64 ;;
     aarch64) abi=arm64-v8a ;;
@@ -35,17 +41,22 @@ grep -qE "Class: +$class\$" <<<"$header" && pass "class $class" \
 
 exports=$("$nm" -D --defined-only "$lib" | awk '{print $2, $3}' | sort)
 # The JNI entry points, the C API's functions and the kept bytes_per_pixel.
-want=$'R bytes_per_pixel\nT Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP\nT Java_qx_vorlane_tessamir_ModelInput_fillTensor\nT Java_qx_vorlane_tessamir_YuvConverter_convert\nT ondavel_convert\nT ondavel_decode_yuv420sp\nT ondavel_model_input_defaults\nT ondavel_model_input_fill\nT ondavel_model_input_placement\nT ondavel_model_input_setup\nT ondavel_version'
-[ "$exports" = "$want" ] && pass "exports exactly the three JNI entry points, the C API and bytes_per_pixel" \
-  || fail "exported symbols are:"$'\n'"$exports"
+c_api=$'T ondavel_convert\nT ondavel_decode_yuv420sp\nT ondavel_model_input_defaults\nT ondavel_model_input_fill\nT ondavel_model_input_placement\nT ondavel_model_input_setup\nT ondavel_version'
+if [ "$build" = c-only ]; then
+  want=$c_api what="the C API"
+else
+  want=$'R bytes_per_pixel\nT Java_qx_vorlane_tessamir_LumivexDrawer_decodeYUV420SP\nT Java_qx_vorlane_tessamir_ModelInput_fillTensor\nT Java_qx_vorlane_tessamir_YuvConverter_convert\n'$c_api
+  what="the three JNI entry points, the C API and bytes_per_pixel"
+fi
+[ "$exports" = "$want" ] && pass "exports exactly $what" || fail "exported symbols are:"$'\n'"$exports"
 
 undefined=$("$nm" -D --undefined-only "$lib")
 [ -z "$undefined" ] && pass "needs no symbol from elsewhere" || fail "undefined symbols:"$'\n'"$undefined"
 
 grep -q 'NEEDED' <<<"$dynamic" && fail "has DT_NEEDED:"$'\n'"$(grep NEEDED <<<"$dynamic")" \
   || pass "no DT_NEEDED"
-grep -q 'Library soname: \[libondavel.so\]' <<<"$dynamic" && pass "SONAME libondavel.so" \
-  || fail "SONAME is not libondavel.so"
+grep -qF "Library soname: [$soname]" <<<"$dynamic" && pass "SONAME $soname" \
+  || fail "SONAME is not $soname: $(grep soname <<<"$dynamic")"
 grep -qE 'TEXTREL' <<<"$dynamic" && fail "has text relocations" || pass "no text relocations"
 grep -qE '\(HASH\)' <<<"$dynamic" && grep -qE '\(GNU_HASH\)' <<<"$dynamic" && pass "DT_HASH and DT_GNU_HASH" \
   || fail "lacks DT_HASH or DT_GNU_HASH"
@@ -62,6 +73,28 @@ elif [[ $stack_flags == *E* ]]; then
 else
   pass "non-executable stack"
 fi
+
+# No relocated pointer in memory that stays writable after load: every
+# dynamic relocation patches a word inside PT_GNU_RELRO, which the loader
+# makes read-only once it has relocated, and BIND_NOW leaves nothing to
+# patch later.
+relro=$(awk '$1 == "GNU_RELRO" { print $3, $6 }' <<<"$segments")
+if [ -z "$relro" ]; then
+  fail "no PT_GNU_RELRO"
+else
+  read -r relro_start relro_size <<<"$relro"
+  relocations=0 writable=
+  while read -r offset type; do
+    relocations=$((relocations + 1))
+    at=$((16#$offset))
+    [ "$at" -ge $((relro_start)) ] && [ "$at" -lt $((relro_start + relro_size)) ] || writable+="$offset $type"$'\n'
+  done < <("$readelf" -rW "$lib" | awk '$1 ~ /^[0-9a-f]+$/ && $3 ~ /^R_/ { print $1, $3 }')
+  writable=${writable%$'\n'}
+  [ -z "$writable" ] && pass "all $relocations relocations inside RELRO" \
+    || fail "$(wc -l <<<"$writable") relocations outside RELRO, in memory that stays writable:"$'\n'"$writable"
+fi
+grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" && grep -qE '\(FLAGS_1\).*NOW' <<<"$dynamic" && pass "BIND_NOW" \
+  || fail "not linked with -z now: $(grep -E 'FLAGS' <<<"$dynamic")"
 
 # Android 15+ devices with 16 KB pages refuse 64-bit libraries with smaller
 # LOAD alignment.

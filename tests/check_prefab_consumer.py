@@ -1,21 +1,29 @@
 #!/usr/bin/env python3
-"""A native caller of the archive, per ABI: tests/prefab_consumer/consumer.c,
-plain C, cross-built against the archive's Prefab header and libondavel.so,
-run under qemu on each CPU model the ABI's suites use, must give byte for
-byte what the JNI path gives on the host JVM (JniReference.java) for the
-built-in scene: LumivexDrawer's ints, YuvConverter's turned RGBA and a
-FLOAT32 ModelInput tensor. Run after `make aar` and the host preset.
+"""The archive's Prefab package as an app's native code takes it. First
+Prefab's rules (prefab_rules.py), which must take the package and refuse
+the faults it once had (an armeabi folder) and the like. Then a native
+caller per ABI: tests/prefab_consumer/consumer.c, plain C, cross-built
+against the package's header and libondavel.so (armeabi, which Prefab does
+not know, against jni/armeabi/libondavel.so by hand), run under qemu on each
+CPU model the ABI's suites use, must give byte for byte what the JNI path
+gives on the host JVM (JniReference.java) for the built-in scene:
+LumivexDrawer's ints, YuvConverter's turned RGBA and a FLOAT32 ModelInput
+tensor. Run after `make aar` and the host preset.
 
 usage: check_prefab_consumer.py [--build-dir BUILD]   (default: build/)
 """
 import argparse
+import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import zipfile
 from pathlib import Path
+
+from prefab_rules import package_faults
 
 REPO = Path(__file__).resolve().parent.parent
 HERE = REPO / "tests" / "prefab_consumer"
@@ -61,6 +69,56 @@ def references(build, out):
          ":".join(map(str, [classes] + jars)), "JniReference", out])
 
 
+def min_sdk():
+    found = re.search(r'android:minSdkVersion="(\d+)"', (REPO / "android" / "AndroidManifest.xml").read_text())
+    return int(found.group(1))
+
+
+def edit_json(path, change):
+    value = json.loads(path.read_text())
+    change(value)
+    path.write_text(json.dumps(value))
+
+
+# Faults the rules must find, each made in a copy of the package: what the
+# package had before it kept armeabi out of libs/, and what Prefab refuses
+# besides.
+BROKEN = {
+    "Unknown ABI: armeabi": lambda p, lib: shutil.copytree(lib / "android.x86", lib / "android.armeabi"),
+    "abi 'x86_64' in the folder of x86": lambda p, lib: edit_json(lib / "android.x86" / "abi.json",
+                                                                  lambda v: v.update(abi="x86_64")),
+    "Prefab takes exactly one, libondavel.so": lambda p, lib: shutil.copy(lib / "android.x86" / "libondavel.so",
+                                                                        lib / "android.x86" / "libother.so"),
+    "not the manifest's minSdkVersion": lambda p, lib: edit_json(lib / "android.arm64-v8a" / "abi.json",
+                                                                 lambda v: v.update(api=21)),
+    "stl 'c++' is none of": lambda p, lib: edit_json(lib / "android.x86" / "abi.json", lambda v: v.update(stl="c++")),
+    "schema_version 1, not 2": lambda p, lib: edit_json(p / "prefab.json", lambda v: v.update(schema_version=1)),
+    "version '1.0.0-rc1' is not one CMake takes": lambda p, lib: edit_json(p / "prefab.json",
+                                                                           lambda v: v.update(version="1.0.0-rc1")),
+    "unknown keys abis": lambda p, lib: edit_json(p / "modules" / "ondavel" / "module.json",
+                                                  lambda v: v.update(abis=[])),
+}
+
+
+def check_rules(prefab, tmp):
+    """The package passes Prefab's rules, and each of BROKEN's faults fails them."""
+    faults = package_faults(prefab, min_sdk())
+    for fault in faults:
+        print(f"FAILED: Prefab refuses the package: {fault}")
+    wrong = len(faults)
+    for expected, breaking in BROKEN.items():
+        copy = tmp / "broken"
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(prefab, copy)
+        breaking(copy, copy / "modules" / "ondavel" / "libs")
+        found = package_faults(copy, min_sdk())
+        if not any(expected in f for f in found):
+            print(f"FAILED: the rules miss \"{expected}\" (they found {found})")
+            wrong += 1
+    print(f"{'ok' if wrong == 0 else 'FAILED'}: Prefab's rules take the package and refuse {len(BROKEN)} faults")
+    return wrong
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", type=Path, default=REPO / "build")
@@ -72,12 +130,14 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = Path(tmp)
         with zipfile.ZipFile(aar) as z:
-            z.extractall(tmp / "aar", [n for n in z.namelist() if n.startswith("prefab/")])
+            z.extractall(tmp / "aar", [n for n in z.namelist() if n.startswith(("prefab/", "jni/armeabi/"))])
+        rule_failures = check_rules(tmp / "aar" / "prefab", tmp)
         prefab = tmp / "aar" / MODULE
         references(build, tmp)
         for abi, cpus in CPUS.items():
             compiler, flags, qemu = toolchain(abi)
-            libs = prefab / "libs" / f"android.{abi}"
+            # armeabi is not Prefab's: its NDK users link jni/'s library by hand.
+            libs = tmp / "aar" / "jni" / abi if abi == "armeabi" else prefab / "libs" / f"android.{abi}"
             program = tmp / f"consumer-{abi}"
             run([compiler, "-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror", "-O2"] + flags +
                 ["-I", prefab / "include", HERE / "consumer.c", "-L", libs, "-londavel", "-o", program])
@@ -97,8 +157,9 @@ def main():
                 failures += not ok
                 print(f"ok: {abi} on {cpu}: {done.stdout.strip()}" if ok else
                       f"FAILED: {abi} on {cpu}: {(done.stdout + done.stderr).strip()}")
-    print(f"check_prefab_consumer: {sum(map(len, CPUS.values())) - failures} passed, {failures} failed")
-    sys.exit(1 if failures else 0)
+    print(f"check_prefab_consumer: {sum(map(len, CPUS.values())) - failures} runs passed, {failures} failed"
+          + (f"; {rule_failures} rule checks failed" if rule_failures else ""))
+    sys.exit(1 if failures or rule_failures else 0)
 
 
 if __name__ == "__main__":

@@ -21,13 +21,10 @@ static_assert(int(kNullArgument) == ONDAVEL_ERROR_NULL && int(kBadValue) == ONDA
               "each fault is its status");
 static_assert(sizeof(text_buffer{}.text) == ONDAVEL_MESSAGE_SIZE, "ONDAVEL_MESSAGE_SIZE holds any message");
 
-// Copies what fits, NUL-terminated, and returns the fault's status.
+// Renders the message in C's names, what fits of it NUL-terminated, and
+// returns the fault's status.
 [[gnu::cold]] inline int report(const fault& f, char* message, size_t message_size) {
-  if (message != nullptr && message_size > 0) {
-    size_t n = 0;
-    for (; n + 1 < message_size && f.message.text[n] != '\0'; ++n) message[n] = f.message.text[n];
-    message[n] = '\0';
-  }
+  if (message != nullptr && message_size > 0) render_message(f, glue::c, message, message_size);
   return f.kind;
 }
 

@@ -16,7 +16,9 @@ extern "C" ONDAVEL_EXPORT int ondavel_decode_yuv420sp(int32_t* rgb, size_t rgb_l
                                                       size_t yuv420sp_size, int32_t width, int32_t height, int32_t type,
                                                       char* message, size_t message_size) {
   ondavel::fault f;
-  if (!ondavel::nv21_call_fits(&f, rgb != nullptr, rgb_length, yuv420sp != nullptr, yuv420sp_size, width, height, type))
+  if (!ondavel::nv21_call_fits(&f, rgb != nullptr, rgb_length, yuv420sp != nullptr, yuv420sp_size, width, height,
+                               type) ||
+      !ondavel::nv21_arrays_apart(&f, rgb, yuv420sp, width, height, type))
     return ondavel::report(f, message, message_size);
   ondavel::convert_frame(yuv420sp, reinterpret_cast<uint8_t*>(rgb), width, height, type);
   return ONDAVEL_OK;

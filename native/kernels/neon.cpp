@@ -578,7 +578,7 @@ template <int32_t Step, size_t... T>
 void vertical_many(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count, int16_t* out,
                    std::index_sequence<T...>) {
   typedef void (*taps_function)(const uint8_t* const*, const int16_t*, int32_t, int16_t*);
-  constexpr taps_function each[] = {vertical_taps<Step, int32_t(T) + 3>...};
+  static constexpr taps_function each[] = {vertical_taps<Step, int32_t(T) + 3>...};
   if (taps <= kUnrolledTaps) return each[taps - 3](rows, weights, count, out);
   vertical_any<Step>(rows, weights, taps, count, out);
 }
@@ -860,7 +860,7 @@ void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t cou
 typedef void (*matrix_colour)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*);
 template <size_t... M>
 matrix_colour colour_for(int32_t matrix, std::index_sequence<M...>) {
-  constexpr matrix_colour each[] = {colour_of<int32_t(M)>...};
+  static constexpr matrix_colour each[] = {colour_of<int32_t(M)>...};
   return each[matrix];
 }
 

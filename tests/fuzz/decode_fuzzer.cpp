@@ -2,7 +2,7 @@
 // arrangements, matrices, layouts, rotations, crops, tensor settings,
 // buffer lengths and bytes, each call through the JNI glue and again
 // through the C API, which must accept and refuse alike, with the same
-// message, and write the same bytes.
+// message in each one's names, and write the same bytes.
 // Arrays and buffers are exactly as long as the input says, on the heap, so
 // the sanitizers catch a read or write even one byte outside them.
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "decode_call.h"
@@ -50,12 +51,22 @@ uint8_t* or_empty(uint8_t* p) {
   return p != nullptr ? p : &none;
 }
 
+// Java's message as C words it: each name the glues spell apart in C's
+// spelling.
+std::string in_c_names(std::string message) {
+  for (const ondavel::glue_name& name : ondavel::kGlueNames)
+    for (size_t at = message.find(name.java); at != std::string::npos; at = message.find(name.java, at))
+      message.replace(at, std::strlen(name.java), name.c);
+  return message;
+}
+
 // A C call's status and message against the JNI call's outcome: both
-// accepted, or both refused with the same message and kind.
+// accepted, or both refused with the same message, in each one's names,
+// and kind.
 void require_same_outcome(const fake::Env& env, int status, const char* message) {
   require((status == ONDAVEL_OK) == !env.exception_pending);
   if (status == ONDAVEL_OK) return;
-  require(env.exception_message == message);
+  require(in_c_names(env.exception_message) == message);
   require((status == ONDAVEL_ERROR_NULL) == (env.exception_class == "java/lang/NullPointerException"));
 }
 

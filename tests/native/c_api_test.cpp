@@ -131,9 +131,9 @@ TEST(CApi, SetupRefusesWhatTheBuilderRefuses) {
   int rows = 0;
   for (const test_table::row& r : test_table::rows_of(test_table_model_input_builder)) {
     SCOPED_TRACE("model_input_builder.tsv line " + std::to_string(r.line));
-    ASSERT_EQ(r.fields.size(), 4u);
+    ASSERT_EQ(r.fields.size(), 5u);
     ++rows;
-    const std::map<std::string, std::string> args = test_table::settings_of(r.fields[3]);
+    const std::map<std::string, std::string> args = test_table::settings_of(r.fields[4]);
     const auto number = [&](const char* name, int32_t otherwise) {
       return args.count(name) ? int32_t(std::stoll(args.at(name))) : otherwise;
     };
@@ -151,7 +151,7 @@ TEST(CApi, SetupRefusesWhatTheBuilderRefuses) {
     const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&input), reinterpret_cast<uint8_t*>(&input + 1));
     char message[ONDAVEL_MESSAGE_SIZE] = "";
     EXPECT_EQ(ondavel_model_input_setup(&input, &s, message, sizeof message), test_table::c_status_of(r.fields[1]));
-    EXPECT_EQ(std::string(message), r.fields[2]);
+    EXPECT_EQ(std::string(message), test_table::c_message_of(r));
     EXPECT_TRUE(std::memcmp(&input, before.data(), sizeof input) == 0) << "the record changed";
   }
   EXPECT_GT(rows, 0);
@@ -194,9 +194,9 @@ TEST(CApi, PlacementIsTheFillsFit) {
     const char* message;
   };
   const refusal refusals[] = {
-      {0, 1920, {0, 0, 1, 1}, "uprightWidth is 0; it must be at least 1"},
-      {1080, -1, {0, 0, 1, 1}, "uprightHeight is -1; it must be at least 1"},
-      {1080, 1920, {0, 0, 0, 1}, "cropWidth is 0; it must be at least 1"},
+      {0, 1920, {0, 0, 1, 1}, "upright_width is 0; it must be at least 1"},
+      {1080, -1, {0, 0, 1, 1}, "upright_height is -1; it must be at least 1"},
+      {1080, 1920, {0, 0, 0, 1}, "crop->width is 0; it must be at least 1"},
       {1080, 1920, {0, 0, 1100, 1080}, "crop 0,0 1100x1080 is not inside the 1080x1920 upright frame"},
   };
   for (const refusal& r : refusals) {
@@ -205,6 +205,46 @@ TEST(CApi, PlacementIsTheFillsFit) {
                                             message, sizeof message),
               ONDAVEL_ERROR_VALUE);
     EXPECT_STREQ(message, r.message);
+  }
+}
+
+// What only C has: an NV21 frame and its output in one memory. No byte of
+// rgb the call writes may be a byte of the frame it reads; the ints rgb has
+// past its pixels may.
+TEST(CApi, DecodeRefusesAnRgbOverlappingTheFrame) {
+  // A 2x2 frame reads 6 bytes; its output is 4 ARGB ints or 12 bytes of 24-bit pixels.
+  struct placing {
+    size_t rgb_at, frame_at;
+    int32_t type;
+    bool overlaps;
+  };
+  const placing placings[] = {
+      {0, 0, ONDAVEL_TYPE_ARGB, true},     // in place
+      {12, 16, ONDAVEL_TYPE_ARGB, true},   // the output's last int over the frame's first bytes
+      {16, 12, ONDAVEL_TYPE_ARGB, true},   // the output's first int over the frame's last bytes
+      {4, 0, ONDAVEL_TYPE_RGB24, true},    // 24-bit: the output's first bytes over the frame's chroma
+      {8, 0, ONDAVEL_TYPE_ARGB, false},    // the output right after the frame's 6 bytes, aligned
+      {0, 16, ONDAVEL_TYPE_ARGB, false},   // the frame right after the output's 16 bytes
+      {0, 12, ONDAVEL_TYPE_RGB24, false},  // over the fourth int, which 24-bit's 12 bytes leave alone
+  };
+  for (const placing& p : placings) {
+    SCOPED_TRACE("rgb at " + std::to_string(p.rgb_at) + ", frame at " + std::to_string(p.frame_at));
+    alignas(4) uint8_t memory[32];
+    for (size_t i = 0; i < sizeof memory; ++i) memory[i] = uint8_t(100 + i);
+    const std::vector<uint8_t> before(memory, memory + sizeof memory);
+    char message[ONDAVEL_MESSAGE_SIZE] = "";
+    const int status = ondavel_decode_yuv420sp(reinterpret_cast<int32_t*>(memory + p.rgb_at), 4,
+                                               memory + p.frame_at, 6, 2, 2, p.type, message, sizeof message);
+    if (p.overlaps) {
+      EXPECT_EQ(status, ONDAVEL_ERROR_OVERLAP);
+      EXPECT_STREQ(message, "rgb overlaps yuv420sp");
+      EXPECT_EQ(std::vector<uint8_t>(memory, memory + sizeof memory), before) << "nothing written";
+    } else {
+      EXPECT_EQ(status, ONDAVEL_OK) << message;
+      EXPECT_EQ(std::vector<uint8_t>(memory + p.frame_at, memory + p.frame_at + 6),
+                std::vector<uint8_t>(before.begin() + p.frame_at, before.begin() + p.frame_at + 6))
+          << "the frame is intact";
+    }
   }
 }
 

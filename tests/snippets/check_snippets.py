@@ -11,7 +11,9 @@ translation unit, checked by g++ -fsyntax-only against native/, include/
 and the headers of stubs/native (the NDK's and TFLite's C declarations the
 snippets call); each ```c block likewise by gcc -std=c99 -pedantic. Every
 other block must be a plain ``` block (shell, tables, rules, CMake), and a
-plain block must not hold code of those languages.
+plain block must not hold code of those languages. Each `make demo` line of
+a plain block must write PNGs that no other one does (make's dry run says
+which).
 
 usage: check_snippets.py --jar build/host/java/ondavel.jar
 Exits 1, naming the file and line of each block that fails.
@@ -19,6 +21,7 @@ Exits 1, naming the file and line of each block that fails.
 import argparse
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -176,6 +179,43 @@ def check_native(snippets, work, lang):
     return failed
 
 
+def demo_outputs(command):
+    """The PNGs a `make demo ...` line of the docs writes, from make's dry
+    run of it: the tool's OUT, and OUT-model.png with --model."""
+    args = shlex.split(command)[2:]
+    code, log = run(["make", "-n", "-s", "-C", str(REPO), "demo"] + args,
+                    env={k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")})
+    tool = [line for line in log.splitlines() if "ondavel-tools.jar" in line]
+    if code != 0 or not tool:
+        return None, log
+    words = shlex.split(tool[-1])
+    out = words[-1]
+    return [out] + ([out[:-len(".png")] + "-model.png"] if "--model" in words else []), log
+
+
+def check_demo_commands(docs):
+    """Each `make demo` line of the docs' plain blocks writes files that no
+    other line writes, so running them in turn keeps every result."""
+    problems, written = [], {}
+    for doc in docs:
+        for line, info, body in blocks(doc):
+            if info:
+                continue
+            for k, text in enumerate(body):
+                if not text.startswith("make demo "):
+                    continue
+                where = f"{doc.relative_to(REPO)}:{line + k + 1}"
+                outputs, log = demo_outputs(text)
+                if outputs is None:
+                    problems.append(f"{where}: make -n of this line fails:\n{log}")
+                    continue
+                for out in outputs:
+                    if out in written:
+                        problems.append(f"{where}: writes {out}, as {written[out]} does")
+                    written[out] = where
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--jar", type=Path, required=True, help="the library's ondavel.jar")
@@ -204,6 +244,7 @@ def main():
             elif CODE_START.match(first_code_line(body)):
                 problems.append(f"{where}: a plain block that holds code; mark it java, kotlin, cpp or c")
 
+    problems += check_demo_commands(docs)
     with tempfile.TemporaryDirectory(prefix="ondavel-snippets-") as tmp:
         work = Path(tmp)
         classpath = compile_stubs(work, args.jar.resolve())

@@ -163,8 +163,15 @@ public final class ModelInput {
         }
 
         /**
-         * @param order the channel order: {@code YuvConverter.RGB} (the default), {@code BGR}, {@code RGBA},
-         *     {@code BGRA}, or {@code GRAY} for one channel, the grey of the filtered Y alone (no chroma read)
+         * Takes {@link YuvConverter}'s byte-order constants, not this class's
+         * tensor layouts: {@link #NHWC} and {@link #NCHW} share their values
+         * with {@code YuvConverter.BGRA} and {@code RGBA}, so
+         * {@code order(ModelInput.NCHW)} sets {@code RGBA}. The layout is
+         * {@link #layout(int)}'s.
+         *
+         * @param order the channel order, a constant of {@link YuvConverter}: {@code YuvConverter.RGB} (the
+         *     default), {@code BGR}, {@code RGBA}, {@code BGRA}, or {@code GRAY} for one channel, the grey of the
+         *     filtered Y alone (no chroma read)
          * @return this builder
          * @throws IllegalArgumentException if the value is none of those
          */
@@ -243,6 +250,10 @@ public final class ModelInput {
         }
 
         /**
+         * The pad serves {@link #LETTERBOX} alone, the one fit that leaves
+         * part of the tensor uncovered; with {@link #STRETCH} or
+         * {@link #CENTER_CROP} it is kept but fills nothing.
+         *
          * @param value LETTERBOX's value in R, G and B around the fitted crop, 0 to 255 (default 0)
          * @return this builder
          * @throws IllegalArgumentException if the value is out of range

@@ -69,8 +69,8 @@ class ModelInputBadCallsTest {
         for (TestTable.Row row : TestTable.rows("model_input_builder.tsv")) {
             String[] f = row.fields;
             String where = row.where("model_input_builder.tsv");
-            assertEquals(4, f.length, where);
-            Map<String, String> s = TestTable.settings(f[3]);
+            assertEquals(5, f.length, where);
+            Map<String, String> s = TestTable.settings(f[4]);
             RuntimeException thrown = assertThrows(TestTable.exception(f[0]), () -> {
                 ModelInput.Builder b = new ModelInput.Builder(number(s, "width", 224), number(s, "height", 224))
                         .order(number(s, "order", YuvConverter.RGB)).type(number(s, "type", ModelInput.UINT8))

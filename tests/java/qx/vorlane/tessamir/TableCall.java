@@ -144,10 +144,10 @@ abstract class TableCall {
                 continue;
             }
             assertNotNull(base, where + ": no base line yet");
-            // exception, the C API's status (its own suite's), message, changes
-            assertEquals(4, f.length, where);
+            // exception, the C API's status, Java's message, C's (both the native suite's), changes
+            assertEquals(5, f.length, where);
             Map<String, String> args = new HashMap<>(base);
-            args.putAll(TestTable.settings(f[3]));
+            args.putAll(TestTable.settings(f[4]));
             TableCall c = maker.make(shared, args, random);
             byte[][] before = c.bytes();
             RuntimeException thrown = assertThrows(TestTable.exception(f[0]), c::run, where + ": " + f[2]);

@@ -329,6 +329,20 @@ class Nv21ToPngTest {
         assertEquals("Nv21ToPng: no such file: " + dir.resolve("missing.nv21") + "\n", output);
     }
 
+    /** The jar alone, as the README runs it: its manifest finds the library's jar beside it. */
+    @Test
+    void toolsJarRunsWithJavaJar() throws Exception {
+        String java = System.getProperty("java.home") + File.separator + "bin" + File.separator + "java";
+        Path png = dir.resolve("scene.png"), nv21 = dir.resolve("scene.nv21");
+        Process process = new ProcessBuilder(java, "-Djava.library.path=" + System.getProperty("java.library.path"),
+                "-jar", System.getProperty("ondavel.toolsJar"), "--size", "24x16", "--save-nv21", nv21.toString(),
+                png.toString()).redirectErrorStream(true).start();
+        String output = new String(readAll(process), StandardCharsets.UTF_8);
+        assertEquals(0, process.waitFor(), output);
+        assertTrue(output.startsWith("wrote " + png + ": 24x16"), output);
+        assertArrayEquals(libraryPixels(Files.readAllBytes(nv21), 24, 16), pngPixels(png));
+    }
+
     private static byte[] readAll(Process process) throws IOException {
         ByteArrayOutputStream bytes = new ByteArrayOutputStream();
         byte[] buffer = new byte[4096];
