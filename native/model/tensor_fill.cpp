@@ -317,8 +317,8 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
   if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
   if (b->taps != 1) return;
   const int32_t chroma_step = p.s->uv_pixel_stride;
-  for (int32_t e = 0; e < n; ++e)
-    b->luma_low_bytes[e] = uint8_t(b->starts[e]), b->chroma_low_bytes[e] = uint8_t(b->chroma_starts[e] * chroma_step);
+  for (int32_t e = 0; e < n; ++e) b->luma_low_bytes[e] = uint8_t(b->starts[e]);
+  for (int32_t e = 0; e < n && !p.gray; ++e) b->chroma_low_bytes[e] = uint8_t(b->chroma_starts[e] * chroma_step);
   b->luma_samples = {b->starts, b->luma_low_bytes, 1, n};
   b->chroma_samples = {b->chroma_starts, b->chroma_low_bytes, chroma_step, n};
 }
