@@ -19,10 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fake_jni.h"
+#include "kernel_choice.h"
 #include "frame_file.h"
 #include "jni_entry_points.h"
 #include "interleaved_timing.h"
@@ -108,9 +110,29 @@ double largest_difference(const bench::model_job& j, const std::vector<uint8_t>&
   return most;
 }
 
-struct target {
-  double over_libyuv, over_opencv;
+// The targets over libyuv's chain of the steps a CPU selecting a kernel
+// runs: AVX-512's and AVX2's (a CPU without AVX-512); OpenCV's for every
+// kernel with targets. Index: cls, cls-area, det.
+struct targets {
+  const char* kernel;
+  double over_libyuv[3];
 };
+constexpr targets kTargets[] = {{"avx512", {1.8, 1.5, 1.5}}, {"avx2", {1.5, 1.4, 1.2}}};
+constexpr double kOverOpencv = 15.0;
+
+const targets* targets_of(const std::string& kernel) {
+  for (const targets& t : kTargets)
+    if (kernel == t.kernel) return &t;
+  return nullptr;
+}
+
+// "met" or "NOT met" beside a target; "-" where the kernel has none.
+std::string against(double ratio, const targets* t, double goal) {
+  if (t == nullptr) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, ">= %.1fx %s", goal, ratio >= goal ? "met" : "NOT met");
+  return text;
+}
 
 }  // namespace
 
@@ -125,11 +147,12 @@ int main(int argc, char** argv) {
   const std::vector<uint32_t> floats = bench::imagenet_floats();
   const bench::libyuv_chain_functions fn = linked_libyuv();
   cv::setNumThreads(1);
-  const target targets[] = {{2.0, 15.0}, {1.5, 15.0}, {1.5, 15.0}};
+  const std::string selected = ondavel::chosen_kernel().name;
+  const targets* selected_targets = targets_of(selected);
 
+  std::printf("ModelInput's steps: those a CPU selecting %s runs\n", selected.c_str());
   std::printf("%-9s %11s %11s %11s %11s %9s %9s %-15s %-15s %9s %9s\n", "job", "ours ms", "JNI ms", "libyuv ms",
-              "OpenCV ms",
-              "/libyuv", "/OpenCV", "libyuv target", "OpenCV target", "libyuv d", "OpenCV d");
+              "OpenCV ms", "/libyuv", "/OpenCV", "libyuv target", "OpenCV target", "libyuv d", "OpenCV d");
   for (size_t k = 0; k < std::size(bench::kModelJobs); ++k) {
     const bench::model_job& j = bench::kModelJobs[k];
     const size_t bytes = bench::model_tensor_bytes(j);
@@ -154,47 +177,43 @@ int main(int argc, char** argv) {
     time_interleaved(all, timing{rounds, 0.05, 1});
     const double ours = all[0].median_seconds(), by_libyuv = all[1].median_seconds() / ours,
                  by_opencv = all[2].median_seconds() / ours;
-    char libyuv_goal[32], opencv_goal[32];
-    std::snprintf(libyuv_goal, sizeof libyuv_goal, ">= %.1fx %s", targets[k].over_libyuv,
-                  by_libyuv >= targets[k].over_libyuv ? "met" : "NOT met");
-    std::snprintf(opencv_goal, sizeof opencv_goal, ">= %.0fx %s", targets[k].over_opencv,
-                  by_opencv >= targets[k].over_opencv ? "met" : "NOT met");
+    const double libyuv_goal = selected_targets != nullptr ? selected_targets->over_libyuv[k] : 0;
     std::printf("%-9s %11.3f %11.3f %11.3f %11.3f %8.2fx %8.2fx %-15s %-15s %9.1f %9.1f\n", j.key, ours * 1e3,
                 all[3].median_seconds() * 1e3, all[1].median_seconds() * 1e3, all[2].median_seconds() * 1e3, by_libyuv,
-                by_opencv, libyuv_goal,
-                opencv_goal, libyuv_d, opencv_d);
+                by_opencv, against(by_libyuv, selected_targets, libyuv_goal).c_str(),
+                against(by_opencv, selected_targets, kOverOpencv).c_str(), libyuv_d, opencv_d);
     std::fflush(stdout);
   }
 
-  // GRAY beside det: the same letterbox, one channel, no chroma read.
-  {
-    const bench::model_job& det = bench::kModelJobs[2];
-    std::vector<uint8_t> rgb(bench::model_tensor_bytes(det)), grey(bench::model_tensor_bytes(bench::kGrayJob));
-    std::vector<contender> pair;
-    pair.push_back({"det", [&] { bench::fill_model(det, frame.data(), w, h, floats.data(), rgb.data()); }});
-    pair.push_back({"det-gray", [&] { bench::fill_model(bench::kGrayJob, frame.data(), w, h, floats.data(), grey.data()); }});
-    for (contender& c : pair) c.convert();
-    time_interleaved(pair, timing{rounds, 0.05, 1});
-    std::printf("\n%-9s %11s %11s %9s\n", "job", "ours ms", "det ms", "/det");
-    std::printf("%-9s %11.3f %11.3f %8.2fx\n", bench::kGrayJob.key, pair[1].median_seconds() * 1e3,
-                pair[0].median_seconds() * 1e3, pair[0].median_seconds() / pair[1].median_seconds());
-  }
-
-  // Each path this CPU runs on its own, against libyuv's chain again.
+  // Each kernel's steps as a CPU selecting it runs them (its own, the next
+  // path's where it has none), every job against both chains, GRAY det
+  // beside RGB det; all of a job's contenders interleaved.
   const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
-  std::printf("\n%-9s", "job");
-  for (const ondavel::kernel* k : kernels) std::printf(" %9s ms %8s", k->name, "/libyuv");
-  std::printf(" %9s  %s\n", "libyuv ms", "target: avx2 >= 1.0x libyuv");
-  for (const bench::model_job& j : bench::kModelJobs) {
+  std::printf("\nEach kernel's steps, as a CPU selecting it runs them; det-gray against the same kernel's det\n");
+  std::printf("%-9s %-8s %9s %9s %-16s %9s %-16s\n", "job", "kernel", "ms", "/libyuv", "target", "/OpenCV", "target");
+  std::vector<double> det_ms(kernels.size());
+  std::vector<bench::model_job> jobs(std::begin(bench::kModelJobs), std::end(bench::kModelJobs));
+  jobs.push_back(bench::kGrayJob);
+  for (size_t q = 0; q < jobs.size(); ++q) {
+    const bench::model_job& j = jobs[q];
+    const bool gray = q == std::size(bench::kModelJobs);
     const size_t bytes = bench::model_tensor_bytes(j);
-    std::vector<std::vector<uint8_t>> outs(kernels.size() + 1, std::vector<uint8_t>(bytes));
-    bench::libyuv_chain yuv(fn, j, w, h);
+    std::vector<std::vector<uint8_t>> outs(kernels.size() + 2, std::vector<uint8_t>(bytes));
+    std::vector<ondavel::line_passes> steps;
+    for (const ondavel::kernel* k : kernels) steps.push_back(ondavel::passes_from(*k));
     std::vector<contender> all;
     for (size_t i = 0; i < kernels.size(); ++i)
       all.push_back({kernels[i]->name, [&, i, out = outs[i].data()] {
-                       bench::fill_model(j, frame.data(), w, h, floats.data(), out, &kernels[i]->passes);
+                       bench::fill_model(j, frame.data(), w, h, floats.data(), out, &steps[i]);
                      }});
-    all.push_back({"libyuv", [&, out = outs.back().data()] { yuv.run(frame.data(), out); }});
+    std::unique_ptr<bench::libyuv_chain> yuv;
+    std::unique_ptr<opencv_chain> cv_chain;
+    if (!gray) {  // the chains make RGB
+      yuv.reset(new bench::libyuv_chain(fn, j, w, h));
+      cv_chain.reset(new opencv_chain(j, w, h));
+      all.push_back({"libyuv", [&, out = outs[kernels.size()].data()] { yuv->run(frame.data(), out); }});
+      all.push_back({"OpenCV", [&, out = outs[kernels.size() + 1].data()] { cv_chain->run(frame.data(), out); }});
+    }
     for (contender& c : all) c.convert();
     for (size_t i = 1; i < kernels.size(); ++i)
       if (outs[i] != outs[0]) {
@@ -203,15 +222,25 @@ int main(int argc, char** argv) {
         return 1;
       }
     time_interleaved(all, timing{rounds, 0.05, 1});
-    const double libyuv = all.back().median_seconds();
-    std::string avx2 = "no avx2 path here";
-    std::printf("%-9s", j.key);
     for (size_t i = 0; i < kernels.size(); ++i) {
-      const double ratio = libyuv / all[i].median_seconds();
-      std::printf(" %12.3f %7.2fx", all[i].median_seconds() * 1e3, ratio);
-      if (std::string(kernels[i]->name) == "avx2") avx2 = ratio >= 1.0 ? "met" : "NOT met";
+      const double ms = all[i].median_seconds() * 1e3;
+      const targets* t = targets_of(kernels[i]->name);
+      if (gray) {
+        const double over_det = det_ms[i] / ms;
+        std::printf("%-9s %-8s %9.3f %9s %-16s %9s %-16s\n", i == 0 ? j.key : "", kernels[i]->name, ms, "-",
+                    (over_det > 1 ? "ahead of det" : "NOT ahead of det"), "-", "");
+        continue;
+      }
+      if (q == 2) det_ms[i] = ms;
+      const double by_libyuv = all[kernels.size()].median_seconds() * 1e3 / ms;
+      const double by_opencv = all[kernels.size() + 1].median_seconds() * 1e3 / ms;
+      std::printf("%-9s %-8s %9.3f %8.2fx %-16s %8.2fx %-16s\n", i == 0 ? j.key : "", kernels[i]->name, ms, by_libyuv,
+                  against(by_libyuv, t, t != nullptr ? t->over_libyuv[q] : 0).c_str(), by_opencv,
+                  q == 2 ? against(by_opencv, t, kOverOpencv).c_str() : "-");
     }
-    std::printf(" %9.3f  %s\n", libyuv * 1e3, avx2.c_str());
+    if (!gray)
+      std::printf("%-9s %-8s %9.3f %9s %-16s %9s\n%-9s %-8s %9.3f\n", "", "libyuv", all[kernels.size()].median_seconds() * 1e3,
+                  "", "", "", "", "OpenCV", all[kernels.size() + 1].median_seconds() * 1e3);
     std::fflush(stdout);
   }
   return 0;

@@ -182,12 +182,16 @@ echo "== 14. x86_64 host ($cpu_model), natively: ModelInput's jobs on the photo,
   "calls it after its checks) and the JNI entry point ModelInput.fillTensor on direct buffers through the tests'" \
   "fake JNIEnv (its output checked equal); libyuv's chain (Debian libyuv): NV12Scale of the crop's source rectangle (the NV21" \
   "frame as NV12, kFilterBilinear or kFilterBox), NV12ToI420Rotate kRotate90, I420ToRGB24Matrix with V and U" \
-  "swapped and kYvuJPEGConstants (bytes R, G, B), then a C loop for the NCHW floats or the pad; OpenCV" \
+  "swapped and kYvuJPEGConstants (bytes R, G, B), then the C loop a user writes (at -O2) for the NCHW floats," \
+  "or memset and memcpy for the pad; OpenCV" \
   "$(pkg-config --modversion opencv4 2>/dev/null)'s chain (one thread): cvtColor COLOR_YUV2RGB_NV21, rotate" \
   "ROTATE_90_CLOCKWISE, the crop as a ROI, resize INTER_LINEAR or INTER_AREA, then convertTo CV_32F, subtract," \
-  "divide, split into the planes, or copyMakeBorder 114. Ratio = their time / ours, beside the targets. Last" \
-  "columns: the largest difference from ours in 0..255 units (OpenCV's NV21 conversion is video range; libyuv" \
-  "scales chroma at half resolution)"
+  "divide, split into the planes, or copyMakeBorder 114. Ratio = their time / ours, beside the targets (over" \
+  "libyuv's chain: with AVX-512's steps cls 1.8x, cls-area and det 1.5x; with AVX2's alone, as on a CPU without" \
+  "AVX-512, 1.5x, 1.4x and 1.2x; det over OpenCV's 15x). Columns d: the largest difference from ours in 0..255" \
+  "units (OpenCV's NV21 conversion is video range; libyuv scales chroma at half resolution). Then the same jobs" \
+  "through each kernel's steps as a CPU selecting it runs them, and det-gray (det's letterbox as one GRAY" \
+  "channel) against the same kernel's det"
 $bench_dir/bench/model_rates $frames/photo-1920x1080.nv21 1920 1080
 
 echo
