@@ -50,7 +50,14 @@ enum ondavel_status {
 enum ondavel_drawer_type { ONDAVEL_TYPE_RGB24 = 1, ONDAVEL_TYPE_ARGB = 2 };
 
 /* YuvConverter's colour matrices. */
-enum ondavel_matrix { ONDAVEL_BT601_VIDEO = 0, ONDAVEL_BT601_FULL = 1, ONDAVEL_BT709_VIDEO = 2 };
+enum ondavel_matrix {
+  ONDAVEL_BT601_VIDEO = 0,
+  ONDAVEL_BT601_FULL = 1,
+  ONDAVEL_BT709_VIDEO = 2,
+  ONDAVEL_BT709_FULL = 3,
+  ONDAVEL_BT2020_VIDEO = 4,
+  ONDAVEL_BT2020_FULL = 5
+};
 
 /* YuvConverter's layouts, by their byte order in memory; also ModelInput's channel orders. */
 enum ondavel_layout { ONDAVEL_BGRA = 0, ONDAVEL_RGBA = 1, ONDAVEL_RGB = 2, ONDAVEL_BGR = 3, ONDAVEL_GRAY = 4 };

@@ -12,7 +12,9 @@
 
 namespace ondavel {
 static_assert(same_value(ONDAVEL_BT601_VIDEO, kBt601Video) && same_value(ONDAVEL_BT601_FULL, kBt601Full) &&
-                  same_value(ONDAVEL_BT709_VIDEO, kBt709Video) && kMatrixCount == 3,
+                  same_value(ONDAVEL_BT709_VIDEO, kBt709Video) && same_value(ONDAVEL_BT709_FULL, kBt709Full) &&
+                  same_value(ONDAVEL_BT2020_VIDEO, kBt2020Video) && same_value(ONDAVEL_BT2020_FULL, kBt2020Full) &&
+                  kMatrixCount == kBt2020Full + 1,
               "the header names every matrix");
 static_assert(same_value(ONDAVEL_BGRA, kBgra) && same_value(ONDAVEL_RGBA, kRgba) && same_value(ONDAVEL_RGB, kRgb) &&
                   same_value(ONDAVEL_BGR, kBgr) && same_value(ONDAVEL_GRAY, kGray) && kLayoutCount == 5,

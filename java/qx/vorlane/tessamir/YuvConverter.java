@@ -33,19 +33,26 @@ import java.nio.ByteBuffer;
  * they were.
  *
  * <h2>Colour matrices</h2>
- * Integers with 10 fractional bits, each channel clamped to 0..255:
+ * Integers with 10 fractional bits, each channel clamped to 0..255, with
+ * {@code v = V - 128}, {@code u = U - 128} and, in video range,
+ * {@code L = 1192 (Y - 16)} (0 when {@code Y < 16}), in full range
+ * {@code L = 1024 Y}:
  * <ul>
- * <li>{@link #BT601_VIDEO}: {@code L = 1192 (Y - 16)} (0 when {@code Y < 16}),
- * {@code R = L + 1634 (V - 128)}, {@code G = L - 833 (V - 128) - 400 (U - 128)},
- * {@code B = L + 2066 (U - 128)}, truncated: exactly
- * {@link LumivexDrawer}'s arithmetic.</li>
- * <li>{@link #BT601_FULL}: {@code L = 1024 Y}, {@code R = L + 1436 (V - 128)},
- * {@code G = L - 352 (U - 128) - 731 (V - 128)}, {@code B = L + 1815 (U - 128)},
- * rounded to nearest: camera frames (JFIF).</li>
- * <li>{@link #BT709_VIDEO}: {@code L = 1192 (Y - 16)} (0 when {@code Y < 16}),
- * {@code R = L + 1836 (V - 128)}, {@code G = L - 218 (U - 128) - 546 (V - 128)},
- * {@code B = L + 2163 (U - 128)}, rounded to nearest: HD video.</li>
+ * <li>{@link #BT601_VIDEO}: {@code R = L + 1634 v}, {@code G = L - 833 v - 400 u},
+ * {@code B = L + 2066 u}, truncated: exactly {@link LumivexDrawer}'s arithmetic.</li>
+ * <li>{@link #BT601_FULL}: {@code R = L + 1436 v}, {@code G = L - 352 u - 731 v},
+ * {@code B = L + 1815 u}, rounded to nearest: camera frames (JFIF).</li>
+ * <li>{@link #BT709_VIDEO}: {@code R = L + 1836 v}, {@code G = L - 218 u - 546 v},
+ * {@code B = L + 2163 u}, rounded: HD video.</li>
+ * <li>{@link #BT709_FULL}: {@code R = L + 1613 v}, {@code G = L - 192 u - 479 v},
+ * {@code B = L + 1900 u}, rounded.</li>
+ * <li>{@link #BT2020_VIDEO}: {@code R = L + 1719 v}, {@code G = L - 192 u - 666 v},
+ * {@code B = L + 2193 u}, rounded: UHD and HDR video.</li>
+ * <li>{@link #BT2020_FULL}: {@code R = L + 1510 v}, {@code G = L - 169 u - 585 v},
+ * {@code B = L + 1927 u}, rounded.</li>
  * </ul>
+ * The matrix gives the non-linear R'G'B' the frame was coded in: no
+ * transfer function (HLG, PQ) is applied.
  *
  * <h2>Errors</h2>
  * Every argument is checked before any byte of {@code dst} is written; on an
@@ -72,6 +79,12 @@ public final class YuvConverter {
     public static final int BT601_FULL = 1;
     /** BT.709 video range, rounded: HD video. */
     public static final int BT709_VIDEO = 2;
+    /** BT.709 full range, rounded. */
+    public static final int BT709_FULL = 3;
+    /** BT.2020 video range, rounded: UHD and HDR video. */
+    public static final int BT2020_VIDEO = 4;
+    /** BT.2020 full range, rounded. */
+    public static final int BT2020_FULL = 5;
 
     /** Bytes B, G, R, A: little-endian ARGB colour ints, {@link LumivexDrawer}'s type 2. */
     public static final int BGRA = 0;
@@ -90,6 +103,7 @@ public final class YuvConverter {
 
     private YuvConverter() {}
 
+
     /**
      * Converts one frame into {@code dst}; see the class documentation.
      *
@@ -101,7 +115,8 @@ public final class YuvConverter {
      * @param uvPixelStride bytes from one chroma sample to the next in a row: 1 or 2
      * @param width frame width in pixels, at least 1
      * @param height frame height in pixels, at least 1
-     * @param matrix {@link #BT601_VIDEO}, {@link #BT601_FULL} or {@link #BT709_VIDEO}
+     * @param matrix {@link #BT601_VIDEO}, {@link #BT601_FULL}, {@link #BT709_VIDEO}, {@link #BT709_FULL},
+     *     {@link #BT2020_VIDEO} or {@link #BT2020_FULL}
      * @param dst the destination, a writable direct buffer sharing no byte with a source
      * @param dstRowStride bytes from one output row to the next
      * @param layout {@link #BGRA}, {@link #RGBA}, {@link #RGB}, {@link #BGR} or {@link #GRAY}
