@@ -31,27 +31,28 @@ struct colour_matrix {
   int32_t black;
   int32_t v_to_red, v_to_green, u_to_green, u_to_blue;
   int32_t rounding;  // 0 truncates, 512 rounds to nearest
+  int32_t standard;  // Android's number of its standard (MediaFormat's KEY_COLOR_STANDARD): 1 BT.709, 2 BT.601, 6 BT.2020
   const char* name;  // YuvConverter's constant
 };
 
 // Each record is the only place its numbers appear; the kernels derive
-// their forms from it. Every record but BT601_VIDEO follows the rule that
+// their forms from it, and its range is its black: 0 full, 16 limited. Every record but BT601_VIDEO follows the rule that
 // checks::follows_rule states; BT601_VIDEO keeps LumivexDrawer's constants.
 
 // BT.601 video range: 1.164, 1.596, 0.813, 0.391, 2.018.
-inline constexpr colour_matrix kBt601VideoMatrix = {1192, 16, 1634, 833, 400, 2066, 0, "BT601_VIDEO"};
+inline constexpr colour_matrix kBt601VideoMatrix = {1192, 16, 1634, 833, 400, 2066, 0, 2, "BT601_VIDEO"};
 // BT.601 full range (JFIF): 1, 1.402, 0.714136, 0.344136, 1.772.
-inline constexpr colour_matrix kBt601FullMatrix = {1024, 0, 1436, 731, 352, 1815, 512, "BT601_FULL"};
+inline constexpr colour_matrix kBt601FullMatrix = {1024, 0, 1436, 731, 352, 1815, 512, 2, "BT601_FULL"};
 // BT.709 video range: 1.164384, 1.792741, 0.532909, 0.213249, 2.112402. Luma
 // below 16 counts as 16, as in every video range.
-inline constexpr colour_matrix kBt709VideoMatrix = {1192, 16, 1836, 546, 218, 2163, 512, "BT709_VIDEO"};
+inline constexpr colour_matrix kBt709VideoMatrix = {1192, 16, 1836, 546, 218, 2163, 512, 1, "BT709_VIDEO"};
 // BT.709 full range: 1, 1.5748, 0.468124, 0.187324, 1.8556.
-inline constexpr colour_matrix kBt709FullMatrix = {1024, 0, 1613, 479, 192, 1900, 512, "BT709_FULL"};
+inline constexpr colour_matrix kBt709FullMatrix = {1024, 0, 1613, 479, 192, 1900, 512, 1, "BT709_FULL"};
 // BT.2020 (non-constant luminance) video range: 1.164384, 1.678674,
 // 0.650424, 0.187326, 2.141772.
-inline constexpr colour_matrix kBt2020VideoMatrix = {1192, 16, 1719, 666, 192, 2193, 512, "BT2020_VIDEO"};
+inline constexpr colour_matrix kBt2020VideoMatrix = {1192, 16, 1719, 666, 192, 2193, 512, 6, "BT2020_VIDEO"};
 // BT.2020 full range: 1, 1.4746, 0.571353, 0.164553, 1.8814.
-inline constexpr colour_matrix kBt2020FullMatrix = {1024, 0, 1510, 585, 169, 1927, 512, "BT2020_FULL"};
+inline constexpr colour_matrix kBt2020FullMatrix = {1024, 0, 1510, 585, 169, 1927, 512, 6, "BT2020_FULL"};
 
 // Every matrix, in matrix_id order. The kernels' forms, the walk's table
 // and the entry points' messages are sized and filled from this list.

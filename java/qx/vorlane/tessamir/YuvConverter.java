@@ -52,7 +52,9 @@ import java.nio.ByteBuffer;
  * {@code B = L + 1927 u}, rounded.</li>
  * </ul>
  * The matrix gives the non-linear R'G'B' the frame was coded in: no
- * transfer function (HLG, PQ) is applied.
+ * transfer function (HLG, PQ) is applied. {@link #matrixOf(int)} and
+ * {@link #matrixOf(int, int)} pick the matrix a frame's data space or a
+ * decoder's format names.
  *
  * <h2>Errors</h2>
  * Every argument is checked before any byte of {@code dst} is written; on an
@@ -103,6 +105,66 @@ public final class YuvConverter {
 
     private YuvConverter() {}
 
+    /**
+     * The matrix of a frame in an Android data space, as {@code Image.getDataSpace()}
+     * reports it: its standard (bits 16 to 21: 1 BT.709; 2, 3, 4 and 5 BT.601; 6
+     * BT.2020) and its range (bits 27 to 29: 1 full, 2 limited). The transfer
+     * function it names plays no part.
+     *
+     * @param dataSpace a data space, such as {@code DataSpace.DATASPACE_JFIF} (BT.601 full range)
+     * @return {@link #BT601_VIDEO}, {@link #BT601_FULL}, {@link #BT709_VIDEO}, {@link #BT709_FULL},
+     *     {@link #BT2020_VIDEO} or {@link #BT2020_FULL}
+     * @throws IllegalArgumentException if the standard or the range is another or unspecified (0),
+     *     naming it: "dataSpace 0 has standard 0 (unspecified); it must be 1 (BT.709), 2 to 5
+     *     (BT.601) or 6 (BT.2020)"
+     */
+    public static int matrixOf(int dataSpace) {
+        int standard = (dataSpace >>> 16) & 63, range = (dataSpace >>> 27) & 7;
+        if (standard < 1 || standard > 6) {
+            throw new IllegalArgumentException("dataSpace " + dataSpace + " has standard " + named(standard)
+                    + "; it must be 1 (BT.709), 2 to 5 (BT.601) or 6 (BT.2020)");
+        }
+        if (range < 1 || range > 2) {
+            throw new IllegalArgumentException("dataSpace " + dataSpace + " has range " + named(range)
+                    + "; it must be " + RANGES);
+        }
+        return matrix(standard == 1 ? BT709_VIDEO : standard == 6 ? BT2020_VIDEO : BT601_VIDEO, range);
+    }
+
+    /**
+     * The matrix of a decoder's frames, by its {@code MediaFormat}'s
+     * {@code KEY_COLOR_STANDARD} and {@code KEY_COLOR_RANGE}.
+     *
+     * @param colorStandard {@code COLOR_STANDARD_BT709} (1), {@code COLOR_STANDARD_BT601_PAL} (2),
+     *     {@code COLOR_STANDARD_BT601_NTSC} (4) or {@code COLOR_STANDARD_BT2020} (6)
+     * @param colorRange {@code COLOR_RANGE_FULL} (1) or {@code COLOR_RANGE_LIMITED} (2)
+     * @return one of the six matrices, as {@link #matrixOf(int)}
+     * @throws IllegalArgumentException if either is another value or unspecified (0), naming it:
+     *     "colorRange is 0 (unspecified); it must be 1 (full) or 2 (limited)"
+     */
+    public static int matrixOf(int colorStandard, int colorRange) {
+        if (colorStandard != 1 && colorStandard != 2 && colorStandard != 4 && colorStandard != 6) {
+            throw new IllegalArgumentException("colorStandard is " + named(colorStandard)
+                    + "; it must be 1 (BT.709), 2 (BT.601 PAL), 4 (BT.601 NTSC) or 6 (BT.2020)");
+        }
+        if (colorRange != 1 && colorRange != 2) {
+            throw new IllegalArgumentException("colorRange is " + named(colorRange) + "; it must be " + RANGES);
+        }
+        return matrix(colorStandard == 1 ? BT709_VIDEO : colorStandard == 6 ? BT2020_VIDEO : BT601_VIDEO,
+                colorRange);
+    }
+
+    private static final String RANGES = "1 (full) or 2 (limited)";
+
+    private static String named(int value) {
+        return value == 0 ? "0 (unspecified)" : Integer.toString(value);
+    }
+
+    /** A standard's video matrix, or the full one beside it (range 1). */
+    private static int matrix(int video, int range) {
+        if (range == 2) return video;
+        return video == BT601_VIDEO ? BT601_FULL : video == BT709_VIDEO ? BT709_FULL : BT2020_FULL;
+    }
 
     /**
      * Converts one frame into {@code dst}; see the class documentation.
