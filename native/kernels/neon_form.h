@@ -424,15 +424,20 @@ static_assert(fractions_as_named(), "the byte steps");
 
 // For every sum or difference x of two int16 operands: the high byte of the
 // unsigned saturating shift of sat16(x) is clamp(floor(x / 128), 0, 255),
-// and that of the signed one, plus 128, is the same for x + 16384.
+// and that of the signed one, plus 128, is the same for x + 16384. Each
+// side changes only where x crosses a multiple of 128 (the saturations'
+// ends are such multiples), so those points settle it.
 constexpr bool windows_right() {
   using window::clamp, window::floor_div;
-  for (int32_t x = 2 * INT16_MIN; x <= INT16_MAX - INT16_MIN; ++x) {
-    const int32_t sum = clamp(x, INT16_MIN, INT16_MAX);
-    if (clamp(2 * sum, 0, UINT16_MAX) >> 8 != clamp(int32_t(floor_div(x, 128)), 0, 255)) return false;
-    if (floor_div(clamp(2 * sum, INT16_MIN, INT16_MAX), 256) + 128 !=
-        clamp(int32_t(floor_div(x - window::kWindowBias, 128)), 0, 255))
-      return false;
+  for (int32_t k = 2 * INT16_MIN / 128; k <= (INT16_MAX - INT16_MIN + 1) / 128; ++k) {
+    for (int32_t x = 128 * k - 1; x <= 128 * k; ++x) {
+      if (x < 2 * INT16_MIN || x > INT16_MAX - INT16_MIN) continue;
+      const int32_t sum = clamp(x, INT16_MIN, INT16_MAX);
+      if (clamp(2 * sum, 0, UINT16_MAX) >> 8 != clamp(int32_t(floor_div(x, 128)), 0, 255)) return false;
+      if (floor_div(clamp(2 * sum, INT16_MIN, INT16_MAX), 256) + 128 !=
+          clamp(int32_t(floor_div(x - window::kWindowBias, 128)), 0, 255))
+        return false;
+    }
   }
   return true;
 }
