@@ -77,6 +77,13 @@ __attribute__((always_inline)) inline auto walk_writer(layout_id called) {
 // a part of the conversion when the walk is compiled, or is kAtRunTime: the
 // walk then reads it from c (the matrix and layout), from p (the placement)
 // or from s (the chroma arrangement).
+// ARMv5TE and ARMv6 have no vector kernel: their walks hold no call of one.
+#if defined(__arm__) && __ARM_ARCH < 7
+constexpr bool kWalksTakeKernels = false;
+#else
+constexpr bool kWalksTakeKernels = true;
+#endif
+
 template <int32_t Matrix, int32_t Layout, int32_t Placement, int32_t Mode>
 void walk_frame(const yuv_planes& s, const pixel_map& p, const row_pairs& rows, const conversion& c) {
   constexpr int32_t kBytes = Layout == kAtRunTime ? kAtRunTime : order_of(layout_id(Layout)).bytes;
@@ -85,7 +92,9 @@ void walk_frame(const yuv_planes& s, const pixel_map& p, const row_pairs& rows, 
   const auto writer = walk_writer<Layout, Placement>(c.layout);
   const int32_t placed =
       Placement != kAtRunTime ? Placement : p.col_step == order_of(c.layout).bytes ? kUpright : kTurned;
-  const int32_t vector_cols = rows.function != nullptr ? s.width & -rows.block : 0;
+  const row_pair_kernel row_function = rows.function;
+  const row_form* const form = rows.form;
+  const int32_t vector_cols = kWalksTakeKernels && row_function != nullptr ? s.width & -rows.block : 0;
   rgb_cb_ctx ctx = {nullptr, s.width, s.height, placed, 0, 0, p.row_step, p.col_step};
   for (int32_t row0 = 0; row0 < s.height; row0 += 2) {
     const int32_t row1 = row0 + 1 < s.height ? row0 + 1 : row0;
@@ -93,9 +102,8 @@ void walk_frame(const yuv_planes& s, const pixel_map& p, const row_pairs& rows, 
     const uint8_t* luma1 = s.y + row1 * s.y_row_stride;
     const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride;
     uint8_t* dst0 = p.origin + row0 * p.row_step;
-    if (vector_cols > 0)
-      rows.function(luma0, luma1, s.u + chroma, s.v + chroma, dst0, p.origin + row1 * p.row_step, vector_cols,
-                    *rows.form);
+    if (kWalksTakeKernels && vector_cols > 0)
+      row_function(luma0, luma1, s.u + chroma, s.v + chroma, dst0, p.origin + row1 * p.row_step, vector_cols, *form);
     if (vector_cols < s.width) {
       ctx.dst = dst0;
       scalar_rows<pixels, kBytes, Placement, Mode>(
