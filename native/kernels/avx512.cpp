@@ -36,24 +36,10 @@ using namespace x86_form;
 
 ONDAVEL_INLINE __m512i set16(int32_t x) { return _mm512_set1_epi16(int16_t(uint16_t(x))); }
 
-// A matrix's form broadcast, once per row pair (x86_form.h's lanes). kVLow:
-// each chroma pair's lane holds V in its low byte.
-struct form_vecs {
-  __m512i luma_even, luma_odd, black;
-  __m512i red_multiplier, red_add;
-  __m512i green_whole, green_rest, green_bias8;
-  __m512i blue_multiplier, blue_add;
-};
+typedef __m512i vec;
+ONDAVEL_INLINE vec splat16(int16_t x) { return _mm512_set1_epi16(x); }
 
-template <bool kVLow>
-ONDAVEL_INLINE form_vecs broadcast(const row_form& f) {
-  const int16_t* x = f.lanes;
-  return {set16(x[kLumaEven]),      set16(x[kLumaOdd]),
-          set16(x[kBlackBytes]),    set16(x[kRedMultiplier]),
-          set16(x[kRedAdd]),        set16(x[kVLow ? kGreenWholeVLow : kGreenWholeVHigh]),
-          set16(x[kVLow ? kGreenRestVLow : kGreenRestVHigh]), set16(x[kGreenBias8]),
-          set16(x[kBlueMultiplier]), set16(x[kBlueAdd])};
-}
+#include "x86_lanes.h"
 
 struct chroma_terms {
   __m512i red, green, blue, blue_large;

@@ -134,32 +134,23 @@ struct lanes<2> {
 
 inline int16x8_t as_signed(uint16x8_t x) { return vreinterpretq_s16_u16(x); }
 
-// Multiplies by element of a vector of eight int16 lanes: arm64 takes any
-// lane of it, v7 a lane of one of its halves.
+// Multiplies by element of a vector of eight int16 lanes, by the half
+// that holds the lane (v7 multiplies by a lane of a 64-bit register).
+template <int32_t Lane>
+ONDAVEL_INLINE int16x4_t half_with(int16x8_t m) {
+  return Lane < 4 ? vget_low_s16(m) : vget_high_s16(m);
+}
 template <int32_t Lane>
 ONDAVEL_INLINE int16x8_t sqdmulh_by(int16x8_t x, int16x8_t m) {
-#if defined(__aarch64__)
-  return vqdmulhq_laneq_s16(x, m, Lane);
-#else
-  return Lane < 4 ? vqdmulhq_lane_s16(x, vget_low_s16(m), Lane & 3) : vqdmulhq_lane_s16(x, vget_high_s16(m), Lane & 3);
-#endif
+  return vqdmulhq_lane_s16(x, half_with<Lane>(m), Lane & 3);
 }
 template <int32_t Lane>
 ONDAVEL_INLINE int16x8_t mul_by(int16x8_t x, int16x8_t m) {
-#if defined(__aarch64__)
-  return vmulq_laneq_s16(x, m, Lane);
-#else
-  return Lane < 4 ? vmulq_lane_s16(x, vget_low_s16(m), Lane & 3) : vmulq_lane_s16(x, vget_high_s16(m), Lane & 3);
-#endif
+  return vmulq_lane_s16(x, half_with<Lane>(m), Lane & 3);
 }
 template <int32_t Lane>
 ONDAVEL_INLINE int16x8_t mla_by(int16x8_t acc, int16x8_t x, int16x8_t m) {
-#if defined(__aarch64__)
-  return vmlaq_laneq_s16(acc, x, m, Lane);
-#else
-  return Lane < 4 ? vmlaq_lane_s16(acc, x, vget_low_s16(m), Lane & 3)
-                  : vmlaq_lane_s16(acc, x, vget_high_s16(m), Lane & 3);
-#endif
+  return vmlaq_lane_s16(acc, x, half_with<Lane>(m), Lane & 3);
 }
 
 // Group I's eight bytes, taken as signed, widened.

@@ -163,16 +163,9 @@ constexpr bool exact(const colour_matrix& m) {
 
 }  // namespace checks
 
-struct shape_codes {
-  int32_t of[kMatrixCount];
-};
-constexpr shape_codes codes_of_matrices() {
-  shape_codes c = {};
-  for (int32_t m = 0; m < kMatrixCount; ++m) c.of[m] = shape_code(form_of(*kMatrices[m]));
-  return c;
-}
 // The shapes of form, each matrix's slot among them (the colour step's).
-inline constexpr shape_list kShapes = distinct_shapes(codes_of_matrices().of);
+inline constexpr shape_list kShapes =
+    distinct_shapes(codes_of_matrices([](int32_t m) { return shape_code(form_of(*kMatrices[m])); }).of);
 
 // ---- fixed forms: the rows kept compiled for one matrix
 
@@ -355,26 +348,11 @@ static_assert(kGrayCopies < kFixedCode, "a shape's code is below the fixed ones"
 constexpr int32_t row_code(int32_t matrix) {
   return has_fixed_rows(matrix) ? kFixedCode + matrix : shape_code(form_of(*kMatrices[matrix]));
 }
-struct row_codes {
-  int32_t of[kMatrixCount];
-};
-constexpr row_codes row_codes_of_matrices() {
-  row_codes c = {};
-  for (int32_t m = 0; m < kMatrixCount; ++m) c.of[m] = row_code(m);
-  return c;
-}
-inline constexpr shape_list kRowCodes = distinct_shapes(row_codes_of_matrices().of);
+inline constexpr shape_list kRowCodes = distinct_shapes(codes_of_matrices(row_code).of);
 
 // Every matrix's lanes, each naming its slot among kRowCodes.
-struct form_table {
-  row_form of[kMatrixCount];
-};
-constexpr form_table forms_of_matrices() {
-  form_table t = {};
-  for (int32_t m = 0; m < kMatrixCount; ++m) t.of[m] = lanes_of(form_of(*kMatrices[m]), kRowCodes.slot_of[m]);
-  return t;
-}
-inline constexpr form_table kForms = forms_of_matrices();
+inline constexpr form_table kForms = forms_of_matrices(
+    [](int32_t m, int32_t slot) { return lanes_of(form_of(*kMatrices[m]), slot); }, kRowCodes);
 
 namespace checks {
 

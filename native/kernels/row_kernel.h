@@ -65,6 +65,28 @@ constexpr shape_list distinct_shapes(const int32_t (&codes)[kMatrixCount]) {
   return s;
 }
 
+// What a form makes of each matrix: a number (its shape's code, say), and
+// its row_form, from code(m) and lanes(m, slot) for every matrix_id m and
+// the slot its shape takes among a kernel's.
+struct matrix_codes {
+  int32_t of[kMatrixCount];
+};
+template <typename Code>
+constexpr matrix_codes codes_of_matrices(Code code) {
+  matrix_codes c = {};
+  for (int32_t m = 0; m < kMatrixCount; ++m) c.of[m] = code(m);
+  return c;
+}
+struct form_table {
+  row_form of[kMatrixCount];
+};
+template <typename Lanes>
+constexpr form_table forms_of_matrices(Lanes lanes, const shape_list& shapes) {
+  form_table t = {};
+  for (int32_t m = 0; m < kMatrixCount; ++m) t.of[m] = lanes(m, shapes.slot_of[m]);
+  return t;
+}
+
 // Every (shape, layout, chroma mode), one index each, so a table is filled
 // from the shapes and the enumerations.
 constexpr int32_t kShapeRowCount = kLayoutCount * kKernelChromaModes;

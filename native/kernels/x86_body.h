@@ -19,25 +19,7 @@
 
 using namespace x86_form;
 
-// A matrix's form broadcast into vecs, once per row pair. kVLow: each
-// chroma pair's lane holds V in its low byte (else in its high byte), which
-// decides the byte order of pmaddubsw's constants.
-struct form_vecs {
-  vec luma_even, luma_odd, black;
-  vec red_multiplier, red_add;
-  vec green_whole, green_rest, green_bias8;
-  vec blue_multiplier, blue_add;
-};
-
-template <bool kVLow>
-ONDAVEL_INLINE form_vecs broadcast(const row_form& f) {
-  const int16_t* x = f.lanes;
-  return {splat16(x[kLumaEven]),      splat16(x[kLumaOdd]),
-          splat16(x[kBlackBytes]),    splat16(x[kRedMultiplier]),
-          splat16(x[kRedAdd]),        splat16(x[kVLow ? kGreenWholeVLow : kGreenWholeVHigh]),
-          splat16(x[kVLow ? kGreenRestVLow : kGreenRestVHigh]), splat16(x[kGreenBias8]),
-          splat16(x[kBlueMultiplier]), splat16(x[kBlueAdd])};
-}
+#include "x86_lanes.h"
 
 // The per-pair terms, added to the luma product they give S' of each
 // channel (blue in one, or in two steps: the small part without

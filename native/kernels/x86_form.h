@@ -108,25 +108,10 @@ constexpr row_form lanes_of(const matrix_form& f, int32_t shape) {
 
 // The shapes the matrices take, and every matrix's lanes: the one table
 // the three x86 kernels read.
-struct shape_codes {
-  int32_t of[kMatrixCount];
-};
-constexpr shape_codes codes_of_matrices() {
-  shape_codes c = {};
-  for (int32_t m = 0; m < kMatrixCount; ++m) c.of[m] = shape_code(form_of(*kMatrices[m]));
-  return c;
-}
-inline constexpr shape_list kShapes = distinct_shapes(codes_of_matrices().of);
-
-struct form_table {
-  row_form of[kMatrixCount];
-};
-constexpr form_table forms_of_matrices() {
-  form_table t = {};
-  for (int32_t m = 0; m < kMatrixCount; ++m) t.of[m] = lanes_of(form_of(*kMatrices[m]), kShapes.slot_of[m]);
-  return t;
-}
-inline constexpr form_table kForms = forms_of_matrices();
+inline constexpr shape_list kShapes =
+    distinct_shapes(codes_of_matrices([](int32_t m) { return shape_code(form_of(*kMatrices[m])); }).of);
+inline constexpr form_table kForms = forms_of_matrices(
+    [](int32_t m, int32_t slot) { return lanes_of(form_of(*kMatrices[m]), slot); }, kShapes);
 
 namespace checks {
 
