@@ -574,11 +574,7 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
                   to,
                   false,
                   dst};
-  if (p.gray) {
-    const colour_matrix& m = matrix_of(matrix);
-    p.gray_is_luma = true;
-    for (int32_t y = 0; y < 256; ++y) p.gray_is_luma = p.gray_is_luma && yuv_to_rgb(m, y, 128, 128).r == y;
-  }
+  p.gray_is_luma = p.gray && gray_is_luma(matrix_of(matrix));
   if (exact_sum || x_taps > kMaxTaps || y_taps > kMaxTaps)
     exact_lines(p, passes);
   else
