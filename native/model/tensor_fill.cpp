@@ -25,6 +25,7 @@ constexpr int32_t kBlockPixels = 256;
 constexpr int32_t kBlockWeights = 2048;  // 256 pixels of up to 8 taps, 128 of 16
 constexpr int32_t kLineMax = 2048;
 constexpr int32_t kGroupLines = 16;
+static_assert(kLineMax <= kMaxSpan, "a block's span is one filter_block's");
 
 constexpr int32_t chroma_taps(int32_t luma_taps) { return luma_taps < 2 ? 1 : (luma_taps + 2) / 2; }
 static_assert(chroma_taps(kMaxTaps) == kMaxTaps / 2 + 1 && chroma_taps(2) == 2 && chroma_taps(3) == 2, "");
@@ -40,11 +41,9 @@ struct axis_map {
   int32_t base, direction;
 };
 
-// One tensor pixel's fixed taps in absolute source indices, increasing.
-struct source_taps {
-  int32_t low, count;
-  int16_t weights[kMaxTaps];
-};
+// One tensor pixel's fixed taps in absolute source indices, increasing (a
+// line's rows are the same record).
+using source_taps = line_rows;
 
 // low and count, every weight 0. A loop: GCC makes a zeroed aggregate a
 // memset call on ARM, and there is no libc.
@@ -170,6 +169,9 @@ struct pass_setup {
   rect to;
   bool gray_is_luma;  // GRAY of a matrix whose colour of (Y, 128, 128) is Y
   uint8_t* dst;
+  // The kernel colours in its emit: lines go into the stage as Y, U and V,
+  // a group at a time where it makes lines at once.
+  bool yuv_stage, lines_at_once;
 };
 
 // Where sample e (source order) of a block's line a lies: the block holds
@@ -208,7 +210,10 @@ void emit_group(const pass_setup& p, const line_passes& passes, const group_stag
                   p.g.planar ? -1 : p.g.alpha,
                   int32_t(p.t->type),
                   p.t->floats};
-  if (!passes.emit(e)) kScalarPasses.emit(e);
+  if (p.yuv_stage)
+    passes.colour_emit(e, int32_t(p.matrix));
+  else if (!passes.emit(e))
+    kScalarPasses.emit(e);
 }
 
 // 128s: the chroma of a grey pixel.
@@ -362,22 +367,61 @@ class line_taps {
 // The lines of one block of inner pixels (first .. first + count - 1 in
 // the tensor's order), a group at a time: line(y, u, v) makes the next
 // line's Y, U and V bytes, which go through the colour step into the stage
-// and out by the emit. (Each of the pass's frames stays within 16 KB: the
-// block's layout in the caller's, the stage in this one's, a filtered
-// line's sums in filtered_line's.)
-template <typename Line>
-__attribute__((noinline)) void block_groups(const pass_setup& p, const line_passes& passes, int32_t first, int32_t count, Line line) {
+// and out by the emit; where the kernel colours in its emit, straight into
+// the stage, or group(lines, stage) makes a group's at once (false where it
+// does not). (Each of the pass's frames stays within 16 KB: the block's
+// layout in the caller's, the stage in this one's, a filtered line's sums
+// in filtered_line's.)
+template <typename Line, typename Group>
+__attribute__((noinline)) void block_groups(const pass_setup& p, const line_passes& passes, int32_t first,
+                                            int32_t count, Line line, Group group) {
   group_stage stage;
   uint8_t y[kBlockPixels], u[kBlockPixels], v[kBlockPixels];
   for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
     const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
-    for (int32_t l = 0; l < lines; ++l) {
-      uint8_t* luma = p.gray_is_luma ? stage.planes[0] + l * kBlockPixels : y;
-      line(luma, u, v);
-      colour_line(p, passes, luma, u, v, count, &stage, l);
+    if (p.yuv_stage) {
+      if (!group(lines, &stage))
+        for (int32_t l = 0; l < lines; ++l)
+          line(stage.planes[0] + l * kBlockPixels, stage.planes[1] + l * kBlockPixels,
+               stage.planes[2] + l * kBlockPixels);
+    } else {
+      for (int32_t l = 0; l < lines; ++l) {
+        uint8_t* luma = p.gray_is_luma ? stage.planes[0] + l * kBlockPixels : y;
+        line(luma, u, v);
+        colour_line(p, passes, luma, u, v, count, &stage, l);
+      }
     }
     emit_group(p, passes, stage, a0, lines, first, count);
   }
+}
+
+// A group's lines at once by the filter_lines step: luma, then chroma (an
+// interleaved row's U and V in one step).
+void filtered_group(const pass_setup& p, const line_passes& passes, const separable_block& b,
+                    const source_taps* rows, int32_t lines, group_stage* stage) {
+  const yuv_planes& s = *p.s;
+  filter_block f = {s.y + b.low, s.y_row_stride, 1, rows, lines, b.span, b.starts, b.weights, b.taps, b.count,
+                    stage->planes[0], nullptr, kBlockPixels};
+  passes.filter_lines(f);
+  if (p.gray) return;
+  source_taps chroma[kGroupLines];
+  for (int32_t l = 0; l < lines; ++l) chroma[l] = chroma_of(rows[l]);
+  const ptrdiff_t column = ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
+  f.row_stride = s.uv_row_stride, f.rows = chroma, f.span = b.chroma_span, f.starts = b.chroma_starts;
+  f.weights = b.chroma_weights, f.taps = b.chroma_taps;
+  uint8_t* const u = stage->planes[1];
+  uint8_t* const v = stage->planes[2];
+  if (s.u == s.v + 1 || s.v == s.u + 1) {
+    const bool vu = s.u == s.v + 1;
+    f.plane = (vu ? s.v : s.u) + column, f.step = 2, f.out = vu ? v : u, f.second = vu ? u : v;
+    passes.filter_lines(f);
+    return;
+  }
+  f.step = s.uv_pixel_stride;
+  f.plane = s.u + column, f.out = u;
+  passes.filter_lines(f);
+  f.plane = s.v + column, f.out = v;
+  passes.filter_lines(f);
 }
 
 // One line's Y, U and V bytes where its pixels take whole source pixels:
@@ -430,7 +474,7 @@ void separable_lines(pass_setup& p, const line_passes& passes) {
   for (int32_t first = 0; first < p.inner; first += b.count) {
     build_block(p, first, &b);
     outer.restart();
-    block_groups(p, passes, first, b.count, [&](uint8_t* y, uint8_t* u, uint8_t* v) {
+    auto line = [&](uint8_t* y, uint8_t* u, uint8_t* v) {
       const source_taps r = outer.next();
       // One source row and one source pixel each: a weight of kWeightOne
       // alone gives the byte itself.
@@ -438,7 +482,15 @@ void separable_lines(pass_setup& p, const line_passes& passes) {
         sampled_line(p, passes, b, r.low, y, u, v);
       else
         filtered_line(p, passes, b, r, y, u, v);
-    });
+    };
+    auto group = [&](int32_t lines, group_stage* stage) {
+      if (!p.lines_at_once) return false;
+      source_taps rows[kGroupLines];
+      for (int32_t l = 0; l < lines; ++l) rows[l] = outer.next();
+      filtered_group(p, passes, b, rows, lines, stage);
+      return true;
+    };
+    block_groups(p, passes, first, b.count, line, group);
   }
 }
 
@@ -482,7 +534,7 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
         }
         for (int32_t c = 0; c < planes; ++c) out[c][e] = uint8_t(byte_half_up(sums[c], denominator));
       }
-    });
+    }, [](int32_t, group_stage*) { return false; });
     first += count;
   }
 }
@@ -492,6 +544,7 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
 void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror,
                  rect crop, const tensor_shape& t, uint8_t* dst, bool exact_sum) {
   const line_passes passes = passes_or_scalar(given);
+  const bool yuv_stage = given.colour_emit != nullptr;
   const fitted f = fit_crop(t.fit, crop, t.width, t.height);
   const rect& src = f.source;
   const tensor_geometry g = geometry_of(t);
@@ -529,7 +582,9 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
                   across ? y_taps : x_taps,
                   to,
                   false,
-                  dst};
+                  dst,
+                  yuv_stage,
+                  yuv_stage && given.filter_lines != nullptr};
   if (p.gray) {
     const colour_matrix& m = matrix_of(matrix);
     p.gray_is_luma = true;
