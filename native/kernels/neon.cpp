@@ -778,6 +778,133 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
   if (j < count) kScalarPasses.horizontal(line, starts + j, weights + j * taps, taps, count - j, out + j);
 }
 
+// The sample step: a run of pixels at a time by one table lookup into the
+// window of bytes from the run's first byte, moved back to end at the
+// row's last byte where it would pass it: 16 pixels in 64 bytes on arm64,
+// 8 in 32 on v7. A run whose bytes lie further apart is the scalar step's.
+#if defined(__aarch64__)
+constexpr int32_t kSampleRun = 16, kSampleWindow = 64;
+typedef uint8x16_t run_bytes;
+typedef uint8x16x4_t sample_window;
+ONDAVEL_INLINE sample_window window_at(const uint8_t* p) { return vld1q_u8_x4(p); }
+ONDAVEL_INLINE run_bytes looked_up(const sample_window& w, run_bytes at) { return vqtbl4q_u8(w, at); }
+ONDAVEL_INLINE void store_run(uint8_t* p, run_bytes x) { vst1q_u8(p, x); }
+ONDAVEL_INLINE run_bytes run_of(uint8_t c) { return vdupq_n_u8(c); }
+ONDAVEL_INLINE run_bytes plus(run_bytes a, run_bytes b) { return vaddq_u8(a, b); }
+// The low bytes of 16 starts.
+ONDAVEL_INLINE run_bytes low_bytes(const int32_t* starts) {
+  const int32x4x4_t s = vld1q_s32_x4(starts);
+  const uint16x8_t low = vuzp1q_u16(vreinterpretq_u16_s32(s.val[0]), vreinterpretq_u16_s32(s.val[1]));
+  const uint16x8_t high = vuzp1q_u16(vreinterpretq_u16_s32(s.val[2]), vreinterpretq_u16_s32(s.val[3]));
+  return vuzp1q_u8(vreinterpretq_u8_u16(low), vreinterpretq_u8_u16(high));
+}
+#else
+constexpr int32_t kSampleRun = 8, kSampleWindow = 32;
+typedef uint8x8_t run_bytes;
+typedef uint8x8x4_t sample_window;
+ONDAVEL_INLINE sample_window window_at(const uint8_t* p) {
+  const uint8x16_t a = vld1q_u8(p), b = vld1q_u8(p + 16);
+  return {{vget_low_u8(a), vget_high_u8(a), vget_low_u8(b), vget_high_u8(b)}};
+}
+ONDAVEL_INLINE run_bytes looked_up(const sample_window& w, run_bytes at) { return vtbl4_u8(w, at); }
+ONDAVEL_INLINE void store_run(uint8_t* p, run_bytes x) { vst1_u8(p, x); }
+ONDAVEL_INLINE run_bytes run_of(uint8_t c) { return vdup_n_u8(c); }
+ONDAVEL_INLINE run_bytes plus(run_bytes a, run_bytes b) { return vadd_u8(a, b); }
+ONDAVEL_INLINE run_bytes low_bytes(const int32_t* starts) {
+  const int16x8_t s = vcombine_s16(vmovn_s32(vld1q_s32(starts)), vmovn_s32(vld1q_s32(starts + 4)));
+  return vreinterpret_u8_s8(vmovn_s16(s));
+}
+#endif
+
+// Runs of pixels over lines that share their starts: each run's offsets
+// within its window are made once and serve every line. rows holds lines
+// row pointers; line l's bytes go to out + l * out_stride.
+template <int32_t Step, bool Pair>
+void sample_runs(const uint8_t* const* rows, int32_t lines, const int32_t* starts, int32_t count, uint8_t* out,
+                 uint8_t* second, ptrdiff_t out_stride) {
+  constexpr int32_t N = kSampleRun, W = kSampleWindow;
+  const int32_t last = starts[count - 1] * Step + Pair;  // the last byte it may read
+  auto run = [&](int32_t j, int32_t from) {
+    if (starts[j + N - 1] * Step + Pair - starts[j] * Step >= W) {
+      for (int32_t l = 0; l < lines; ++l)
+        kScalarPasses.sample(rows[l], starts + j, Step, N, out + l * out_stride + j,
+                             Pair ? second + l * out_stride + j : nullptr);
+      return;
+    }
+    // Offsets within the window, in bytes modulo 256: all below its size.
+    run_bytes at = low_bytes(starts + j);
+    if constexpr (Step == 2) at = plus(at, at);
+    at = plus(at, run_of(uint8_t(-from)));
+    const run_bytes odd = plus(at, run_of(1));
+    uint8_t* to = out + j;
+    uint8_t* to_second = second + j;
+    for (int32_t l = 0; l < lines; ++l, to += out_stride) {
+      const sample_window w = window_at(rows[l] + from);
+      store_run(to, looked_up(w, at));
+      if constexpr (Pair) store_run(to_second, looked_up(w, odd)), to_second += out_stride;
+    }
+  };
+  int32_t j = 0;
+  // Runs whose window at their first byte ends before the last byte.
+  for (; j + N <= count && starts[j] * Step <= last - (W - 1); j += N) run(j, starts[j] * Step);
+  // The rest from the window that ends at the last byte, the last run
+  // overlapping its neighbour.
+  for (; j < count; j += N) {
+    if (j + N > count) j = count - N;
+    const int32_t first = starts[j] * Step;
+    run(j, first < last - (W - 1) ? first : last - (W - 1));
+  }
+}
+
+// Whether sample_runs serves these pixels: a whole run, and a window's
+// bytes before the last.
+inline bool sampled_in_runs(const int32_t* starts, int32_t step, int32_t count, bool pair) {
+  return count >= kSampleRun && starts[count - 1] * step + pair >= kSampleWindow - 1;
+}
+
+void sample(const uint8_t* row, const int32_t* starts, int32_t step, int32_t count, uint8_t* out, uint8_t* second) {
+  if (!sampled_in_runs(starts, step, count, second != nullptr))
+    return kScalarPasses.sample(row, starts, step, count, out, second);
+  if (step == 1) return sample_runs<1, false>(&row, 1, starts, count, out, nullptr, 0);
+  if (second == nullptr) return sample_runs<2, false>(&row, 1, starts, count, out, nullptr, 0);
+  sample_runs<2, true>(&row, 1, starts, count, out, second, 0);
+}
+
+// Each line by the vertical step's sums of the span, then the horizontal step.
+__attribute__((noinline)) void filtered_lines(const filter_block& f) {
+  int16_t line[kMaxSpan + kMaxTaps];
+  for (int32_t l = 0; l < f.lines; ++l) {
+    const line_rows& r = f.rows[l];
+    uint8_t* const out[2] = {f.out + l * f.out_stride, f.second != nullptr ? f.second + l * f.out_stride : nullptr};
+    for (int32_t q = 0; q < (out[1] != nullptr ? 2 : 1); ++q) {
+      const uint8_t* rows[kMaxTaps];
+      for (int32_t k = 0; k < r.count; ++k) rows[k] = f.plane + (r.low + k) * f.row_stride + q;
+      vertical(rows, r.weights, r.count, f.step, f.span, line);
+      for (int32_t k = 0; k < f.taps - 1; ++k) line[f.span + k] = 0;
+      horizontal(line, f.starts, f.weights, f.taps, f.count, out[q]);
+    }
+  }
+}
+
+// The filter_lines step: lines of one row each over pixels of one tap are
+// sampled in runs across the lines; other lines take the vertical and
+// horizontal steps one at a time.
+void filter_lines(const filter_block& f) {
+  constexpr int32_t kLines = 16;
+  bool sampled = f.taps == 1 && sampled_in_runs(f.starts, f.step, f.count, f.second != nullptr);
+  for (int32_t l = 0; l < f.lines && sampled; ++l) sampled = f.rows[l].count == 1;
+  if (!sampled) return filtered_lines(f);
+  for (int32_t l0 = 0; l0 < f.lines; l0 += kLines) {
+    const int32_t lines = f.lines - l0 < kLines ? f.lines - l0 : kLines;
+    const uint8_t* rows[kLines];
+    for (int32_t l = 0; l < lines; ++l) rows[l] = f.plane + f.rows[l0 + l].low * f.row_stride;
+    uint8_t* const out = f.out + l0 * f.out_stride;
+    if (f.step == 1) sample_runs<1, false>(rows, lines, f.starts, f.count, out, nullptr, f.out_stride);
+    else if (f.second == nullptr) sample_runs<2, false>(rows, lines, f.starts, f.count, out, nullptr, f.out_stride);
+    else sample_runs<2, true>(rows, lines, f.starts, f.count, out, f.second + l0 * f.out_stride, f.out_stride);
+  }
+}
+
 // The channels of 8 G pixels, each with its own chroma.
 template <int32_t G>
 struct channel_bytes {
@@ -1076,13 +1203,225 @@ bool emit(const emit_block& e) {
   return false;
 }
 
+// The colour and emit steps in one, for the shapes a quarter turn gives:
+// each block of 16 samples of every line is turned through a scratch (so
+// sample s's lines lie together), then each sample's lines go through the
+// matrix in tensor-row order and out as pixels, a plane's bytes, or the
+// float table's bits. Other blocks are coloured line by line, then emitted.
+
+// Colours the block's lines into a stage of its own, eight at a time (the
+// stack is the pass's), then emits that.
+__attribute__((noinline)) void colour_then_emit(const emit_block& e, int32_t matrix) {
+  constexpr int32_t kLines = 8, kRun = 256;
+  uint8_t rgb[3][kLines * kRun], neutral[kRun];
+  for (int32_t i = 0; i < kRun; i += 16) vst1q_u8(neutral + i, vdupq_n_u8(128));
+  const bool gray = e.channels == 1;
+  for (int32_t l0 = 0; l0 < e.lines; l0 += kLines) {
+    for (int32_t s0 = 0; s0 < e.count; s0 += kRun) {
+      const int32_t lines = e.lines - l0 < kLines ? e.lines - l0 : kLines;
+      const int32_t n = e.count - s0 < kRun ? e.count - s0 : kRun;
+      emit_block run = e;
+      run.lines = lines, run.count = n, run.origin = e.origin + l0 * e.line_step + s0 * e.sample_step;
+      const ptrdiff_t from = l0 * e.plane_stride + s0;
+      for (int32_t l = 0; l < lines; ++l) {
+        const ptrdiff_t at = from + l * e.plane_stride;
+        colour(e.planes[0] + at, gray ? neutral : e.planes[1] + at, gray ? neutral : e.planes[2] + at, n, matrix,
+               rgb[0] + l * kRun, rgb[1] + l * kRun, rgb[2] + l * kRun);
+      }
+      for (int32_t c = 0; c < 3; ++c) run.planes[c] = rgb[c];
+      run.plane_stride = kRun;
+      if (!emit(run)) kScalarPasses.emit(run);
+    }
+  }
+}
+
+#if defined(__aarch64__)
+// Lines of 16 bytes (16 or 8 of them, stride apart) turned into t: t[s *
+// Lines + l] is line l's byte s. Byte-interleaving stores of four lines at
+// a time make words of four lines' bytes, and word-interleaving stores of
+// those put each sample's lines together: fewer steps than a transpose in
+// registers. scratch holds 256 bytes.
+template <int32_t Lines>
+ONDAVEL_INLINE void turn_lines(const uint8_t* from, ptrdiff_t stride, uint8_t* t, uint8_t* scratch) {
+  uint8_t* w;  // moves through the scratch while scratch stays at its start
+  if constexpr (Lines == 16) {
+    __asm__ volatile(
+        "mov %[w], %[r]\n\t"
+        "ld1 {v16.16b}, [%[p]], %[s]\n\tld1 {v17.16b}, [%[p]], %[s]\n\tld1 {v18.16b}, [%[p]], %[s]\n\t"
+        "ld1 {v19.16b}, [%[p]], %[s]\n\tld1 {v20.16b}, [%[p]], %[s]\n\tld1 {v21.16b}, [%[p]], %[s]\n\t"
+        "ld1 {v22.16b}, [%[p]], %[s]\n\tld1 {v23.16b}, [%[p]], %[s]\n\tld1 {v24.16b}, [%[p]], %[s]\n\t"
+        "ld1 {v25.16b}, [%[p]], %[s]\n\tld1 {v26.16b}, [%[p]], %[s]\n\tld1 {v27.16b}, [%[p]], %[s]\n\t"
+        "ld1 {v28.16b}, [%[p]], %[s]\n\tld1 {v29.16b}, [%[p]], %[s]\n\tld1 {v30.16b}, [%[p]], %[s]\n\t"
+        "ld1 {v31.16b}, [%[p]]\n\t"
+        "st4 {v16.16b - v19.16b}, [%[w]], #64\n\tst4 {v20.16b - v23.16b}, [%[w]], #64\n\t"
+        "st4 {v24.16b - v27.16b}, [%[w]], #64\n\tst4 {v28.16b - v31.16b}, [%[w]]\n\t"
+        "ldr q16, [%[r]]\n\tldr q17, [%[r], #64]\n\tldr q18, [%[r], #128]\n\tldr q19, [%[r], #192]\n\t"
+        "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
+        "ldr q16, [%[r], #16]\n\tldr q17, [%[r], #80]\n\tldr q18, [%[r], #144]\n\tldr q19, [%[r], #208]\n\t"
+        "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
+        "ldr q16, [%[r], #32]\n\tldr q17, [%[r], #96]\n\tldr q18, [%[r], #160]\n\tldr q19, [%[r], #224]\n\t"
+        "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
+        "ldr q16, [%[r], #48]\n\tldr q17, [%[r], #112]\n\tldr q18, [%[r], #176]\n\tldr q19, [%[r], #240]\n\t"
+        "st4 {v16.4s - v19.4s}, [%[t]]"
+        : [p] "+r"(from), [w] "=&r"(w), [t] "+r"(t)
+        : [s] "r"(stride), [r] "r"(scratch)
+        : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29",
+          "v30", "v31", "memory");
+  } else {
+    __asm__ volatile(
+        "mov %[w], %[r]\n\t"
+        "ld1 {v16.16b}, [%[p]], %[s]\n\tld1 {v17.16b}, [%[p]], %[s]\n\tld1 {v18.16b}, [%[p]], %[s]\n\t"
+        "ld1 {v19.16b}, [%[p]], %[s]\n\tld1 {v20.16b}, [%[p]], %[s]\n\tld1 {v21.16b}, [%[p]], %[s]\n\t"
+        "ld1 {v22.16b}, [%[p]], %[s]\n\tld1 {v23.16b}, [%[p]]\n\t"
+        "st4 {v16.16b - v19.16b}, [%[w]], #64\n\tst4 {v20.16b - v23.16b}, [%[w]]\n\t"
+        "ldr q16, [%[r]]\n\tldr q17, [%[r], #64]\n\tst2 {v16.4s, v17.4s}, [%[t]], #32\n\t"
+        "ldr q16, [%[r], #16]\n\tldr q17, [%[r], #80]\n\tst2 {v16.4s, v17.4s}, [%[t]], #32\n\t"
+        "ldr q16, [%[r], #32]\n\tldr q17, [%[r], #96]\n\tst2 {v16.4s, v17.4s}, [%[t]], #32\n\t"
+        "ldr q16, [%[r], #48]\n\tldr q17, [%[r], #112]\n\tst2 {v16.4s, v17.4s}, [%[t]]"
+        : [p] "+r"(from), [w] "=&r"(w), [t] "+r"(t)
+        : [s] "r"(stride), [r] "r"(scratch)
+        : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
+  }
+}
+
+// A channel's 256 float bits as four planes of their bytes (memory order),
+// for table lookups.
+struct float_planes {
+  uint8_t bytes[4][256];
+};
+
+ONDAVEL_INLINE void planes_of(const uint32_t* floats, float_planes* f) {
+  for (int32_t i = 0; i < 256; i += 16) {
+    const uint8x16x4_t b = vld4q_u8(reinterpret_cast<const uint8_t*>(floats + i));
+    vst1q_u8(f->bytes[0] + i, b.val[0]), vst1q_u8(f->bytes[1] + i, b.val[1]);
+    vst1q_u8(f->bytes[2] + i, b.val[2]), vst1q_u8(f->bytes[3] + i, b.val[3]);
+  }
+}
+
+// The float bits of 16 samples' 16 bytes each (values[16 s .. 16 s + 15]),
+// each sample's 64 bytes at at + s * step: four samples at a time, each
+// quarter of the table's four byte planes looked up in turn (64 entries a
+// lookup, the indices moved down 64 between quarters), and the planes
+// interleaved into floats by the store.
+ONDAVEL_INLINE void floats_of(const uint8_t* values, const float_planes& f, uint8_t* at, ptrdiff_t step) {
+  for (int32_t s0 = 0; s0 < 16; s0 += 4) {
+    uint8x16_t index[4];
+    for (int32_t i = 0; i < 4; ++i) index[i] = vld1q_u8(values + 16 * (s0 + i));
+    uint8x16x4_t out[4];
+    for (int32_t b = 0; b < 4; ++b) {
+      const uint8x16x4_t quarter = vld1q_u8_x4(f.bytes[b]);
+      for (int32_t i = 0; i < 4; ++i) out[i].val[b] = vqtbl4q_u8(quarter, index[i]);
+    }
+#pragma GCC unroll 3
+    for (int32_t q = 1; q < 4; ++q) {
+      for (int32_t i = 0; i < 4; ++i) index[i] = vsubq_u8(index[i], vdupq_n_u8(64));
+      for (int32_t b = 0; b < 4; ++b) {
+        const uint8x16x4_t quarter = vld1q_u8_x4(f.bytes[b] + 64 * q);
+        for (int32_t i = 0; i < 4; ++i) out[i].val[b] = vqtbx4q_u8(out[i].val[b], quarter, index[i]);
+      }
+    }
+    for (int32_t i = 0; i < 4; ++i) vst4q_u8(at + (s0 + i) * step, out[i]);
+  }
+}
+
+// The elements of a block's turned samples: Bytes 1 (a plane, or one
+// channel of NCHW), 3 or 4 (interleaved, alpha last), or 0 for the floats
+// of planar channels; Flip for INT8.
+template <int32_t M, int32_t Bytes, bool Flip, int32_t Lines>
+void colour_across(const emit_block& e, int32_t red_position) {
+  uint8_t turned[3][256], scratch[256];
+  float_planes floats[Bytes == 0 ? 3 : 1];
+  if constexpr (Bytes == 0)
+    for (int32_t c = 0; c < 3; ++c) planes_of(e.floats + 256 * c, &floats[c]);
+  const ptrdiff_t step = e.sample_step;
+  for (int32_t s0 = 0;; s0 += 16) {
+    if (s0 + 16 > e.count) s0 = e.count - 16;  // the last block overlaps its neighbour
+    for (int32_t c = 0; c < 3; ++c) turn_lines<Lines>(e.planes[c] + s0, e.plane_stride, turned[c], scratch);
+    uint8_t* at = e.origin + s0 * step;
+    constexpr int32_t G = Lines / 8;
+    for (int32_t s = 0; s < 16; ++s) {
+      channel_bytes<G> p = pixel_channels<M, G>(turned[0] + s * Lines, turned[1] + s * Lines, turned[2] + s * Lines);
+      if constexpr (Flip) {
+        p.red = lanes<G>::eor(p.red, lanes<G>::dup(0x80));
+        p.green = lanes<G>::eor(p.green, lanes<G>::dup(0x80));
+        p.blue = lanes<G>::eor(p.blue, lanes<G>::dup(0x80));
+      }
+      if constexpr (Bytes == 0) {
+        // The colour bytes over the turned luma, which this sample no longer needs.
+        vst1q_u8(turned[0] + 16 * s, p.red), vst1q_u8(turned[1] + 16 * s, p.green), vst1q_u8(turned[2] + 16 * s, p.blue);
+      } else if constexpr (Bytes == 1) {
+        if constexpr (G == 2) {
+          vst1q_u8(at + e.channel_step[0], p.red), vst1q_u8(at + e.channel_step[1], p.green);
+          vst1q_u8(at + e.channel_step[2], p.blue);
+        } else {
+          vst1_u8(at + e.channel_step[0], p.red), vst1_u8(at + e.channel_step[1], p.green);
+          vst1_u8(at + e.channel_step[2], p.blue);
+        }
+        at += step;
+      } else {
+        uint8x16_t red, green, blue;
+        if constexpr (G == 2) red = p.red, green = p.green, blue = p.blue;
+        else red = vcombine_u8(p.red, p.red), green = vcombine_u8(p.green, p.green), blue = vcombine_u8(p.blue, p.blue);
+        store_pixels<Bytes, Lines>(at, step, red_position == 0 ? red : blue, green, red_position == 0 ? blue : red);
+      }
+    }
+    if constexpr (Bytes == 0)
+      for (int32_t c = 0; c < 3; ++c) floats_of(turned[c], floats[c], e.origin + e.channel_step[c] + s0 * step, step);
+    if (s0 + 16 == e.count) return;
+  }
+}
+
+typedef void (*across_colour)(const emit_block&, int32_t);
+
+template <int32_t Bytes, bool Flip, int32_t Lines, size_t... M>
+across_colour across_for(int32_t matrix, std::index_sequence<M...>) {
+  constexpr across_colour each[] = {colour_across<int32_t(M), Bytes, Flip, Lines>...};
+  return each[matrix];
+}
+
+// The turned block's function, or null where it is not one.
+template <int32_t Bytes, bool Flip>
+across_colour across_lines(const emit_block& e, int32_t matrix) {
+  constexpr auto all = std::make_index_sequence<kMatrixCount>();
+  if (e.lines == 16) return across_for<Bytes, Flip, 16>(matrix, all);
+  if constexpr (Bytes == 0) return nullptr;  // eight lines of floats: line by line
+  else return across_for<Bytes, Flip, 8>(matrix, all);
+}
+
+across_colour across_of(const emit_block& e, int32_t matrix) {
+  if ((e.lines != 16 && e.lines != 8) || e.count < 16 || e.channels != 3) return nullptr;
+  if (e.type == 2) return e.line_step == 4 && e.alpha < 0 ? across_lines<0, false>(e, matrix) : nullptr;
+  const bool flip = e.type == 1;
+  if (e.line_step == 1 && e.alpha < 0) return flip ? across_lines<1, true>(e, matrix) : across_lines<1, false>(e, matrix);
+  const int32_t red = int32_t(e.channel_step[0]);
+  if (e.channel_step[1] != 1 || !((red == 0 && e.channel_step[2] == 2) || (red == 2 && e.channel_step[2] == 0)))
+    return nullptr;
+  if (e.line_step == 3 && e.alpha < 0) return flip ? across_lines<3, true>(e, matrix) : across_lines<3, false>(e, matrix);
+  if (e.line_step == 4 && e.alpha == 3) return flip ? across_lines<4, true>(e, matrix) : across_lines<4, false>(e, matrix);
+  return nullptr;
+}
+
+#endif
+
+void colour_emit(const emit_block& e, int32_t matrix) {
+  // A grey that is the luma itself is emitted as it is.
+  if (e.channels == 1 && gray_is_luma(matrix_of(matrix_id(matrix)))) {
+    if (!emit(e)) kScalarPasses.emit(e);
+    return;
+  }
+#if defined(__aarch64__)
+  if (const across_colour f = across_of(e, matrix)) return f(e, int32_t(e.channel_step[0]));
+#endif
+  colour_then_emit(e, matrix);
+}
+
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
   fill_row_table<rows_of>(k.rows);
   k.placers[placer_slot(1)] = place_tile<neon_blocks, 1>;
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
-  k.passes = {vertical, horizontal, nullptr, colour, emit};
+  k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit};
   return k;
 }
 

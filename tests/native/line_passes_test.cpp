@@ -2,7 +2,10 @@
 // step alone at odd sizes with its inputs flush against unreadable memory,
 // and whole tensors in every setting; and every vector kernel has them.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +46,36 @@ constexpr const char* kAvx512Steps = "vhce";
 #else
 constexpr const char* kAvx512Steps = "";
 #endif
+
+// size bytes with an unreadable page on both sides, so a read before the
+// first or past the last faults.
+class fenced_buffer {
+ public:
+  explicit fenced_buffer(size_t size) : size_(size) {
+    page_ = size_t(sysconf(_SC_PAGESIZE));
+    mapped_ = (size + page_ - 1) / page_ * page_ + 2 * page_;
+    base_ = static_cast<uint8_t*>(mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_, page_, PROT_NONE);
+    mprotect(base_ + mapped_ - page_, page_, PROT_NONE);
+  }
+  ~fenced_buffer() { munmap(base_, mapped_); }
+  fenced_buffer(const fenced_buffer&) = delete;
+  fenced_buffer& operator=(const fenced_buffer&) = delete;
+  // Flush against the page after, or with front set against the page before.
+  uint8_t* data(bool front = false) { return front ? base_ + page_ : base_ + mapped_ - page_ - size_; }
+
+ private:
+  size_t size_, page_, mapped_;
+  uint8_t* base_;
+};
+
+// count nondecreasing starts from 0, about advance apart (0: 0 or 1).
+std::vector<int32_t> random_starts(frames::byte_source& next, int count, int advance) {
+  std::vector<int32_t> starts(static_cast<size_t>(count));
+  int32_t at = 0;
+  for (int j = 0; j < count; ++j) starts[size_t(j)] = at, at += advance == 0 ? next() % 2 : advance + next() % 2 - (advance > 1);
+  return starts;
+}
 
 std::vector<const kernel*> vector_kernels() {
   std::vector<const kernel*> out;
@@ -108,6 +141,99 @@ TEST(Kernels, HorizontalStepIsTheScalarOne) {
           ASSERT_EQ(got[size_t(count)], 0xA5) << "wrote past its count";
           got.pop_back();
           ASSERT_EQ(got, want) << "taps " << taps << " advance " << advance << " count " << count;
+        }
+      }
+    }
+  }
+}
+
+// Rows flush against unreadable memory at either end: the first byte
+// sampled is the row's first, the last its last.
+TEST(Kernels, SampleStepIsTheScalarOne) {
+  frames::byte_source next{15};
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.sample == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (int form = 0; form < 3; ++form) {  // step 1; step 2 alone; step 2 with the odd bytes
+      const int step = form == 0 ? 1 : 2;
+      const bool pair = form == 2;
+      for (int advance : {0, 1, 2, 3, 5, 8}) {
+        for (int count : {1, 7, 15, 16, 17, 31, 33, 64, 65, 100, 257}) {
+          const std::vector<int32_t> starts = random_starts(next, count, advance);
+          const size_t bytes = size_t(starts.back() * step + pair + 1);
+          for (bool front : {false, true}) {
+            fenced_buffer row(bytes);
+            uint8_t* const r = row.data(front);
+            for (size_t i = 0; i < bytes; ++i) r[i] = next();
+            std::vector<uint8_t> want(size_t(count) * 2), got(size_t(count + 1) * 2, 0xA5);
+            ondavel::kScalarPasses.sample(r, starts.data(), step, count, want.data(), pair ? &want[size_t(count)] : nullptr);
+            k->passes.sample(r, starts.data(), step, count, got.data(), pair ? &got[size_t(count) + 1] : nullptr);
+            ASSERT_EQ(got[size_t(count)], 0xA5) << "wrote past its count";
+            got.erase(got.begin() + count);
+            got.pop_back();
+            if (!pair) std::fill(got.begin() + count, got.end(), 0), std::fill(want.begin() + count, want.end(), 0);
+            ASSERT_EQ(got, want) << "step " << step << " pair " << pair << " advance " << advance << " count " << count;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Lines of up to 16, rows of one to five taps (one now and then, and
+// some lines of one row), pixels of any taps: the plane's rows end at the
+// span's last sample, the plane starts at the first.
+TEST(Kernels, FilterLinesStepIsTheScalarOne) {
+  frames::byte_source next{16};
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.filter_lines == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (int form = 0; form < 3; ++form) {
+      const int step = form == 0 ? 1 : 2;
+      const bool pair = form == 2;
+      for (int taps : {1, 2, 3, 6, 16}) {
+        for (int row_taps : {1, 2, 3, 5}) {
+          for (int advance : {0, 1, 3, 5}) {
+            for (int count : {1, 9, 16, 17, 40, 255}) {
+              const int lines = 1 + next() % 16;
+              std::vector<int32_t> starts = random_starts(next, count, advance);
+              std::vector<int16_t> weights;
+              for (int j = 0; j < count; ++j) {
+                const std::vector<int16_t> w = random_weights(next, taps == 1 ? 1 : 1 + next() % taps, taps);
+                weights.insert(weights.end(), w.begin(), w.end());
+              }
+              // The span ends at the last tap that weighs something.
+              int span = 1;
+              for (int j = 0; j < count; ++j)
+                for (int t = 0; t < taps; ++t)
+                  if (weights[size_t(j * taps + t)] != 0 && starts[size_t(j)] + t + 1 > span) span = starts[size_t(j)] + t + 1;
+              const ptrdiff_t row_bytes = ptrdiff_t(span - 1) * step + pair + 1, row_stride = row_bytes + next() % 3;
+              std::vector<ondavel::line_rows> rows(static_cast<size_t>(lines));
+              int plane_rows = 1;
+              for (ondavel::line_rows& r : rows) {
+                const int n = next() % 4 == 0 ? 1 : row_taps;
+                r.low = next() % 4, r.count = n;
+                const std::vector<int16_t> w = random_weights(next, n, ondavel::kMaxTaps);
+                for (int t = 0; t < ondavel::kMaxTaps; ++t) r.weights[t] = w[size_t(t)];
+                if (r.low + n > plane_rows) plane_rows = r.low + n;
+              }
+              const size_t bytes = size_t((plane_rows - 1) * row_stride + row_bytes);
+              for (bool front : {false, true}) {
+                fenced_buffer plane(bytes);
+                uint8_t* const p = plane.data(front);
+                for (size_t i = 0; i < bytes; ++i) p[i] = next() % 5 == 0 ? 255 : next();
+                constexpr ptrdiff_t kOut = 300;
+                std::vector<uint8_t> want(2 * kOut * 16, 0xA5), got(2 * kOut * 16, 0xA5);
+                ondavel::filter_block f = {p, row_stride, step, rows.data(), lines, span, starts.data(), weights.data(),
+                                           taps, count, want.data(), pair ? &want[kOut * 16] : nullptr, kOut};
+                ondavel::kScalarPasses.filter_lines(f);
+                f.out = got.data(), f.second = pair ? &got[kOut * 16] : nullptr;
+                k->passes.filter_lines(f);
+                ASSERT_EQ(got, want) << "step " << step << " pair " << pair << " taps " << taps << " row taps "
+                                     << row_taps << " advance " << advance << " count " << count << " lines " << lines;
+              }
+            }
+          }
         }
       }
     }
@@ -204,6 +330,65 @@ TEST(Kernels, EmitStepIsTheScalarOne) {
   }
 }
 
+// The same shapes from Y, U and V planes in every matrix: the colour and
+// emit steps in one.
+TEST(Kernels, ColourEmitStepIsTheScalarOne) {
+  constexpr int kWidth = 37, kHeight = 41, kStride = 256;
+  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  frames::byte_source next{14};
+  std::vector<uint8_t> planes(3 * 16 * kStride);
+  for (uint8_t& b : planes) b = next();
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.colour_emit == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (ondavel::matrix_id m : frames::kMatrices) {
+      for (ondavel::layout_id order : frames::kLayouts) {
+        const ondavel::byte_order& o = ondavel::order_of(order);
+        for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
+          for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
+            if (!ondavel::order_takes(order, type, layout)) continue;
+            const int channels = o.bytes == 1 ? 1 : 3, element = ondavel::element_bytes(type);
+            const ptrdiff_t pixel = layout == ondavel::kNchw ? element : o.bytes * element;
+            const ptrdiff_t plane = ptrdiff_t(kWidth) * kHeight * element;
+            const int32_t offsets[3] = {o.red, o.green, o.blue};
+            const size_t bytes = size_t(ondavel::tensor_bytes(kWidth, kHeight, order, type));
+            for (bool across : {false, true}) {
+              for (bool reversed : {false, true}) {
+                for (int lines : {1, 8, 16}) {
+                  for (int count : {5, 16, 29, 35}) {
+                    if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
+                    const ptrdiff_t row = kWidth * pixel;
+                    const ptrdiff_t inner = across ? row : pixel, outer = across ? pixel : row;
+                    const int first = (across ? kHeight : kWidth) - count;
+                    const ptrdiff_t origin = reversed ? (first + count - 1) * inner : first * inner;
+                    ondavel::emit_block e = {{&planes[0], &planes[16 * kStride], &planes[32 * kStride]},
+                                             kStride, channels, lines, count, nullptr, outer,
+                                             reversed ? -inner : inner, {}, layout == ondavel::kNchw ? -1 : o.alpha,
+                                             type, floats.data()};
+                    for (int c = 0; c < 3; ++c) e.channel_step[c] = layout == ondavel::kNchw ? offsets[c] * plane : offsets[c] * element;
+                    frames::guarded_buffer got(bytes);
+                    std::vector<uint8_t> want(bytes, 0xA5);
+                    std::memset(got.data(), 0xA5, bytes);
+                    e.origin = want.data() + origin;
+                    ondavel::kScalarPasses.colour_emit(e, m);
+                    e.origin = got.data() + origin;
+                    k->passes.colour_emit(e, m);
+                    ASSERT_TRUE(std::memcmp(got.data(), want.data(), bytes) == 0)
+                        << "matrix " << m << " order " << o.name << " type " << type << " layout " << layout
+                        << " across " << across << " reversed " << reversed << " lines " << lines << " count "
+                        << count;
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 struct tensor_setting {
   int width, height;
   ondavel::rect crop;  // width 0: the whole upright frame
@@ -287,18 +472,21 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
   }
 }
 
-// Which steps each vector kernel brings (v, h, c, e); the others are the
-// scalar steps.
+// Which steps each vector kernel brings (v, h, s, c, e, and f for
+// filter_lines, m for colour_emit); the others are the scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", kAvx512Steps}, {"neon", "vhce"}};
+      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", kAvx512Steps}, {"neon", "vhscefm"}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
     if (p.vertical) has += 'v';
     if (p.horizontal) has += 'h';
+    if (p.sample) has += 's';
     if (p.colour) has += 'c';
     if (p.emit) has += 'e';
+    if (p.filter_lines) has += 'f';
+    if (p.colour_emit) has += 'm';
     EXPECT_EQ(has, expected.at(k->name)) << k->name;
   }
 }
