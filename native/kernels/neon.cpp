@@ -816,6 +816,10 @@ ONDAVEL_INLINE run_bytes low_bytes(const int32_t* starts) {
 }
 #endif
 
+// The lines a group of the pass's stage holds, and their stride.
+constexpr int32_t kSampleLines = 16;
+constexpr ptrdiff_t kSampleStride = 256;
+
 // Runs of pixels over lines that share their starts: each run's offsets
 // within its window are made once and serve every line. rows holds lines
 // row pointers; line l's bytes go to out + l * out_stride.
@@ -836,12 +840,17 @@ void sample_runs(const uint8_t* const* rows, int32_t lines, const int32_t* start
     if constexpr (Step == 2) at = plus(at, at);
     at = plus(at, run_of(uint8_t(-from)));
     const run_bytes odd = plus(at, run_of(1));
-    uint8_t* to = out + j;
-    uint8_t* to_second = second + j;
-    for (int32_t l = 0; l < lines; ++l, to += out_stride) {
+    auto line = [&](int32_t l, ptrdiff_t to) {
       const sample_window w = window_at(rows[l] + from);
-      store_run(to, looked_up(w, at));
-      if constexpr (Pair) store_run(to_second, looked_up(w, odd)), to_second += out_stride;
+      store_run(out + to + j, looked_up(w, at));
+      if constexpr (Pair) store_run(second + to + j, looked_up(w, odd));
+    };
+    // A group of the stage's lines unrolled, each store at its own offset.
+    if (lines == kSampleLines && out_stride == kSampleStride) {
+#pragma GCC unroll 16
+      for (int32_t l = 0; l < kSampleLines; ++l) line(l, l * kSampleStride);
+    } else {
+      for (int32_t l = 0; l < lines; ++l) line(l, l * out_stride);
     }
   };
   int32_t j = 0;
@@ -886,13 +895,155 @@ __attribute__((noinline)) void filtered_lines(const filter_block& f) {
   }
 }
 
+#if defined(__aarch64__)
+// Lines of one or two rows over pixels of one or two taps, the vertical sums
+// made only where the pixels take them: runs of 16 / Taps pixels, each
+// pixel's taps gathered from a row by one table lookup into a 64-byte
+// window (moved back to end at the span's last byte where it would pass
+// it), the indices and the pixels' weights made once for all the lines;
+// then the vertical step's byte products and the horizontal step's pairs in
+// registers. A run whose taps lie further apart is the scalar step's.
+constexpr int32_t kGatherWindow = 64;
+
+// Line l's row weights as byte gains for the products: w = 128 high + low.
+struct row_gains {
+  uint8_t high[2], low[2];
+};
+
+// 16 gathered bytes of one row, or of two with their byte gains (high 0,
+// high 1, low 0, low 1), into sums with 7 fraction bits, as vertical_steps
+// makes them.
+ONDAVEL_INLINE uint16x8x2_t row_sums(uint8x16_t a) {
+  return {{vshll_n_u8(vget_low_u8(a), kLineBits), vshll_high_n_u8(a, kLineBits)}};
+}
+ONDAVEL_INLINE uint16x8x2_t row_sums(uint8x16_t a, uint8x16_t b, const uint8x16x4_t& k) {
+  const uint16x8_t high_low = vmlal_u8(vmull_u8(vget_low_u8(a), vget_low_u8(k.val[0])), vget_low_u8(b), vget_low_u8(k.val[1]));
+  const uint16x8_t high_high = vmlal_high_u8(vmull_high_u8(a, k.val[0]), b, k.val[1]);
+  const uint16x8_t low_low = vmlal_u8(vmull_u8(vget_low_u8(a), vget_low_u8(k.val[2])), vget_low_u8(b), vget_low_u8(k.val[3]));
+  const uint16x8_t low_high = vmlal_high_u8(vmull_high_u8(a, k.val[2]), b, k.val[3]);
+  return {{vrsraq_n_u16(high_low, low_low, kLineBits), vrsraq_n_u16(high_high, low_high, kLineBits)}};
+}
+
+// The bytes of 16 / Taps pixels from their gathered sums and weights.
+template <int32_t Taps>
+ONDAVEL_INLINE void store_gathered(uint8_t* out, uint16x8x2_t sums, const int16x8x2_t& weights) {
+  if constexpr (Taps == 1) {  // the one weight is kWeightOne: each sum rounded to its byte
+    vst1q_u8(out, vcombine_u8(vqrshrn_n_u16(sums.val[0], kLineBits), vqrshrn_n_u16(sums.val[1], kLineBits)));
+  } else {
+    const int16x8_t x0 = vreinterpretq_s16_u16(sums.val[0]), x1 = vreinterpretq_s16_u16(sums.val[1]);
+    const int32x4_t p0 = vmull_s16(vget_low_s16(x0), vget_low_s16(weights.val[0]));
+    const int32x4_t p1 = vmull_high_s16(x0, weights.val[0]);
+    const int32x4_t p2 = vmull_s16(vget_low_s16(x1), vget_low_s16(weights.val[1]));
+    const int32x4_t p3 = vmull_high_s16(x1, weights.val[1]);
+    vst1_u8(out, pixel_bytes(vpaddq_s32(p0, p1), vpaddq_s32(p2, p3)));
+  }
+}
+
+template <int32_t Step, bool Pair, int32_t Taps>
+void gathered_runs(const filter_block& f, const uint8_t* const* rows, const row_gains* gains, int32_t lines,
+                   uint8_t* out, uint8_t* second) {
+  constexpr int32_t N = 16 / Taps, W = kGatherWindow;
+  const int32_t last = (f.span - 1) * Step + Pair;  // the last byte it may read
+  const ptrdiff_t stride = f.row_stride, out_stride = f.out_stride;
+  const int32_t* const starts = f.starts;
+  const line_rows* const line_taps = f.rows;
+  for (int32_t j = 0;; j += N) {
+    if (j + N > f.count) j = f.count - N;  // the last run overlaps its neighbour
+    const int32_t first = starts[j] * Step;
+    if (starts[j + N - 1] * Step + (Taps - 1) * Step + Pair - first >= W) {
+      filter_block one = f;
+      one.lines = lines, one.starts = starts + j, one.weights = f.weights + j * Taps, one.count = N;
+      one.out = out + j, one.second = Pair ? second + j : nullptr;
+      kScalarPasses.filter_lines(one);
+    } else {
+      const int32_t from = first < last - (W - 1) ? first : last - (W - 1);
+      // Offsets within the window, in bytes modulo 256; a tap past the span
+      // (weight 0) may land past the window, where the lookup gives 0.
+      run_bytes at;
+      if constexpr (Taps == 1) {
+        at = low_bytes(starts + j);
+        if constexpr (Step == 2) at = plus(at, at);
+      } else {
+        const int32x4x2_t s = vld1q_s32_x2(starts + j);
+        uint8x8_t o = vmovn_u16(vuzp1q_u16(vreinterpretq_u16_s32(s.val[0]), vreinterpretq_u16_s32(s.val[1])));
+        if constexpr (Step == 2) o = vadd_u8(o, o);
+        const uint8x8_t next = vadd_u8(o, vdup_n_u8(Step));
+        at = vcombine_u8(vzip1_u8(o, next), vzip2_u8(o, next));
+      }
+      at = plus(at, run_of(uint8_t(-from)));
+      const uint8x16_t odd = plus(at, run_of(1));
+      const int16x8x2_t weights = Taps == 1 ? int16x8x2_t{} : vld1q_s16_x2(f.weights + j * Taps);
+      uint8_t* to = out + j;
+      uint8_t* to_second = Pair ? second + j : nullptr;
+      for (int32_t l = 0; l < lines; ++l, to += out_stride, to_second += Pair ? out_stride : 0) {
+        const uint8_t* row = rows[l] + from;
+        const uint8x16x4_t a = vld1q_u8_x4(row);
+        if (line_taps[l].count == 1) {
+          store_gathered<Taps>(to, row_sums(vqtbl4q_u8(a, at)), weights);
+          if constexpr (Pair) store_gathered<Taps>(to_second, row_sums(vqtbl4q_u8(a, odd)), weights);
+        } else {
+          const uint8x16x4_t b = vld1q_u8_x4(row + stride);
+          const uint8x16x4_t k = vld4q_dup_u8(&gains[l].high[0]);
+          store_gathered<Taps>(to, row_sums(vqtbl4q_u8(a, at), vqtbl4q_u8(b, at), k), weights);
+          if constexpr (Pair) store_gathered<Taps>(to_second, row_sums(vqtbl4q_u8(a, odd), vqtbl4q_u8(b, odd), k), weights);
+        }
+      }
+    }
+    if (j + N == f.count) return;
+  }
+}
+
+// Whether gathered_runs serves the block: pixels of one or two taps, lines
+// of one or two rows, a whole run and a window.
+inline bool gathered(const filter_block& f) {
+  if (f.taps > 2 || f.count < 16 / f.taps || (f.span - 1) * f.step + (f.second != nullptr) < kGatherWindow - 1)
+    return false;
+  for (int32_t l = 0; l < f.lines; ++l)
+    if (f.rows[l].count > 2) return false;
+  return true;
+}
+
+template <int32_t Taps>
+void gathered_lines(const filter_block& f, const uint8_t* const* rows, const row_gains* gains, int32_t lines,
+                    uint8_t* out, uint8_t* second) {
+  if (f.step == 1) gathered_runs<1, false, Taps>(f, rows, gains, lines, out, nullptr);
+  else if (second == nullptr) gathered_runs<2, false, Taps>(f, rows, gains, lines, out, nullptr);
+  else gathered_runs<2, true, Taps>(f, rows, gains, lines, out, second);
+}
+#endif
+
 // The filter_lines step: lines of one row each over pixels of one tap are
-// sampled in runs across the lines; other lines take the vertical and
-// horizontal steps one at a time.
+// sampled in runs across the lines, and on arm64 lines of one or two rows
+// over pixels of one or two taps are gathered; other lines take the
+// vertical and horizontal steps one at a time.
 void filter_lines(const filter_block& f) {
   constexpr int32_t kLines = 16;
   bool sampled = f.taps == 1 && sampled_in_runs(f.starts, f.step, f.count, f.second != nullptr);
   for (int32_t l = 0; l < f.lines && sampled; ++l) sampled = f.rows[l].count == 1;
+#if defined(__aarch64__)
+  if (!sampled && gathered(f)) {
+    for (int32_t l0 = 0; l0 < f.lines; l0 += kLines) {
+      const int32_t lines = f.lines - l0 < kLines ? f.lines - l0 : kLines;
+      const uint8_t* rows[kLines];
+      row_gains gains[kLines];
+      for (int32_t l = 0; l < lines; ++l) {
+        const line_rows& r = f.rows[l0 + l];
+        rows[l] = f.plane + r.low * f.row_stride;
+        for (int32_t k = 0; k < 2; ++k) {
+          const int32_t w = k < r.count ? r.weights[k] : 0;
+          gains[l].high[k] = uint8_t(w >> 7), gains[l].low[k] = uint8_t(w & 127);
+        }
+      }
+      filter_block part = f;
+      part.rows = f.rows + l0, part.lines = lines;
+      uint8_t* const out = f.out + l0 * f.out_stride;
+      uint8_t* const second = f.second != nullptr ? f.second + l0 * f.out_stride : nullptr;
+      if (f.taps == 1) gathered_lines<1>(part, rows, gains, lines, out, second);
+      else gathered_lines<2>(part, rows, gains, lines, out, second);
+    }
+    return;
+  }
+#endif
   if (!sampled) return filtered_lines(f);
   for (int32_t l0 = 0; l0 < f.lines; l0 += kLines) {
     const int32_t lines = f.lines - l0 < kLines ? f.lines - l0 : kLines;
@@ -911,14 +1062,22 @@ struct channel_bytes {
   typename lanes<G>::bytes red, green, blue;
 };
 
-template <int32_t G>
-ONDAVEL_INLINE typename lanes<G>::bytes high_bytes(uint16x8_t (&x)[G]) {
+// The channels of 8 G window sums S' (sat16 of each): clamp(floor(S' /
+// 128), 0, 255) by one saturating narrowing shift, the same byte as the
+// high one of a saturating shift left by one; Signed narrows to a signed
+// byte, the channel less 128 (a split blue).
+template <int32_t G, bool Signed>
+ONDAVEL_INLINE typename lanes<G>::bytes channel_of(const int16x8_t (&x)[G]) {
 #if defined(__aarch64__)
-  if constexpr (G == 2) return vuzp2q_u8(vreinterpretq_u8_u16(x[0]), vreinterpretq_u8_u16(x[1]));
-  else return vshrn_n_u16(x[0], 8);
-#else
-  return vshrn_n_u16(x[0], 8);
+  if constexpr (G == 2) {
+    if constexpr (Signed) return vreinterpretq_u8_s8(vqshrn_high_n_s16(vqshrn_n_s16(x[0], 7), x[1], 7));
+    else return vqshrun_high_n_s16(vqshrun_n_s16(x[0], 7), x[1], 7);
+  } else
 #endif
+  {
+    if constexpr (Signed) return vreinterpret_u8_s8(vqshrn_n_s16(x[0], 7));
+    else return vqshrun_n_s16(x[0], 7);
+  }
 }
 
 template <int32_t M, int32_t G>
@@ -940,22 +1099,21 @@ ONDAVEL_INLINE channel_bytes<G> pixel_channels(const uint8_t* y, const uint8_t* 
     luma = vqsub_u8(luma, vdup_n_u8(uint8_t(black)));
 #endif
   }
-  uint16x8_t red[G], green[G], blue[G];
+  constexpr bool split = neon_form::kForms[M].blue_split;
+  int16x8_t red[G], green[G], blue[G];
   auto group = [&](auto index) {
     constexpr int32_t I = decltype(index)::value;
     const chroma8 c = chroma_group<M, I>(s, f);
     const int16x8_t p = luma_part<M, I, G>(luma);
-    red[I] = vqshluq_n_s16(vqaddq_s16(p, c.red), 1);
-    green[I] = vqshluq_n_s16(vqsubq_s16(p, c.green), 1);
-    if constexpr (neon_form::kForms[M].blue_split)
-      blue[I] = vreinterpretq_u16_s16(vqshlq_n_s16(vqaddq_s16(vaddq_s16(p, c.blue), c.blue_large), 1));
-    else
-      blue[I] = vqshluq_n_s16(vqaddq_s16(p, c.blue), 1);
+    red[I] = vqaddq_s16(p, c.red);
+    green[I] = vqsubq_s16(p, c.green);
+    if constexpr (split) blue[I] = vqaddq_s16(vaddq_s16(p, c.blue), c.blue_large);
+    else blue[I] = vqaddq_s16(p, c.blue);
   };
   group(std::integral_constant<int32_t, 0>());
   if constexpr (G == 2) group(std::integral_constant<int32_t, 1>());
-  channel_bytes<G> out = {high_bytes<G>(red), high_bytes<G>(green), high_bytes<G>(blue)};
-  if constexpr (neon_form::kForms[M].blue_split) out.blue = B::eor(out.blue, B::dup(0x80));
+  channel_bytes<G> out = {channel_of<G, false>(red), channel_of<G, false>(green), channel_of<G, split>(blue)};
+  if constexpr (split) out.blue = B::eor(out.blue, B::dup(0x80));
   return out;
 }
 
@@ -1236,99 +1394,107 @@ __attribute__((noinline)) void colour_then_emit(const emit_block& e, int32_t mat
 }
 
 #if defined(__aarch64__)
-// Lines of 16 bytes (16 or 8 of them, stride apart) turned into t: t[s *
-// Lines + l] is line l's byte s. Byte-interleaving stores of four lines at
+// Sixteen lines of 16 bytes, stride apart, turned into t: t[16 s + l] is
+// line l's byte s. Byte-interleaving stores of four lines at
 // a time make words of four lines' bytes, and word-interleaving stores of
 // those put each sample's lines together: fewer steps than a transpose in
 // registers. scratch holds 256 bytes.
-template <int32_t Lines>
 ONDAVEL_INLINE void turn_lines(const uint8_t* from, ptrdiff_t stride, uint8_t* t, uint8_t* scratch) {
   uint8_t* w;  // moves through the scratch while scratch stays at its start
-  if constexpr (Lines == 16) {
-    __asm__ volatile(
-        "mov %[w], %[r]\n\t"
-        "ld1 {v16.16b}, [%[p]], %[s]\n\tld1 {v17.16b}, [%[p]], %[s]\n\tld1 {v18.16b}, [%[p]], %[s]\n\t"
-        "ld1 {v19.16b}, [%[p]], %[s]\n\tld1 {v20.16b}, [%[p]], %[s]\n\tld1 {v21.16b}, [%[p]], %[s]\n\t"
-        "ld1 {v22.16b}, [%[p]], %[s]\n\tld1 {v23.16b}, [%[p]], %[s]\n\tld1 {v24.16b}, [%[p]], %[s]\n\t"
-        "ld1 {v25.16b}, [%[p]], %[s]\n\tld1 {v26.16b}, [%[p]], %[s]\n\tld1 {v27.16b}, [%[p]], %[s]\n\t"
-        "ld1 {v28.16b}, [%[p]], %[s]\n\tld1 {v29.16b}, [%[p]], %[s]\n\tld1 {v30.16b}, [%[p]], %[s]\n\t"
-        "ld1 {v31.16b}, [%[p]]\n\t"
-        "st4 {v16.16b - v19.16b}, [%[w]], #64\n\tst4 {v20.16b - v23.16b}, [%[w]], #64\n\t"
-        "st4 {v24.16b - v27.16b}, [%[w]], #64\n\tst4 {v28.16b - v31.16b}, [%[w]]\n\t"
-        "ldr q16, [%[r]]\n\tldr q17, [%[r], #64]\n\tldr q18, [%[r], #128]\n\tldr q19, [%[r], #192]\n\t"
-        "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
-        "ldr q16, [%[r], #16]\n\tldr q17, [%[r], #80]\n\tldr q18, [%[r], #144]\n\tldr q19, [%[r], #208]\n\t"
-        "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
-        "ldr q16, [%[r], #32]\n\tldr q17, [%[r], #96]\n\tldr q18, [%[r], #160]\n\tldr q19, [%[r], #224]\n\t"
-        "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
-        "ldr q16, [%[r], #48]\n\tldr q17, [%[r], #112]\n\tldr q18, [%[r], #176]\n\tldr q19, [%[r], #240]\n\t"
-        "st4 {v16.4s - v19.4s}, [%[t]]"
-        : [p] "+r"(from), [w] "=&r"(w), [t] "+r"(t)
-        : [s] "r"(stride), [r] "r"(scratch)
-        : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29",
-          "v30", "v31", "memory");
-  } else {
-    __asm__ volatile(
-        "mov %[w], %[r]\n\t"
-        "ld1 {v16.16b}, [%[p]], %[s]\n\tld1 {v17.16b}, [%[p]], %[s]\n\tld1 {v18.16b}, [%[p]], %[s]\n\t"
-        "ld1 {v19.16b}, [%[p]], %[s]\n\tld1 {v20.16b}, [%[p]], %[s]\n\tld1 {v21.16b}, [%[p]], %[s]\n\t"
-        "ld1 {v22.16b}, [%[p]], %[s]\n\tld1 {v23.16b}, [%[p]]\n\t"
-        "st4 {v16.16b - v19.16b}, [%[w]], #64\n\tst4 {v20.16b - v23.16b}, [%[w]]\n\t"
-        "ldr q16, [%[r]]\n\tldr q17, [%[r], #64]\n\tst2 {v16.4s, v17.4s}, [%[t]], #32\n\t"
-        "ldr q16, [%[r], #16]\n\tldr q17, [%[r], #80]\n\tst2 {v16.4s, v17.4s}, [%[t]], #32\n\t"
-        "ldr q16, [%[r], #32]\n\tldr q17, [%[r], #96]\n\tst2 {v16.4s, v17.4s}, [%[t]], #32\n\t"
-        "ldr q16, [%[r], #48]\n\tldr q17, [%[r], #112]\n\tst2 {v16.4s, v17.4s}, [%[t]]"
-        : [p] "+r"(from), [w] "=&r"(w), [t] "+r"(t)
-        : [s] "r"(stride), [r] "r"(scratch)
-        : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
-  }
+  __asm__ volatile(
+      "mov %[w], %[r]\n\t"
+      "ld1 {v16.16b}, [%[p]], %[s]\n\tld1 {v17.16b}, [%[p]], %[s]\n\tld1 {v18.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v19.16b}, [%[p]], %[s]\n\tld1 {v20.16b}, [%[p]], %[s]\n\tld1 {v21.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v22.16b}, [%[p]], %[s]\n\tld1 {v23.16b}, [%[p]], %[s]\n\tld1 {v24.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v25.16b}, [%[p]], %[s]\n\tld1 {v26.16b}, [%[p]], %[s]\n\tld1 {v27.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v28.16b}, [%[p]], %[s]\n\tld1 {v29.16b}, [%[p]], %[s]\n\tld1 {v30.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v31.16b}, [%[p]]\n\t"
+      "st4 {v16.16b - v19.16b}, [%[w]], #64\n\tst4 {v20.16b - v23.16b}, [%[w]], #64\n\t"
+      "st4 {v24.16b - v27.16b}, [%[w]], #64\n\tst4 {v28.16b - v31.16b}, [%[w]]\n\t"
+      "ldr q16, [%[r]]\n\tldr q17, [%[r], #64]\n\tldr q18, [%[r], #128]\n\tldr q19, [%[r], #192]\n\t"
+      "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
+      "ldr q16, [%[r], #16]\n\tldr q17, [%[r], #80]\n\tldr q18, [%[r], #144]\n\tldr q19, [%[r], #208]\n\t"
+      "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
+      "ldr q16, [%[r], #32]\n\tldr q17, [%[r], #96]\n\tldr q18, [%[r], #160]\n\tldr q19, [%[r], #224]\n\t"
+      "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
+      "ldr q16, [%[r], #48]\n\tldr q17, [%[r], #112]\n\tldr q18, [%[r], #176]\n\tldr q19, [%[r], #240]\n\t"
+      "st4 {v16.4s - v19.4s}, [%[t]]"
+      : [p] "+r"(from), [w] "=&r"(w), [t] "+r"(t)
+      : [s] "r"(stride), [r] "r"(scratch)
+      : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29",
+        "v30", "v31", "memory");
 }
 
 // A channel's 256 float bits as four planes of their bytes (memory order),
-// for table lookups.
+// for table lookups, a quarter of the entries at a time: quarter q's plane
+// b at bytes[q][b].
 struct float_planes {
-  uint8_t bytes[4][256];
+  uint8_t bytes[4][4][64];
 };
 
 ONDAVEL_INLINE void planes_of(const uint32_t* floats, float_planes* f) {
   for (int32_t i = 0; i < 256; i += 16) {
     const uint8x16x4_t b = vld4q_u8(reinterpret_cast<const uint8_t*>(floats + i));
-    vst1q_u8(f->bytes[0] + i, b.val[0]), vst1q_u8(f->bytes[1] + i, b.val[1]);
-    vst1q_u8(f->bytes[2] + i, b.val[2]), vst1q_u8(f->bytes[3] + i, b.val[3]);
+    uint8_t(&quarter)[4][64] = f->bytes[i / 64];
+    vst1q_u8(quarter[0] + i % 64, b.val[0]), vst1q_u8(quarter[1] + i % 64, b.val[1]);
+    vst1q_u8(quarter[2] + i % 64, b.val[2]), vst1q_u8(quarter[3] + i % 64, b.val[3]);
   }
 }
 
 // The float bits of 16 samples' 16 bytes each (values[16 s .. 16 s + 15]),
-// each sample's 64 bytes at at + s * step: four samples at a time, each
-// quarter of the table's four byte planes looked up in turn (64 entries a
-// lookup, the indices moved down 64 between quarters), and the planes
-// interleaved into floats by the store.
+// each sample's 64 bytes at at, then at + step, and so on: four samples at
+// a time, each quarter of the table's byte planes looked up in turn (64
+// entries a lookup, the indices moved down 64 between quarters, so a
+// lookup past its quarter keeps what an earlier one found), and the planes
+// interleaved into floats by the stores. Written out: the four results of
+// each sample must sit in consecutive registers for its store.
 ONDAVEL_INLINE void floats_of(const uint8_t* values, const float_planes& f, uint8_t* at, ptrdiff_t step) {
-  for (int32_t s0 = 0; s0 < 16; s0 += 4) {
-    uint8x16_t index[4];
-    for (int32_t i = 0; i < 4; ++i) index[i] = vld1q_u8(values + 16 * (s0 + i));
-    uint8x16x4_t out[4];
-    for (int32_t b = 0; b < 4; ++b) {
-      const uint8x16x4_t quarter = vld1q_u8_x4(f.bytes[b]);
-      for (int32_t i = 0; i < 4; ++i) out[i].val[b] = vqtbl4q_u8(quarter, index[i]);
-    }
-#pragma GCC unroll 3
-    for (int32_t q = 1; q < 4; ++q) {
-      for (int32_t i = 0; i < 4; ++i) index[i] = vsubq_u8(index[i], vdupq_n_u8(64));
-      for (int32_t b = 0; b < 4; ++b) {
-        const uint8x16x4_t quarter = vld1q_u8_x4(f.bytes[b] + 64 * q);
-        for (int32_t i = 0; i < 4; ++i) out[i].val[b] = vqtbx4q_u8(out[i].val[b], quarter, index[i]);
-      }
-    }
-    for (int32_t i = 0; i < 4; ++i) vst4q_u8(at + (s0 + i) * step, out[i]);
+  for (int32_t s0 = 0; s0 < 16; s0 += 4, values += 64) {
+    const uint8_t* table = &f.bytes[0][0][0];
+#define ONDAVEL_QUARTER(op)                                                                        \
+  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v16.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
+  " v20.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v24.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
+  " v28.16b, {v4.16b - v7.16b}, v3.16b\n\t"                                                        \
+  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v17.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
+  " v21.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v25.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
+  " v29.16b, {v4.16b - v7.16b}, v3.16b\n\t"                                                        \
+  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v18.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
+  " v22.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v26.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
+  " v30.16b, {v4.16b - v7.16b}, v3.16b\n\t"                                                        \
+  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v19.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
+  " v23.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v27.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
+  " v31.16b, {v4.16b - v7.16b}, v3.16b\n\t"
+#define ONDAVEL_DOWN64                                                                             \
+  "sub v0.16b, v0.16b, v8.16b\n\tsub v1.16b, v1.16b, v8.16b\n\tsub v2.16b, v2.16b, v8.16b\n\t"     \
+  "sub v3.16b, v3.16b, v8.16b\n\t"
+    __asm__ volatile(
+        "ld1 {v0.16b - v3.16b}, [%[v]]\n\t"
+        "movi v8.16b, #64\n\t" ONDAVEL_QUARTER("tbl") ONDAVEL_DOWN64 ONDAVEL_QUARTER("tbx") ONDAVEL_DOWN64
+            ONDAVEL_QUARTER("tbx") ONDAVEL_DOWN64 ONDAVEL_QUARTER("tbx")
+        "st4 {v16.16b - v19.16b}, [%[a]], %[s]\n\tst4 {v20.16b - v23.16b}, [%[a]], %[s]\n\t"
+        "st4 {v24.16b - v27.16b}, [%[a]], %[s]\n\tst4 {v28.16b - v31.16b}, [%[a]], %[s]"
+        : [t] "+r"(table), [a] "+r"(at)
+        : [v] "r"(values), [s] "r"(step)
+        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
+          "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31", "memory");
+#undef ONDAVEL_QUARTER
+#undef ONDAVEL_DOWN64
   }
 }
 
-// The elements of a block's turned samples: Bytes 1 (a plane, or one
-// channel of NCHW), 3 or 4 (interleaved, alpha last), or 0 for the floats
-// of planar channels; Flip for INT8.
-template <int32_t M, int32_t Bytes, bool Flip, int32_t Lines>
-void colour_across(const emit_block& e, int32_t red_position) {
+// The three channels' floats of 16 turned samples from s0: a call of its
+// own, so that the matrix's loop keeps its constants in registers.
+__attribute__((noinline)) void channel_floats(const uint8_t (&channels)[3][256], const float_planes (&floats)[3],
+                                              const emit_block& e, int32_t s0) {
+  for (int32_t c = 0; c < 3; ++c)
+    floats_of(channels[c], floats[c], e.origin + e.channel_step[c] + s0 * e.sample_step, e.sample_step);
+}
+
+// The elements of a block of 16 lines' turned samples: Bytes 1 (a plane,
+// or one channel of NCHW), 3 or 4 (interleaved, red first or blue first,
+// alpha last), or 0 for the floats of planar channels; Flip for INT8.
+template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst>
+void colour_across(const emit_block& e) {
   uint8_t turned[3][256], scratch[256];
   float_planes floats[Bytes == 0 ? 3 : 1];
   if constexpr (Bytes == 0)
@@ -1336,71 +1502,60 @@ void colour_across(const emit_block& e, int32_t red_position) {
   const ptrdiff_t step = e.sample_step;
   for (int32_t s0 = 0;; s0 += 16) {
     if (s0 + 16 > e.count) s0 = e.count - 16;  // the last block overlaps its neighbour
-    for (int32_t c = 0; c < 3; ++c) turn_lines<Lines>(e.planes[c] + s0, e.plane_stride, turned[c], scratch);
+    for (int32_t c = 0; c < 3; ++c) turn_lines(e.planes[c] + s0, e.plane_stride, turned[c], scratch);
     uint8_t* at = e.origin + s0 * step;
-    constexpr int32_t G = Lines / 8;
     for (int32_t s = 0; s < 16; ++s) {
-      channel_bytes<G> p = pixel_channels<M, G>(turned[0] + s * Lines, turned[1] + s * Lines, turned[2] + s * Lines);
+      channel_bytes<2> p = pixel_channels<M, 2>(turned[0] + 16 * s, turned[1] + 16 * s, turned[2] + 16 * s);
       if constexpr (Flip) {
-        p.red = lanes<G>::eor(p.red, lanes<G>::dup(0x80));
-        p.green = lanes<G>::eor(p.green, lanes<G>::dup(0x80));
-        p.blue = lanes<G>::eor(p.blue, lanes<G>::dup(0x80));
+        p.red = veorq_u8(p.red, vdupq_n_u8(0x80));
+        p.green = veorq_u8(p.green, vdupq_n_u8(0x80));
+        p.blue = veorq_u8(p.blue, vdupq_n_u8(0x80));
       }
       if constexpr (Bytes == 0) {
         // The colour bytes over the turned luma, which this sample no longer needs.
         vst1q_u8(turned[0] + 16 * s, p.red), vst1q_u8(turned[1] + 16 * s, p.green), vst1q_u8(turned[2] + 16 * s, p.blue);
       } else if constexpr (Bytes == 1) {
-        if constexpr (G == 2) {
-          vst1q_u8(at + e.channel_step[0], p.red), vst1q_u8(at + e.channel_step[1], p.green);
-          vst1q_u8(at + e.channel_step[2], p.blue);
-        } else {
-          vst1_u8(at + e.channel_step[0], p.red), vst1_u8(at + e.channel_step[1], p.green);
-          vst1_u8(at + e.channel_step[2], p.blue);
-        }
+        vst1q_u8(at + e.channel_step[0], p.red), vst1q_u8(at + e.channel_step[1], p.green);
+        vst1q_u8(at + e.channel_step[2], p.blue);
         at += step;
       } else {
-        uint8x16_t red, green, blue;
-        if constexpr (G == 2) red = p.red, green = p.green, blue = p.blue;
-        else red = vcombine_u8(p.red, p.red), green = vcombine_u8(p.green, p.green), blue = vcombine_u8(p.blue, p.blue);
-        store_pixels<Bytes, Lines>(at, step, red_position == 0 ? red : blue, green, red_position == 0 ? blue : red);
+        store_pixels<Bytes, 16>(at, step, RedFirst ? p.red : p.blue, p.green, RedFirst ? p.blue : p.red);
       }
     }
-    if constexpr (Bytes == 0)
-      for (int32_t c = 0; c < 3; ++c) floats_of(turned[c], floats[c], e.origin + e.channel_step[c] + s0 * step, step);
+    if constexpr (Bytes == 0) channel_floats(turned, floats, e, s0);
     if (s0 + 16 == e.count) return;
   }
 }
 
-typedef void (*across_colour)(const emit_block&, int32_t);
+typedef void (*across_colour)(const emit_block&);
 
-template <int32_t Bytes, bool Flip, int32_t Lines, size_t... M>
+template <int32_t Bytes, bool Flip, bool RedFirst, size_t... M>
 across_colour across_for(int32_t matrix, std::index_sequence<M...>) {
-  constexpr across_colour each[] = {colour_across<int32_t(M), Bytes, Flip, Lines>...};
+  constexpr across_colour each[] = {colour_across<int32_t(M), Bytes, Flip, RedFirst>...};
   return each[matrix];
 }
 
-// The turned block's function, or null where it is not one.
-template <int32_t Bytes, bool Flip>
-across_colour across_lines(const emit_block& e, int32_t matrix) {
+template <int32_t Bytes, bool RedFirst = true>
+across_colour across_typed(const emit_block& e, int32_t matrix) {
   constexpr auto all = std::make_index_sequence<kMatrixCount>();
-  if (e.lines == 16) return across_for<Bytes, Flip, 16>(matrix, all);
-  if constexpr (Bytes == 0) return nullptr;  // eight lines of floats: line by line
-  else return across_for<Bytes, Flip, 8>(matrix, all);
+  return e.type == 1 ? across_for<Bytes, true, RedFirst>(matrix, all) : across_for<Bytes, false, RedFirst>(matrix, all);
 }
 
+// The turned block's function, or null where it is not one (eight lines
+// are coloured line by line).
 across_colour across_of(const emit_block& e, int32_t matrix) {
-  if ((e.lines != 16 && e.lines != 8) || e.count < 16 || e.channels != 3) return nullptr;
-  if (e.type == 2) return e.line_step == 4 && e.alpha < 0 ? across_lines<0, false>(e, matrix) : nullptr;
-  const bool flip = e.type == 1;
-  if (e.line_step == 1 && e.alpha < 0) return flip ? across_lines<1, true>(e, matrix) : across_lines<1, false>(e, matrix);
+  if (e.lines != 16 || e.count < 16 || e.channels != 3) return nullptr;
+  if (e.type == 2)
+    return e.line_step == 4 && e.alpha < 0 ? across_for<0, false, true>(matrix, std::make_index_sequence<kMatrixCount>())
+                                           : nullptr;
+  if (e.line_step == 1 && e.alpha < 0) return across_typed<1>(e, matrix);
   const int32_t red = int32_t(e.channel_step[0]);
   if (e.channel_step[1] != 1 || !((red == 0 && e.channel_step[2] == 2) || (red == 2 && e.channel_step[2] == 0)))
     return nullptr;
-  if (e.line_step == 3 && e.alpha < 0) return flip ? across_lines<3, true>(e, matrix) : across_lines<3, false>(e, matrix);
-  if (e.line_step == 4 && e.alpha == 3) return flip ? across_lines<4, true>(e, matrix) : across_lines<4, false>(e, matrix);
+  if (e.line_step == 3 && e.alpha < 0) return red == 0 ? across_typed<3, true>(e, matrix) : across_typed<3, false>(e, matrix);
+  if (e.line_step == 4 && e.alpha == 3) return red == 0 ? across_typed<4, true>(e, matrix) : across_typed<4, false>(e, matrix);
   return nullptr;
 }
-
 #endif
 
 void colour_emit(const emit_block& e, int32_t matrix) {
@@ -1410,7 +1565,7 @@ void colour_emit(const emit_block& e, int32_t matrix) {
     return;
   }
 #if defined(__aarch64__)
-  if (const across_colour f = across_of(e, matrix)) return f(e, int32_t(e.channel_step[0]));
+  if (const across_colour f = across_of(e, matrix)) return f(e);
 #endif
   colour_then_emit(e, matrix);
 }

@@ -84,11 +84,27 @@ struct pad_chunk {
 };
 static_assert(pad_chunk::kBytes % 3 == 0 && pad_chunk::kBytes % 64 == 0, "");
 
+// N bytes of the rest, where the rest has that bit: the copies stay of
+// fixed sizes, which the compiler writes out (there is no memcpy to call).
+template <int32_t N>
+inline void copy_piece(uint8_t*& to, const uint8_t*& from, int64_t rest) {
+  if ((rest & N) == 0) return;
+  __builtin_memcpy(to, from, N);
+  to += N, from += N;
+}
+
 void fill_run(uint8_t* at, int64_t pixels, const pad_chunk& c) {
   const int64_t total = pixels * c.pixel_bytes;
   int64_t i = 0;
   for (; i + pad_chunk::kBytes <= total; i += pad_chunk::kBytes) __builtin_memcpy(at + i, c.bytes, pad_chunk::kBytes);
-  for (int64_t k = 0; i < total; ++i, ++k) at[i] = c.bytes[k];
+  // The rest, less than a chunk, from the chunk's start again.
+  static_assert(pad_chunk::kBytes < 256, "");
+  const int64_t rest = total - i;
+  uint8_t* to = at + i;
+  const uint8_t* from = c.bytes;
+  copy_piece<128>(to, from, rest), copy_piece<64>(to, from, rest), copy_piece<32>(to, from, rest);
+  copy_piece<16>(to, from, rest), copy_piece<8>(to, from, rest), copy_piece<4>(to, from, rest);
+  copy_piece<2>(to, from, rest), copy_piece<1>(to, from, rest);
 }
 
 struct tensor_geometry {
@@ -347,11 +363,11 @@ class line_taps {
       t.count = taps_;
       while (t.count > 1 && at[1 + t.count] == 0) --t.count;
       for (int32_t k = 0; k < t.count; ++k) t.weights[k] = at[2 + k];
-    } else {
+    } else {  // kept_ is 0: every line is made here
       t = source_taps_of(map_, next_.current(), denominator_);
+      next_.advance();
     }
     ++line_;
-    next_.advance();
     return t;
   }
 
