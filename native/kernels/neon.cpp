@@ -507,25 +507,35 @@ template <int32_t Step, int32_t Taps>
 void vertical_taps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int16_t* out) {
   const uint8_t* row[Taps];
   for (int32_t k = 0; k < Taps; ++k) row[k] = rows[k];
-  if constexpr (Taps <= 4) {
+  if constexpr (Taps <= 8) {
     // Byte products, as for two taps but w = 64 h + l: no weight is 2^14
-    // (that is one row alone), so h is a byte, H = sum h r is at most 256 *
-    // 255 and L = sum l r at most 4 * 63 * 255. (64 H + L + 64) >> 7 is
-    // then the rounded half of H + (L >> 6).
+    // (that is one row alone), so h is a byte, and H = sum h r is at most
+    // 256 * 255 since the h sum to at most 2^14 / 64; L = sum l r, at most
+    // 8 * 63 * 255, is summed in two halves of at most four taps (each
+    // within 16 bits), halved together by a halving add. (64 H + L + 64) >>
+    // 7 is then the rounded half of H + (L >> 6).
     byte_gain h[Taps], l[Taps];
     for (int32_t k = 0; k < Taps; ++k) h[k] = byte_gain_of(weights[k] >> 6), l[k] = byte_gain_of(weights[k] & 63);
     each_block16<Step>(count, [&](int32_t c, auto last) {
       uint8x16_t r = samples16<Step, decltype(last)::value>(row[0], c);
       uint16x8_t high_low = mull_low(r, h[0]), high_high = mull_high(r, h[0]);
-      uint16x8_t low_low = mull_low(r, l[0]), low_high = mull_high(r, l[0]);
-#pragma GCC unroll 4
+      uint16x8_t low_low[2] = {mull_low(r, l[0])}, low_high[2] = {mull_high(r, l[0])};
+#pragma GCC unroll 8
       for (int32_t k = 1; k < Taps; ++k) {
         r = samples16<Step, decltype(last)::value>(row[k], c);
         high_low = mlal_low(high_low, r, h[k]), high_high = mlal_high(high_high, r, h[k]);
-        low_low = mlal_low(low_low, r, l[k]), low_high = mlal_high(low_high, r, l[k]);
+        if (k == 4) {
+          low_low[1] = mull_low(r, l[k]), low_high[1] = mull_high(r, l[k]);
+        } else {
+          low_low[k / 4] = mlal_low(low_low[k / 4], r, l[k]), low_high[k / 4] = mlal_high(low_high[k / 4], r, l[k]);
+        }
       }
-      store_sums(out + c, vrhaddq_u16(high_low, vshrq_n_u16(low_low, 6)),
-                 vrhaddq_u16(high_high, vshrq_n_u16(low_high, 6)));
+      uint16x8_t sixtyfourths_low = vshrq_n_u16(low_low[0], 6), sixtyfourths_high = vshrq_n_u16(low_high[0], 6);
+      if constexpr (Taps > 4) {
+        sixtyfourths_low = vshrq_n_u16(vhaddq_u16(low_low[0], low_low[1]), 5);
+        sixtyfourths_high = vshrq_n_u16(vhaddq_u16(low_high[0], low_high[1]), 5);
+      }
+      store_sums(out + c, vrhaddq_u16(high_low, sixtyfourths_low), vrhaddq_u16(high_high, sixtyfourths_high));
     });
     return;
   }
@@ -880,8 +890,156 @@ void sample(const uint8_t* row, const int32_t* starts, int32_t step, int32_t cou
 }
 
 // Each line by the vertical step's sums of the span, then the horizontal step.
+#if defined(__aarch64__)
+// The horizontal step of a call's lines laid out once for all of them, in
+// units of 8 pixels whose sums sit in the lanes: each unit's values are
+// gathered by table lookups into windows of 32 values at a pixel's start,
+// one window for the 8 (a vector a tap) where their taps lie within it and
+// take four taps or fewer, else one for each 4 (a vector two taps). Per
+// vector the plan holds 16 index bytes into its window and 8 weights.
+constexpr int32_t kPlanBytes = 8192, kPlanWindow = 32;
+
+struct horizontal_plan {
+  int32_t quads;    // 2 (a window for each 4 pixels) or 1
+  int32_t vectors;  // per window
+  int32_t units;
+  uint8_t bytes[kPlanBytes];
+};
+
+// Unit u's first pixel: units of 8, the last overlapping its neighbour.
+ONDAVEL_INLINE int32_t unit_start(int32_t u, int32_t count) { return 8 * u < count - 8 ? 8 * u : count - 8; }
+
+// False where the windows do not fit, or the weights' lookup could not
+// stay within them, or the plan would not fit.
+inline bool plan_horizontal(const int32_t* starts, const int16_t* weights, int32_t taps, int32_t count,
+                            horizontal_plan* plan) {
+  if (taps < 2 || taps > 8 || count < 8 || count * taps < 32) return false;
+  const int32_t units = (count + 7) / 8;
+  auto fit = [&](int32_t pixels) {
+    for (int32_t u = 0; u < units; ++u)
+      for (int32_t j = unit_start(u, count), end = j + 8; j < end; j += pixels)
+        if (starts[j + pixels - 1] - starts[j] + taps > kPlanWindow) return false;
+    return true;
+  };
+  const int32_t pixels = taps <= 4 && fit(8) ? 8 : fit(4) ? 4 : 0;
+  if (pixels == 0) return false;
+  const int32_t vectors = pixels == 8 ? taps : (taps + 1) / 2;
+  if (units * (8 / pixels) * vectors * 32 > kPlanBytes) return false;
+  plan->quads = 8 / pixels, plan->vectors = vectors, plan->units = units;
+  // Lane e (two bytes, b = 0, 1) of vector v is pixel i, tap k (8 pixels:
+  // i = e, k = v; else i = e % 4, k = 2 v + e / 4). Its value's bytes are
+  // 2 (o_i + k) + b in the window, o_i the pixel's offset in it; its
+  // weight's 2 (i taps + k) + b in the window's pixels' weights, or 0x80,
+  // past any table (weight 0), where k is past the taps.
+  static constexpr uint8_t kSpread[2][16] = {{0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3},
+                                             {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7}};
+  static constexpr uint8_t kPairs[2][16] = {{0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3},
+                                            {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}};
+  const int32_t wide = pixels == 8 ? 1 : 0;
+  const uint8x16_t spread = vld1q_u8(kSpread[wide]), pairs = vld1q_u8(kPairs[wide]);
+  const uint8x16_t tap_step = vdupq_n_u8(uint8_t(wide ? 2 : 4));  // from one vector's taps to the next's
+  const uint8x16_t weight_base = vmlaq_u8(pairs, spread, vdupq_n_u8(uint8_t(2 * taps)));
+  // Four pixels of odd taps: the last vector's upper lanes are past them.
+  const uint8x16_t past = !wide && taps % 2 == 1 ? vcombine_u8(vdup_n_u8(0), vdup_n_u8(0x80)) : vdupq_n_u8(0);
+  uint8_t* to = plan->bytes;
+  for (int32_t u = 0; u < units; ++u) {
+    for (int32_t j = unit_start(u, count), end = j + 8; j < end; j += pixels) {
+      // The pixels' offsets from the window's first value, as bytes.
+      uint8x8_t o;
+      if (wide) {
+        const int32x4x2_t x = vld1q_s32_x2(starts + j);
+        o = vmovn_u16(vuzp1q_u16(vreinterpretq_u16_s32(x.val[0]), vreinterpretq_u16_s32(x.val[1])));
+      } else {
+        const uint16x4_t x = vmovn_u32(vreinterpretq_u32_s32(vld1q_s32(starts + j)));
+        o = vmovn_u16(vcombine_u16(x, x));
+      }
+      o = vsub_u8(o, vdup_lane_u8(o, 0));
+      o = vadd_u8(o, o);
+      uint8x16_t value_at = vaddq_u8(vqtbl1q_u8(vcombine_u8(o, o), spread), pairs);
+      // The pixels' weights as one 64-byte table, moved back to end at the
+      // weights' end where it would pass it.
+      const int32_t left = (count - j) * taps;
+      const uint8_t* w = reinterpret_cast<const uint8_t*>(left >= 32 ? weights + j * taps : weights + count * taps - 32);
+      const uint8x16x4_t table = vld1q_u8_x4(w);
+      uint8x16_t weight_at = vaddq_u8(weight_base, vdupq_n_u8(left >= 32 ? 0 : uint8_t(2 * (32 - left))));
+      for (int32_t v = 0; v < vectors; ++v, to += 32) {
+        if (v == vectors - 1) weight_at = vorrq_u8(weight_at, past);
+        vst1q_u8(to, value_at);
+        vst1q_u8(to + 16, vqtbl4q_u8(table, weight_at));
+        value_at = vaddq_u8(value_at, tap_step), weight_at = vaddq_u8(weight_at, tap_step);
+      }
+    }
+  }
+  return true;
+}
+
+// One window's pixels' sums: lanes 0-3 and 4-7 of the vectors' products,
+// two vectors' indices and weights a load.
+template <int32_t V>
+ONDAVEL_INLINE void window_sums(const int16_t* line, const uint8_t*& at, int32x4_t& low, int32x4_t& high) {
+  const uint8x16x4_t window = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(line));
+  auto add = [&](uint8x16_t index, uint8x16_t weights) {
+    const int16x8_t x = vreinterpretq_s16_u8(vqtbl4q_u8(window, index)), w = vreinterpretq_s16_u8(weights);
+    low = vmlal_s16(low, vget_low_s16(x), vget_low_s16(w));
+    high = vmlal_high_s16(high, x, w);
+  };
+#pragma GCC unroll 4
+  for (int32_t v = 0; v + 1 < V; v += 2, at += 64) {
+    const uint8x16x4_t two = vld1q_u8_x4(at);
+    add(two.val[0], two.val[1]), add(two.val[2], two.val[3]);
+  }
+  if constexpr (V % 2 == 1) {
+    const uint8x16x2_t one = vld1q_u8_x2(at);
+    add(one.val[0], one.val[1]);
+    at += 32;
+  }
+}
+
+// The horizontal step by its plan; line holds kPlanWindow values past the
+// last a pixel may take.
+template <int32_t Quads, int32_t V>
+ONDAVEL_INLINE void planned_unit(const int16_t* line, const int32_t* starts, const uint8_t*& at, uint8_t* out) {
+  int32x4_t a = vdupq_n_s32(0), b = a;
+  if constexpr (Quads == 1) {
+    window_sums<V>(line + starts[0], at, a, b);
+  } else {
+    int32x4_t c = a, d = a;
+    window_sums<V>(line + starts[0], at, a, c);
+    window_sums<V>(line + starts[4], at, b, d);
+    a = vaddq_s32(a, c), b = vaddq_s32(b, d);  // each pixel's two halves
+  }
+  vst1_u8(out, pixel_bytes(a, b));
+}
+
+template <int32_t Quads, int32_t V>
+void planned_lines(const int16_t* line, const int32_t* starts, const horizontal_plan& plan, int32_t count,
+                   uint8_t* out) {
+  const uint8_t* at = plan.bytes;
+  int32_t j = 0;
+  for (; j + 8 <= count; j += 8) planned_unit<Quads, V>(line, starts + j, at, out + j);
+  if (j < count) planned_unit<Quads, V>(line, starts + count - 8, at, out + count - 8);  // as unit_start
+}
+
+typedef void (*planned_function)(const int16_t*, const int32_t*, const horizontal_plan&, int32_t, uint8_t*);
+template <size_t... V>
+planned_function planned_for(const horizontal_plan& plan, std::index_sequence<V...>) {
+  constexpr planned_function one[] = {planned_lines<1, int32_t(V) + 1>...};
+  constexpr planned_function two[] = {planned_lines<2, int32_t(V) + 1>...};
+  return (plan.quads == 1 ? one : two)[plan.vectors - 1];
+}
+#endif
+
+// Each line by the vertical step's sums of the span, then the horizontal
+// step: on arm64 by a plan made once for the call's lines where it can be.
 __attribute__((noinline)) void filtered_lines(const filter_block& f) {
-  int16_t line[kMaxSpan + kMaxTaps];
+  constexpr int32_t kPad = kMaxTaps > 32 ? kMaxTaps : 32;
+  int16_t line[kMaxSpan + kPad];
+#if defined(__aarch64__)
+  horizontal_plan plan;
+  const planned_function planned = plan_horizontal(f.starts, f.weights, f.taps, f.count, &plan)
+                                       ? planned_for(plan, std::make_index_sequence<8>())
+                                       : nullptr;
+#endif
   for (int32_t l = 0; l < f.lines; ++l) {
     const line_rows& r = f.rows[l];
     uint8_t* const out[2] = {f.out + l * f.out_stride, f.second != nullptr ? f.second + l * f.out_stride : nullptr};
@@ -889,6 +1047,13 @@ __attribute__((noinline)) void filtered_lines(const filter_block& f) {
       const uint8_t* rows[kMaxTaps];
       for (int32_t k = 0; k < r.count; ++k) rows[k] = f.plane + (r.low + k) * f.row_stride + q;
       vertical(rows, r.weights, r.count, f.step, f.span, line);
+#if defined(__aarch64__)
+      if (planned != nullptr) {
+        for (int32_t k = 0; k < kPlanWindow; k += 8) vst1q_s16(line + f.span + k, vdupq_n_s16(0));
+        planned(line, f.starts, plan, f.count, out[q]);
+        continue;
+      }
+#endif
       for (int32_t k = 0; k < f.taps - 1; ++k) line[f.span + k] = 0;
       horizontal(line, f.starts, f.weights, f.taps, f.count, out[q]);
     }
@@ -1081,15 +1246,15 @@ ONDAVEL_INLINE typename lanes<G>::bytes channel_of(const int16x8_t (&x)[G]) {
 }
 
 template <int32_t M, int32_t G>
-ONDAVEL_INLINE channel_bytes<G> pixel_channels(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+ONDAVEL_INLINE channel_bytes<G> pixel_channels(typename lanes<G>::bytes luma, typename lanes<G>::bytes u,
+                                                typename lanes<G>::bytes v) {
   using B = lanes<G>;
   samples<G> s;
-  s.u = B::load(u), s.v = B::load(v);
+  s.u = u, s.v = v;
 #if !defined(__aarch64__)
   s.v16 = vmovl_u8(s.v), s.u16 = vmovl_u8(s.u);
 #endif
   const fractions<G> f = fractions_of<M>(s);
-  typename B::bytes luma = B::load(y);
   constexpr int32_t black = neon_form::kForms[M].black;
   if constexpr (black > 0) {
 #if defined(__aarch64__)
@@ -1131,7 +1296,8 @@ void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t cou
   if (count < kBlock) return kScalarPasses.colour(y, u, v, count, M, r, g, b);
   for (int32_t i = 0;; i += kBlock) {
     if (i + kBlock > count) i = count - kBlock;
-    const channel_bytes<G> p = pixel_channels<M, G>(y + i, u + i, v + i);
+    using B = lanes<G>;
+    const channel_bytes<G> p = pixel_channels<M, G>(B::load(y + i), B::load(u + i), B::load(v + i));
 #if defined(__aarch64__)
     vst1q_u8(r + i, p.red), vst1q_u8(g + i, p.green), vst1q_u8(b + i, p.blue);
 #else
@@ -1505,7 +1671,8 @@ void colour_across(const emit_block& e) {
     for (int32_t c = 0; c < 3; ++c) turn_lines(e.planes[c] + s0, e.plane_stride, turned[c], scratch);
     uint8_t* at = e.origin + s0 * step;
     for (int32_t s = 0; s < 16; ++s) {
-      channel_bytes<2> p = pixel_channels<M, 2>(turned[0] + 16 * s, turned[1] + 16 * s, turned[2] + 16 * s);
+      channel_bytes<2> p = pixel_channels<M, 2>(vld1q_u8(turned[0] + 16 * s), vld1q_u8(turned[1] + 16 * s),
+                                                vld1q_u8(turned[2] + 16 * s));
       if constexpr (Flip) {
         p.red = veorq_u8(p.red, vdupq_n_u8(0x80));
         p.green = veorq_u8(p.green, vdupq_n_u8(0x80));
