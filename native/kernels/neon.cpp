@@ -838,40 +838,46 @@ void sample_runs(const uint8_t* const* rows, int32_t lines, const int32_t* start
                  uint8_t* second, ptrdiff_t out_stride) {
   constexpr int32_t N = kSampleRun, W = kSampleWindow;
   const int32_t last = starts[count - 1] * Step + Pair;  // the last byte it may read
-  auto run = [&](int32_t j, int32_t from) {
-    if (starts[j + N - 1] * Step + Pair - starts[j] * Step >= W) {
+  // A group of the stage's lines is unrolled, each store at its own
+  // offset; rows evenly apart (a shrink's luma) come from one pointer.
+  const bool group = lines == kSampleLines && out_stride == kSampleStride;
+  ptrdiff_t apart = lines > 1 ? rows[1] - rows[0] : 0;
+  for (int32_t l = 2; l < lines && apart != 0; ++l)
+    if (rows[l] - rows[l - 1] != apart) apart = 0;
+  for (int32_t j = 0;; j += N) {
+    if (j + N > count) j = count - N;  // the last run overlaps its neighbour
+    const int32_t first = starts[j] * Step;
+    if (starts[j + N - 1] * Step + Pair - first >= W) {
       for (int32_t l = 0; l < lines; ++l)
         kScalarPasses.sample(rows[l], starts + j, Step, N, out + l * out_stride + j,
                              Pair ? second + l * out_stride + j : nullptr);
-      return;
-    }
-    // Offsets within the window, in bytes modulo 256: all below its size.
-    run_bytes at = low_bytes(starts + j);
-    if constexpr (Step == 2) at = plus(at, at);
-    at = plus(at, run_of(uint8_t(-from)));
-    const run_bytes odd = plus(at, run_of(1));
-    auto line = [&](int32_t l, ptrdiff_t to) {
-      const sample_window w = window_at(rows[l] + from);
-      store_run(out + to + j, looked_up(w, at));
-      if constexpr (Pair) store_run(second + to + j, looked_up(w, odd));
-    };
-    // A group of the stage's lines unrolled, each store at its own offset.
-    if (lines == kSampleLines && out_stride == kSampleStride) {
-#pragma GCC unroll 16
-      for (int32_t l = 0; l < kSampleLines; ++l) line(l, l * kSampleStride);
     } else {
-      for (int32_t l = 0; l < lines; ++l) line(l, l * out_stride);
+      // The window at the run's first byte, or ending at the last byte.
+      const int32_t from = first < last - (W - 1) ? first : last - (W - 1);
+      // Offsets within the window, in bytes modulo 256: all below its size.
+      run_bytes at = low_bytes(starts + j);
+      if constexpr (Step == 2) at = plus(at, at);
+      at = plus(at, run_of(uint8_t(-from)));
+      const run_bytes odd = plus(at, run_of(1));
+      uint8_t* const run_out = out + j;
+      uint8_t* const run_second = Pair ? second + j : nullptr;
+      auto line = [&](const uint8_t* window, ptrdiff_t to) __attribute__((always_inline)) {
+        const sample_window w = window_at(window);
+        store_run(run_out + to, looked_up(w, at));
+        if constexpr (Pair) store_run(run_second + to, looked_up(w, odd));
+      };
+      if (group && apart != 0) {
+        const uint8_t* window = rows[0] + from;
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < kSampleLines; ++l, window += apart) line(window, l * kSampleStride);
+      } else if (group) {
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < kSampleLines; ++l) line(rows[l] + from, l * kSampleStride);
+      } else {
+        for (int32_t l = 0; l < lines; ++l) line(rows[l] + from, l * out_stride);
+      }
     }
-  };
-  int32_t j = 0;
-  // Runs whose window at their first byte ends before the last byte.
-  for (; j + N <= count && starts[j] * Step <= last - (W - 1); j += N) run(j, starts[j] * Step);
-  // The rest from the window that ends at the last byte, the last run
-  // overlapping its neighbour.
-  for (; j < count; j += N) {
-    if (j + N > count) j = count - N;
-    const int32_t first = starts[j] * Step;
-    run(j, first < last - (W - 1) ? first : last - (W - 1));
+    if (j + N == count) return;
   }
 }
 

@@ -93,7 +93,8 @@ inline void copy_piece(uint8_t*& to, const uint8_t*& from, int64_t rest) {
   to += N, from += N;
 }
 
-void fill_run(uint8_t* at, int64_t pixels, const pad_chunk& c) {
+// Inline in fill_pad: a call for each bar cost as much as its copies.
+__attribute__((always_inline)) inline void fill_run(uint8_t* at, int64_t pixels, const pad_chunk& c) {
   const int64_t total = pixels * c.pixel_bytes;
   int64_t i = 0;
   for (; i + pad_chunk::kBytes <= total; i += pad_chunk::kBytes) __builtin_memcpy(at + i, c.bytes, pad_chunk::kBytes);
@@ -294,14 +295,18 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
   int32_t low = 0, high = 0, n = 0;
   const uint32_t denominator = p.cols.denominator();
   // In the tensor's order first, then laid out in source order.
+  const bool forward = p.col_map.direction > 0;
   while (first + n < p.inner && n < kBlockPixels && (n + 1) * p.col_taps <= kBlockWeights) {
-    const source_taps s = source_taps_of(p.col_map, p.cols.current(), denominator);
-    const int32_t lo = n == 0 || s.low < low ? s.low : low;
-    const int32_t hi = n == 0 || s.low + s.count - 1 > high ? s.low + s.count - 1 : high;
+    // source_taps_of, its weights written in place.
+    const fixed_taps f = fixed_weights(p.cols.current(), denominator);
+    const int32_t s_low = forward ? p.col_map.base + f.first : p.col_map.base - f.first - (f.count - 1);
+    const int32_t lo = n == 0 || s_low < low ? s_low : low;
+    const int32_t hi = n == 0 || s_low + f.count - 1 > high ? s_low + f.count - 1 : high;
     if (n > 0 && hi - lo + 1 > kLineMax) break;
     low = lo, high = hi;
-    b->starts[n] = s.low;  // reordered below
-    for (int32_t k = 0; k < p.col_taps; ++k) b->weights[n * p.col_taps + k] = k < s.count ? s.weights[k] : 0;
+    b->starts[n] = s_low;  // reordered below
+    int16_t* const w = b->weights + n * p.col_taps;
+    for (int32_t k = 0; k < p.col_taps; ++k) w[k] = k < f.count ? f.weights[forward ? k : f.count - 1 - k] : 0;
     ++n;
     p.cols.advance();
   }
@@ -319,17 +324,20 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
   b->chroma_taps = chroma_taps(b->taps);
   b->chroma_low = low >> 1, b->chroma_span = (high >> 1) - (low >> 1) + 1;
   for (int32_t e = 0; e < n; ++e) {
-    source_taps s = no_weights(b->starts[e], 0);
-    for (int32_t k = 0; k < b->taps; ++k) {
-      s.weights[k] = b->weights[e * b->taps + k];
-      if (s.weights[k] != 0 || k == 0) s.count = k + 1;
-    }
+    const int32_t start = b->starts[e];
     b->starts[e] -= low;
     if (p.gray) continue;
-    const source_taps c = chroma_of(s);
-    b->chroma_starts[e] = c.low - b->chroma_low;
-    for (int32_t k = 0; k < b->chroma_taps; ++k)
-      b->chroma_weights[e * b->chroma_taps + k] = k < c.count ? c.weights[k] : 0;
+    // chroma_of in place: the taps up to the last that weighs something,
+    // each added into the chroma sample it lies in.
+    const int16_t* w = b->weights + e * b->taps;
+    int32_t count = 1;
+    for (int32_t k = 1; k < b->taps; ++k)
+      if (w[k] != 0) count = k + 1;
+    const int32_t chroma_low = start >> 1;
+    int16_t* c = b->chroma_weights + e * b->chroma_taps;
+    for (int32_t k = 0; k < b->chroma_taps; ++k) c[k] = 0;
+    for (int32_t k = 0; k < count; ++k) c[((start + k) >> 1) - chroma_low] += w[k];
+    b->chroma_starts[e] = chroma_low - b->chroma_low;
   }
   if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
 }
@@ -421,7 +429,13 @@ void filtered_group(const pass_setup& p, const line_passes& passes, const separa
   passes.filter_lines(f);
   if (p.gray) return;
   source_taps chroma[kGroupLines];
-  for (int32_t l = 0; l < lines; ++l) chroma[l] = chroma_of(rows[l]);
+  for (int32_t l = 0; l < lines; ++l) {
+    if (rows[l].count > 1) {
+      chroma[l] = chroma_of(rows[l]);
+    } else {  // a row alone: its chroma row alone (the weights past the count are not read)
+      chroma[l].low = rows[l].low >> 1, chroma[l].count = 1, chroma[l].weights[0] = kWeightOne;
+    }
+  }
   const ptrdiff_t column = ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
   f.row_stride = s.uv_row_stride, f.rows = chroma, f.span = b.chroma_span, f.starts = b.chroma_starts;
   f.weights = b.chroma_weights, f.taps = b.chroma_taps;
