@@ -903,7 +903,7 @@ void sample(const uint8_t* row, const int32_t* starts, int32_t step, int32_t cou
 // one window for the 8 (a vector a tap) where their taps lie within it and
 // take four taps or fewer, else one for each 4 (a vector two taps). Per
 // vector the plan holds 16 index bytes into its window and 8 weights.
-constexpr int32_t kPlanBytes = 8192, kPlanWindow = 32;
+constexpr int32_t kPlanBytes = 6144, kPlanWindow = 32;  // 256 pixels of 6 taps
 
 struct horizontal_plan {
   int32_t quads;    // 2 (a window for each 4 pixels) or 1
@@ -1567,22 +1567,12 @@ __attribute__((noinline)) void colour_then_emit(const emit_block& e, int32_t mat
 
 #if defined(__aarch64__)
 // Sixteen lines of 16 bytes, stride apart, turned into t: t[16 s + l] is
-// line l's byte s. Byte-interleaving stores of four lines at
-// a time make words of four lines' bytes, and word-interleaving stores of
-// those put each sample's lines together: fewer steps than a transpose in
-// registers. scratch holds 256 bytes.
-ONDAVEL_INLINE void turn_lines(const uint8_t* from, ptrdiff_t stride, uint8_t* t, uint8_t* scratch) {
-  uint8_t* w;  // moves through the scratch while scratch stays at its start
+// line l's byte s. Byte-interleaving stores of four lines at a time make
+// words of four lines' bytes (scratch, 256 bytes: lines 4 g .. 4 g + 3 at
+// 64 g), and word-interleaving stores of those put each sample's lines
+// together: fewer steps than a transpose in registers.
+ONDAVEL_INLINE void words_turned(const uint8_t* scratch, uint8_t* t) {
   __asm__ volatile(
-      "mov %[w], %[r]\n\t"
-      "ld1 {v16.16b}, [%[p]], %[s]\n\tld1 {v17.16b}, [%[p]], %[s]\n\tld1 {v18.16b}, [%[p]], %[s]\n\t"
-      "ld1 {v19.16b}, [%[p]], %[s]\n\tld1 {v20.16b}, [%[p]], %[s]\n\tld1 {v21.16b}, [%[p]], %[s]\n\t"
-      "ld1 {v22.16b}, [%[p]], %[s]\n\tld1 {v23.16b}, [%[p]], %[s]\n\tld1 {v24.16b}, [%[p]], %[s]\n\t"
-      "ld1 {v25.16b}, [%[p]], %[s]\n\tld1 {v26.16b}, [%[p]], %[s]\n\tld1 {v27.16b}, [%[p]], %[s]\n\t"
-      "ld1 {v28.16b}, [%[p]], %[s]\n\tld1 {v29.16b}, [%[p]], %[s]\n\tld1 {v30.16b}, [%[p]], %[s]\n\t"
-      "ld1 {v31.16b}, [%[p]]\n\t"
-      "st4 {v16.16b - v19.16b}, [%[w]], #64\n\tst4 {v20.16b - v23.16b}, [%[w]], #64\n\t"
-      "st4 {v24.16b - v27.16b}, [%[w]], #64\n\tst4 {v28.16b - v31.16b}, [%[w]]\n\t"
       "ldr q16, [%[r]]\n\tldr q17, [%[r], #64]\n\tldr q18, [%[r], #128]\n\tldr q19, [%[r], #192]\n\t"
       "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
       "ldr q16, [%[r], #16]\n\tldr q17, [%[r], #80]\n\tldr q18, [%[r], #144]\n\tldr q19, [%[r], #208]\n\t"
@@ -1591,10 +1581,60 @@ ONDAVEL_INLINE void turn_lines(const uint8_t* from, ptrdiff_t stride, uint8_t* t
       "st4 {v16.4s - v19.4s}, [%[t]], #64\n\t"
       "ldr q16, [%[r], #48]\n\tldr q17, [%[r], #112]\n\tldr q18, [%[r], #176]\n\tldr q19, [%[r], #240]\n\t"
       "st4 {v16.4s - v19.4s}, [%[t]]"
-      : [p] "+r"(from), [w] "=&r"(w), [t] "+r"(t)
-      : [s] "r"(stride), [r] "r"(scratch)
+      : [t] "+r"(t)
+      : [r] "r"(scratch)
+      : "v16", "v17", "v18", "v19", "memory");
+}
+
+ONDAVEL_INLINE void turn_lines(const uint8_t* from, ptrdiff_t stride, uint8_t* t, uint8_t* scratch) {
+  uint8_t* w = scratch;
+  __asm__ volatile(
+      "ld1 {v16.16b}, [%[p]], %[s]\n\tld1 {v17.16b}, [%[p]], %[s]\n\tld1 {v18.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v19.16b}, [%[p]], %[s]\n\tld1 {v20.16b}, [%[p]], %[s]\n\tld1 {v21.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v22.16b}, [%[p]], %[s]\n\tld1 {v23.16b}, [%[p]], %[s]\n\tld1 {v24.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v25.16b}, [%[p]], %[s]\n\tld1 {v26.16b}, [%[p]], %[s]\n\tld1 {v27.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v28.16b}, [%[p]], %[s]\n\tld1 {v29.16b}, [%[p]], %[s]\n\tld1 {v30.16b}, [%[p]], %[s]\n\t"
+      "ld1 {v31.16b}, [%[p]]\n\t"
+      "st4 {v16.16b - v19.16b}, [%[w]], #64\n\tst4 {v20.16b - v23.16b}, [%[w]], #64\n\t"
+      "st4 {v24.16b - v27.16b}, [%[w]], #64\n\tst4 {v28.16b - v31.16b}, [%[w]]"
+      : [p] "+r"(from), [w] "+r"(w)
+      : [s] "r"(stride)
       : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29",
         "v30", "v31", "memory");
+  words_turned(scratch, t);
+}
+
+// Four lines' 16 samples each by a lookup into its window (64 bytes at
+// window[k]), byte-interleaved into the 64 bytes at w as turn_lines makes
+// them; with a second set of indices (an interleaved row's odd bytes) the
+// same into w2.
+ONDAVEL_INLINE void four_gathered(const uint8_t* const (&window)[4], uint8x16_t at, uint8_t* w) {
+  __asm__ volatile(
+      "ld1 {v0.16b - v3.16b}, [%[a]]\n\ttbl v16.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "ld1 {v0.16b - v3.16b}, [%[b]]\n\ttbl v17.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "ld1 {v0.16b - v3.16b}, [%[c]]\n\ttbl v18.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "ld1 {v0.16b - v3.16b}, [%[d]]\n\ttbl v19.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "st4 {v16.16b - v19.16b}, [%[w]]"
+      :
+      : [a] "r"(window[0]), [b] "r"(window[1]), [c] "r"(window[2]), [d] "r"(window[3]), [i] "w"(at), [w] "r"(w)
+      : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "memory");
+}
+ONDAVEL_INLINE void four_gathered(const uint8_t* const (&window)[4], uint8x16_t at, uint8x16_t odd, uint8_t* w,
+                                  uint8_t* w2) {
+  __asm__ volatile(
+      "ld1 {v0.16b - v3.16b}, [%[a]]\n\ttbl v16.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "tbl v20.16b, {v0.16b - v3.16b}, %[o].16b\n\t"
+      "ld1 {v0.16b - v3.16b}, [%[b]]\n\ttbl v17.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "tbl v21.16b, {v0.16b - v3.16b}, %[o].16b\n\t"
+      "ld1 {v0.16b - v3.16b}, [%[c]]\n\ttbl v18.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "tbl v22.16b, {v0.16b - v3.16b}, %[o].16b\n\t"
+      "ld1 {v0.16b - v3.16b}, [%[d]]\n\ttbl v19.16b, {v0.16b - v3.16b}, %[i].16b\n\t"
+      "tbl v23.16b, {v0.16b - v3.16b}, %[o].16b\n\t"
+      "st4 {v16.16b - v19.16b}, [%[w]]\n\tst4 {v20.16b - v23.16b}, [%[x]]"
+      :
+      : [a] "r"(window[0]), [b] "r"(window[1]), [c] "r"(window[2]), [d] "r"(window[3]), [i] "w"(at), [o] "w"(odd),
+        [w] "r"(w), [x] "r"(w2)
+      : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
 }
 
 // A channel's 256 float bits as four planes of their bytes (memory order),
@@ -1662,19 +1702,28 @@ __attribute__((noinline)) void channel_floats(const uint8_t (&channels)[3][256],
     floats_of(channels[c], floats[c], e.origin + e.channel_step[c] + s0 * e.sample_step, e.sample_step);
 }
 
-// The elements of a block of 16 lines' turned samples: Bytes 1 (a plane,
-// or one channel of NCHW), 3 or 4 (interleaved, red first or blue first,
-// alpha last), or 0 for the floats of planar channels; Flip for INT8.
-template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst>
-void colour_across(const emit_block& e) {
-  uint8_t turned[3][256], scratch[256];
+// A block's turned Y, U and V from the stage's planes.
+struct staged_tiles {
+  const emit_block& e;
+  ONDAVEL_INLINE void turn(int32_t s0, uint8_t (&turned)[3][256], uint8_t* scratch) const {
+    for (int32_t c = 0; c < 3; ++c) turn_lines(e.planes[c] + s0, e.plane_stride, turned[c], scratch);
+  }
+};
+
+// The elements of a block of 16 lines' turned samples, the tiles from
+// Tiles: Bytes 1 (a plane, or one channel of NCHW), 3 or 4 (interleaved,
+// red first or blue first, alpha last), or 0 for the floats of planar
+// channels; Flip for INT8.
+template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst, typename Tiles>
+void colour_tiles(const emit_block& e, const Tiles& tiles) {
+  uint8_t turned[3][256], scratch[512];
   float_planes floats[Bytes == 0 ? 3 : 1];
   if constexpr (Bytes == 0)
     for (int32_t c = 0; c < 3; ++c) planes_of(e.floats + 256 * c, &floats[c]);
   const ptrdiff_t step = e.sample_step;
   for (int32_t s0 = 0;; s0 += 16) {
     if (s0 + 16 > e.count) s0 = e.count - 16;  // the last block overlaps its neighbour
-    for (int32_t c = 0; c < 3; ++c) turn_lines(e.planes[c] + s0, e.plane_stride, turned[c], scratch);
+    tiles.turn(s0, turned, scratch);
     uint8_t* at = e.origin + s0 * step;
     for (int32_t s = 0; s < 16; ++s) {
       channel_bytes<2> p = pixel_channels<M, 2>(vld1q_u8(turned[0] + 16 * s), vld1q_u8(turned[1] + 16 * s),
@@ -1698,6 +1747,114 @@ void colour_across(const emit_block& e) {
     if constexpr (Bytes == 0) channel_floats(turned, floats, e, s0);
     if (s0 + 16 == e.count) return;
   }
+}
+
+template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst>
+void colour_across(const emit_block& e) {
+  colour_tiles<M, Bytes, Flip, RedFirst>(e, staged_tiles{e});
+}
+
+// A block's turned Y, U and V straight from sampled rows, sixteen lines of
+// one row each over pixels of one tap: each run's offsets made as
+// sample_runs makes them, once for the lines, and four lines gathered and
+// interleaved at a time. The chroma row's even bytes are the plane even
+// (1 for U, 2 for V), its odd ones the other.
+struct sampled_tiles {
+  const int32_t *luma_starts, *chroma_starts;
+  int32_t luma_last, chroma_last;  // the last byte each may read
+  int32_t even, odd;
+  const uint8_t* luma_rows[16];
+  const uint8_t* chroma_rows[16];
+
+  // The window's first byte for the run from s0, and the run's offsets in it.
+  template <int32_t Step>
+  static ONDAVEL_INLINE int32_t window_of(const int32_t* starts, int32_t last, uint8x16_t* at) {
+    const int32_t first = starts[0] * Step;
+    const int32_t from = first < last - (kSampleWindow - 1) ? first : last - (kSampleWindow - 1);
+    uint8x16_t o = low_bytes(starts);
+    if constexpr (Step == 2) o = vaddq_u8(o, o);
+    *at = vaddq_u8(o, vdupq_n_u8(uint8_t(-from)));
+    return from;
+  }
+
+  ONDAVEL_INLINE void turn(int32_t s0, uint8_t (&turned)[3][256], uint8_t* scratch) const {
+    uint8x16_t at;
+    int32_t from = window_of<1>(luma_starts + s0, luma_last, &at);
+    for (int32_t g = 0; g < 16; g += 4) {
+      const uint8_t* const w[4] = {luma_rows[g] + from, luma_rows[g + 1] + from, luma_rows[g + 2] + from,
+                                   luma_rows[g + 3] + from};
+      four_gathered(w, at, scratch + 16 * g);
+    }
+    words_turned(scratch, turned[0]);
+    from = window_of<2>(chroma_starts + s0, chroma_last, &at);
+    const uint8x16_t odd_at = vaddq_u8(at, vdupq_n_u8(1));
+    for (int32_t g = 0; g < 16; g += 4) {
+      const uint8_t* const w[4] = {chroma_rows[g] + from, chroma_rows[g + 1] + from, chroma_rows[g + 2] + from,
+                                   chroma_rows[g + 3] + from};
+      four_gathered(w, at, odd_at, scratch + 16 * g, scratch + 256 + 16 * g);
+    }
+    words_turned(scratch, turned[even]);
+    words_turned(scratch + 256, turned[odd]);
+  }
+};
+
+template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst>
+void sampled_across(const emit_block& e, const sampled_tiles& tiles) {
+  colour_tiles<M, Bytes, Flip, RedFirst>(e, tiles);
+}
+
+typedef void (*sampled_colour)(const emit_block&, const sampled_tiles&);
+
+template <int32_t Bytes, bool Flip, bool RedFirst, size_t... M>
+sampled_colour sampled_for(int32_t matrix, std::index_sequence<M...>) {
+  constexpr sampled_colour each[] = {sampled_across<int32_t(M), Bytes, Flip, RedFirst>...};
+  return each[matrix];
+}
+
+template <int32_t Bytes, bool RedFirst>
+sampled_colour sampled_typed(const emit_block& e, int32_t matrix) {
+  constexpr auto all = std::make_index_sequence<kMatrixCount>();
+  return e.type == 1 ? sampled_for<Bytes, true, RedFirst>(matrix, all) : sampled_for<Bytes, false, RedFirst>(matrix, all);
+}
+
+// Whether each run from s0 (16 samples at step, the pair's odd byte with
+// it) lies within one window.
+inline bool runs_in_windows(const int32_t* starts, int32_t count, int32_t step, int32_t pair) {
+  const int32_t most = (kSampleWindow - 1 - pair) / step;  // the widest run's last start less its first
+  int32_t s0 = 0;
+  for (; s0 + 16 <= count; s0 += 16)
+    if (starts[s0 + 15] - starts[s0] > most) return false;
+  return s0 == count || starts[count - 1] - starts[count - 16] <= most;
+}
+
+// The 3- and 4-byte pixels of a turned block of 16 sampled lines, U and V
+// from an interleaved row; other shapes take the steps apart.
+bool sample_emit(const filter_block& y, const filter_block& c, const emit_block& e, int32_t matrix) {
+  if (e.lines != 16 || y.lines != 16 || c.lines != 16 || e.count < 16 || e.channels != 3 || e.type == 2 ||
+      y.taps != 1 || c.taps != 1 || y.step != 1 || c.step != 2 || c.second == nullptr)
+    return false;
+  const int32_t red = int32_t(e.channel_step[0]);
+  if (e.channel_step[1] != 1 || !((red == 0 && e.channel_step[2] == 2) || (red == 2 && e.channel_step[2] == 0)))
+    return false;
+  sampled_colour f = nullptr;
+  if (e.line_step == 3 && e.alpha < 0) f = red == 0 ? sampled_typed<3, true>(e, matrix) : sampled_typed<3, false>(e, matrix);
+  if (e.line_step == 4 && e.alpha == 3) f = red == 0 ? sampled_typed<4, true>(e, matrix) : sampled_typed<4, false>(e, matrix);
+  if (f == nullptr) return false;
+  sampled_tiles t;
+  t.luma_starts = y.starts, t.chroma_starts = c.starts;
+  t.luma_last = y.starts[y.count - 1], t.chroma_last = c.starts[c.count - 1] * 2 + 1;
+  if (t.luma_last < kSampleWindow - 1 || t.chroma_last < kSampleWindow - 1 || !runs_in_windows(y.starts, y.count, 1, 0) ||
+      !runs_in_windows(c.starts, c.count, 2, 1))
+    return false;
+  for (int32_t l = 0; l < 16; ++l) {
+    const line_rows &luma = y.rows[l], &chroma = c.rows[l];
+    if ((luma.count | chroma.count) != 1) return false;
+    t.luma_rows[l] = y.plane + luma.low * y.row_stride;
+    t.chroma_rows[l] = c.plane + chroma.low * c.row_stride;
+  }
+  t.even = c.out == e.planes[2] ? 2 : 1, t.odd = 3 - t.even;
+  f(e, t);
+  return true;
 }
 
 typedef void (*across_colour)(const emit_block&);
@@ -1749,7 +1906,11 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(1)] = place_tile<neon_blocks, 1>;
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
+#if defined(__aarch64__)
+  k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit};
+#else
   k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit};
+#endif
   return k;
 }
 

@@ -15,10 +15,11 @@
 //   colour:     the matrix, Y U V bytes into R G B bytes;
 //   emit:       a block of lines into the tensor's elements, turned as the
 //               tensor lies over the source.
-// A kernel may also bring two steps that each do the work of others at
-// once: filter_lines, the vertical and horizontal steps (or the sample
-// step) over lines that share their pixels' taps, and colour_emit, the
-// colour step and the emit step over a block of Y, U and V.
+// A kernel may also bring steps that each do the work of others at once:
+// filter_lines, the vertical and horizontal steps (or the sample step) over
+// lines that share their pixels' taps; colour_emit, the colour step and the
+// emit step over a block of Y, U and V; and sample_emit, a group of sampled
+// lines from their rows to their elements.
 #pragma once
 
 #include <stddef.h>
@@ -120,6 +121,15 @@ typedef void (*filter_lines_pass)(const filter_block& block);
 // colour, yuv_to_rgb(matrix, y, u, v) (GRAY: its red, the grey).
 typedef void (*colour_emit_pass)(const emit_block& block, int32_t matrix);
 
+// filter_lines over luma and over interleaved chroma (step 2, its bytes
+// into out and second), then colour_emit over the block whose planes those
+// make, in one, where every line is one row and every pixel one tap: the
+// planes need not be written. False where the kernel does not serve the
+// shape (the scalar step serves none): nothing is written, and the steps
+// are taken apart.
+typedef bool (*sample_emit_pass)(const filter_block& luma, const filter_block& chroma, const emit_block& block,
+                                 int32_t matrix);
+
 // Null where a kernel has no such function: the scalar one runs instead.
 // A kernel without colour_emit has each line through its colour step and
 // the group through its emit step, and takes filter_lines from no one: its
@@ -132,6 +142,7 @@ struct line_passes {
   emit_pass emit;
   filter_lines_pass filter_lines = nullptr;
   colour_emit_pass colour_emit = nullptr;
+  sample_emit_pass sample_emit = nullptr;
 };
 
 }  // namespace ondavel

@@ -147,15 +147,18 @@ void colour_emit(const emit_block& e, int32_t matrix) {
   }
 }
 
+// The steps apart serve every shape.
+bool sample_emit(const filter_block&, const filter_block&, const emit_block&, int32_t) { return false; }
+
 }  // namespace
 
-const line_passes kScalarPasses = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit};
+const line_passes kScalarPasses = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit};
 
 line_passes passes_or_scalar(const line_passes& k) {
   return {k.vertical ? k.vertical : vertical,       k.horizontal ? k.horizontal : horizontal,
           k.sample ? k.sample : sample,             k.colour ? k.colour : colour,
           k.emit ? k.emit : emit,                   k.filter_lines ? k.filter_lines : filter_lines,
-          k.colour_emit ? k.colour_emit : colour_emit};
+          k.colour_emit ? k.colour_emit : colour_emit, k.sample_emit ? k.sample_emit : sample_emit};
 }
 
 }  // namespace ondavel

@@ -164,13 +164,20 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
     for (int32_t b = chunk.pixel_bytes; b < pad_chunk::kBytes; ++b) chunk.bytes[b] = chunk.bytes[b - chunk.pixel_bytes];
     uint8_t* base = dst + plane * plane_bytes;
     const int64_t w = t.width;
-    fill_run(base, to.y * w, chunk);
-    fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, chunk);
-    if (to.width == t.width) continue;
-    for (int32_t i = to.y; i < to.y + to.height; ++i) {
-      fill_run(base + g.at(i, 0), to.x, chunk);
-      fill_run(base + g.at(i, to.x + to.width), t.width - to.x - to.width, chunk);
+    if (to.width == t.width) {
+      fill_run(base, to.y * w, chunk);
+      fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, chunk);
+      continue;
     }
+    // Between the rectangle's rows: one row's right bar and the next's left
+    // bar lie together, as do each band and the bar beside it.
+    int64_t at = 0;  // pixels
+    for (int32_t i = to.y; i < to.y + to.height; ++i) {
+      const int64_t row = int64_t(i) * w + to.x;
+      fill_run(base + at * g.pixel_bytes, row - at, chunk);
+      at = row + to.width;
+    }
+    fill_run(base + at * g.pixel_bytes, w * t.height - at, chunk);
   }
 }
 
@@ -212,21 +219,27 @@ struct group_stage {
   uint8_t planes[3][kGroupLines * kBlockPixels];
 };
 
+// The stage's group as the emit takes it.
+emit_block group_block(const pass_setup& p, const group_stage& stage, int32_t a0, int32_t lines, int32_t first,
+               int32_t count) {
+  const block_place at = place_of(p, a0, first, count);
+  return {{stage.planes[0], stage.planes[1], stage.planes[2]},
+          kBlockPixels,
+          p.g.channels,
+          lines,
+          count,
+          at.origin,
+          at.line_step,
+          at.sample_step,
+          {p.g.channel_bytes[0], p.g.channel_bytes[1], p.g.channel_bytes[2]},
+          p.g.planar ? -1 : p.g.alpha,
+          int32_t(p.t->type),
+          p.t->floats};
+}
+
 void emit_group(const pass_setup& p, const line_passes& passes, const group_stage& stage, int32_t a0,
                 int32_t lines, int32_t first, int32_t count) {
-  const block_place at = place_of(p, a0, first, count);
-  emit_block e = {{stage.planes[0], stage.planes[1], stage.planes[2]},
-                  kBlockPixels,
-                  p.g.channels,
-                  lines,
-                  count,
-                  at.origin,
-                  at.line_step,
-                  at.sample_step,
-                  {p.g.channel_bytes[0], p.g.channel_bytes[1], p.g.channel_bytes[2]},
-                  p.g.planar ? -1 : p.g.alpha,
-                  int32_t(p.t->type),
-                  p.t->floats};
+  const emit_block e = group_block(p, stage, a0, lines, first, count);
   if (p.yuv_stage)
     passes.colour_emit(e, int32_t(p.matrix));
   else if (!passes.emit(e))
@@ -306,7 +319,11 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
     low = lo, high = hi;
     b->starts[n] = s_low;  // reordered below
     int16_t* const w = b->weights + n * p.col_taps;
-    for (int32_t k = 0; k < p.col_taps; ++k) w[k] = k < f.count ? f.weights[forward ? k : f.count - 1 - k] : 0;
+    if (forward) {  // f's weights are 0 past its count, and col_taps is at most kMaxTaps
+      for (int32_t k = 0; k < p.col_taps; ++k) w[k] = f.weights[k];
+    } else {
+      for (int32_t k = 0; k < p.col_taps; ++k) w[k] = k < f.count ? f.weights[f.count - 1 - k] : 0;
+    }
     ++n;
     p.cols.advance();
   }
@@ -357,25 +374,32 @@ class line_taps {
       at[0] = int16_t(t.low & 0xFFFF), at[1] = int16_t(t.low >> 16);
       for (int32_t k = 0; k < taps_; ++k) at[2 + k] = k < t.count ? t.weights[k] : 0;
     }
+    for (int32_t k = 0; k < kMaxTaps; ++k) values_[kept_ * (taps_ + 2) + k] = 0;
   }
 
   // Restarts at line 0 for the next block.
   void restart() { next_ = rows_, line_ = 0; }
 
-  // The next line's taps (lines in order from 0).
-  source_taps next() {
-    source_taps t = {};
+  // The next line's taps (lines in order from 0) into t. A kept line's
+  // weights are copied as a whole array from its record on (past the
+  // line's count they are the next records' values, never read).
+  void next_into(source_taps* t) {
     if (line_ < kept_) {
       const int16_t* at = values_ + line_ * (taps_ + 2);
-      t.low = int32_t(uint16_t(at[0])) | int32_t(at[1]) << 16;
-      t.count = taps_;
-      while (t.count > 1 && at[1 + t.count] == 0) --t.count;
-      for (int32_t k = 0; k < t.count; ++k) t.weights[k] = at[2 + k];
+      t->low = int32_t(uint16_t(at[0])) | int32_t(at[1]) << 16;
+      __builtin_memcpy(t->weights, at + 2, sizeof t->weights);
+      t->count = taps_;
+      while (t->count > 1 && t->weights[t->count - 1] == 0) --t->count;
     } else {  // kept_ is 0: every line is made here
-      t = source_taps_of(map_, next_.current(), denominator_);
+      *t = source_taps_of(map_, next_.current(), denominator_);
       next_.advance();
     }
     ++line_;
+  }
+
+  source_taps next() {
+    source_taps t;
+    next_into(&t);
     return t;
   }
 
@@ -385,15 +409,19 @@ class line_taps {
   axis_map map_;
   uint32_t denominator_;
   int32_t taps_, kept_, line_ = 0;
-  int16_t values_[kKeptValues];
+  // kMaxTaps more past the last record, zeros, for its whole copy.
+  int16_t values_[kKeptValues + kMaxTaps];
 };
+
+// What a group's maker did: nothing (its lines are made one at a time),
+// its lines in the stage, or its elements too.
+enum group_made { kNotMade, kMade, kEmitted };
 
 // The lines of one block of inner pixels (first .. first + count - 1 in
 // the tensor's order), a group at a time: line(y, u, v) makes the next
 // line's Y, U and V bytes, which go through the colour step into the stage
 // and out by the emit; where the kernel colours in its emit, straight into
-// the stage, or group(lines, stage) makes a group's at once (false where it
-// does not). (Each of the pass's frames stays within 16 KB: the block's
+// the stage, or group(a0, lines, stage) makes a group's at once. (Each of the pass's frames stays within 16 KB: the block's
 // layout in the caller's, the stage in this one's, a filtered line's sums
 // in filtered_line's.)
 template <typename Line, typename Group>
@@ -404,7 +432,9 @@ __attribute__((noinline)) void block_groups(const pass_setup& p, const line_pass
   for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
     const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
     if (p.yuv_stage) {
-      if (!group(lines, &stage))
+      const group_made made = group(a0, lines, &stage);
+      if (made == kEmitted) continue;
+      if (made == kNotMade)
         for (int32_t l = 0; l < lines; ++l)
           line(stage.planes[0] + l * kBlockPixels, stage.planes[1] + l * kBlockPixels,
                stage.planes[2] + l * kBlockPixels);
@@ -420,14 +450,19 @@ __attribute__((noinline)) void block_groups(const pass_setup& p, const line_pass
 }
 
 // A group's lines at once by the filter_lines step: luma, then chroma (an
-// interleaved row's U and V in one step).
-void filtered_group(const pass_setup& p, const line_passes& passes, const separable_block& b,
-                    const source_taps* rows, int32_t lines, group_stage* stage) {
+// interleaved row's U and V in one step); or, where every line is one row
+// and every pixel one tap, its elements too by the sample_emit step where
+// the kernel serves them.
+group_made filtered_group(const pass_setup& p, const line_passes& passes, const separable_block& b, int32_t first,
+                          const source_taps* rows, int32_t a0, int32_t lines, group_stage* stage) {
   const yuv_planes& s = *p.s;
-  filter_block f = {s.y + b.low, s.y_row_stride, 1, rows, lines, b.span, b.starts, b.weights, b.taps, b.count,
-                    stage->planes[0], nullptr, kBlockPixels};
-  passes.filter_lines(f);
-  if (p.gray) return;
+  const filter_block f_y = {s.y + b.low, s.y_row_stride, 1, rows, lines, b.span, b.starts, b.weights, b.taps,
+                            b.count, stage->planes[0], nullptr, kBlockPixels};
+  filter_block f = f_y;
+  bool sampled = !p.gray && b.taps == 1;
+  for (int32_t l = 0; l < lines && sampled; ++l) sampled = rows[l].count == 1;
+  if (!sampled) passes.filter_lines(f);
+  if (p.gray) return kMade;
   source_taps chroma[kGroupLines];
   for (int32_t l = 0; l < lines; ++l) {
     if (rows[l].count > 1) {
@@ -444,14 +479,19 @@ void filtered_group(const pass_setup& p, const line_passes& passes, const separa
   if (s.u == s.v + 1 || s.v == s.u + 1) {
     const bool vu = s.u == s.v + 1;
     f.plane = (vu ? s.v : s.u) + column, f.step = 2, f.out = vu ? v : u, f.second = vu ? u : v;
+    if (sampled && passes.sample_emit(f_y, f, group_block(p, *stage, a0, lines, first, b.count), int32_t(p.matrix)))
+      return kEmitted;
+    if (sampled) passes.filter_lines(f_y);
     passes.filter_lines(f);
-    return;
+    return kMade;
   }
+  if (sampled) passes.filter_lines(f_y);
   f.step = s.uv_pixel_stride;
   f.plane = s.u + column, f.out = u;
   passes.filter_lines(f);
   f.plane = s.v + column, f.out = v;
   passes.filter_lines(f);
+  return kMade;
 }
 
 // One line's Y, U and V bytes where its pixels take whole source pixels:
@@ -513,12 +553,11 @@ void separable_lines(pass_setup& p, const line_passes& passes) {
       else
         filtered_line(p, passes, b, r, y, u, v);
     };
-    auto group = [&](int32_t lines, group_stage* stage) {
-      if (!p.lines_at_once) return false;
+    auto group = [&](int32_t a0, int32_t lines, group_stage* stage) {
+      if (!p.lines_at_once) return kNotMade;
       source_taps rows[kGroupLines];
-      for (int32_t l = 0; l < lines; ++l) rows[l] = outer.next();
-      filtered_group(p, passes, b, rows, lines, stage);
-      return true;
+      for (int32_t l = 0; l < lines; ++l) outer.next_into(&rows[l]);
+      return filtered_group(p, passes, b, first, rows, a0, lines, stage);
     };
     block_groups(p, passes, first, b.count, line, group);
   }
@@ -527,7 +566,8 @@ void separable_lines(pass_setup& p, const line_passes& passes) {
 // Where a pixel takes more than kMaxTaps source pixels along an axis: the
 // real weights' exact sum over both axes, rounded half up once. Slow, and
 // only for shrinking by more than about 15 times.
-void exact_lines(pass_setup& p, const line_passes& passes) {
+// A frame of its own: its taps (5 KB) are not on the separable steps' stack.
+__attribute__((noinline)) void exact_lines(pass_setup& p, const line_passes& passes) {
   taps inner_taps[kBlockPixels];
   const yuv_planes& s = *p.s;
   const uint64_t denominator = uint64_t(p.rows.denominator()) * p.cols.denominator();
@@ -564,7 +604,7 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
         }
         for (int32_t c = 0; c < planes; ++c) out[c][e] = uint8_t(byte_half_up(sums[c], denominator));
       }
-    }, [](int32_t, group_stage*) { return false; });
+    }, [](int32_t, int32_t, group_stage*) { return kNotMade; });
     first += count;
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,9 @@ class fenced_buffer {
   uint8_t* base_;
 };
 
+// R, G and B's element offsets within a pixel (or planes).
+std::array<int32_t, 3> offsets_of(const ondavel::byte_order& o) { return {o.red, o.green, o.blue}; }
+
 // count nondecreasing starts from 0, about advance apart (0: 0 or 1).
 std::vector<int32_t> random_starts(frames::byte_source& next, int count, int advance) {
   std::vector<int32_t> starts(static_cast<size_t>(count));
@@ -76,6 +80,13 @@ std::vector<int32_t> random_starts(frames::byte_source& next, int count, int adv
   for (int j = 0; j < count; ++j) starts[size_t(j)] = at, at += advance == 0 ? next() % 2 : advance + next() % 2 - (advance > 1);
   return starts;
 }
+
+// NEON's sampled groups go straight to their elements on arm64 alone.
+#if defined(__aarch64__)
+constexpr const char* kNeonSteps = "vhscefmk";
+#else
+constexpr const char* kNeonSteps = "vhscefm";
+#endif
 
 std::vector<const kernel*> vector_kernels() {
   std::vector<const kernel*> out;
@@ -389,6 +400,93 @@ TEST(Kernels, ColourEmitStepIsTheScalarOne) {
   }
 }
 
+// Sampled groups straight into turned tensors, each plane's rows flush
+// against unreadable memory at either end: the same elements as the steps
+// apart (filter_lines of luma and of the interleaved chroma, then
+// colour_emit), or, where the kernel does not serve the shape, nothing
+// written.
+TEST(Kernels, SampleEmitStepIsTheStepsApart) {
+  constexpr int kLines = 16, kStride = 256;
+  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  frames::byte_source next{17};
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.sample_emit == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (int advance : {0, 1, 2, 3, 5}) {
+      for (int count : {16, 17, 40, 255}) {
+        const std::vector<int32_t> y_starts = random_starts(next, count, advance);
+        std::vector<int32_t> c_starts(y_starts.size());
+        for (size_t j = 0; j < y_starts.size(); ++j) c_starts[j] = y_starts[j] / 2;
+        const int y_span = y_starts.back() + 1, c_span = c_starts.back() + 1;
+        const ptrdiff_t y_stride = y_span + 3, c_stride = 2 * c_span + 5;
+        std::vector<ondavel::line_rows> y_rows(kLines), c_rows(kLines);
+        for (int l = 0; l < kLines; ++l) {
+          y_rows[size_t(l)] = {int32_t(3 * l + next() % 2), 1, {ondavel::kWeightOne}};
+          c_rows[size_t(l)] = {int32_t((3 * l + next() % 2) / 2), 1, {ondavel::kWeightOne}};
+        }
+        const int y_height = y_rows.back().low + 1, c_height = c_rows.back().low + 1;
+        const std::vector<int16_t> one(static_cast<size_t>(count), ondavel::kWeightOne);
+        for (bool front : {false, true}) {
+          fenced_buffer y_plane(size_t((y_height - 1) * y_stride + y_span));
+          fenced_buffer c_plane(size_t((c_height - 1) * c_stride + 2 * c_span));
+          uint8_t* const yp = y_plane.data(front);
+          uint8_t* const cp = c_plane.data(front);
+          for (ptrdiff_t i = 0; i < (y_height - 1) * y_stride + y_span; ++i) yp[i] = next();
+          for (ptrdiff_t i = 0; i < (c_height - 1) * c_stride + 2 * c_span; ++i) cp[i] = next();
+          for (ondavel::matrix_id m : frames::kMatrices) {
+            for (ondavel::layout_id order : frames::kLayouts) {
+              const ondavel::byte_order& o = ondavel::order_of(order);
+              for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
+                for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
+                  if (!ondavel::order_takes(order, type, layout) || o.bytes == 1) continue;
+                  for (bool vu : {true, false}) {
+                    for (bool reversed : {false, true}) {
+                      // The group lies down a tensor's columns, as a quarter turn puts it.
+                      const int width = kLines, height = count, element = ondavel::element_bytes(type);
+                      const ptrdiff_t pixel = layout == ondavel::kNchw ? element : o.bytes * element;
+                      const ptrdiff_t row = width * pixel, plane = ptrdiff_t(width) * height * element;
+                      const size_t bytes = size_t(ondavel::tensor_bytes(width, height, order, type));
+                      std::vector<uint8_t> stage(3 * kLines * kStride, 0);
+                      uint8_t* const planes[3] = {&stage[0], &stage[kLines * kStride], &stage[2 * kLines * kStride]};
+                      const ondavel::filter_block luma = {yp, y_stride, 1, y_rows.data(), kLines, y_span, y_starts.data(),
+                                                          one.data(), 1, count, planes[0], nullptr, kStride};
+                      const ondavel::filter_block chroma = {cp, c_stride, 2, c_rows.data(), kLines, c_span,
+                                                            c_starts.data(), one.data(), 1, count,
+                                                            vu ? planes[2] : planes[1], vu ? planes[1] : planes[2], kStride};
+                      ondavel::emit_block e = {{planes[0], planes[1], planes[2]}, kStride, 3, kLines, count, nullptr, pixel,
+                                               reversed ? -row : row, {}, layout == ondavel::kNchw ? -1 : o.alpha, type,
+                                               floats.data()};
+                      for (int c = 0; c < 3; ++c)
+                        e.channel_step[c] = layout == ondavel::kNchw ? offsets_of(o)[c] * plane : offsets_of(o)[c] * element;
+                      const ptrdiff_t origin = reversed ? (count - 1) * row : 0;
+                      frames::guarded_buffer got(bytes);
+                      std::vector<uint8_t> want(bytes, 0xA5);
+                      std::memset(got.data(), 0xA5, bytes);
+                      e.origin = got.data() + origin;
+                      const bool served = k->passes.sample_emit(luma, chroma, e, m);
+                      if (served) {
+                        ondavel::kScalarPasses.filter_lines(luma);
+                        ondavel::kScalarPasses.filter_lines(chroma);
+                        e.origin = want.data() + origin;
+                        ondavel::kScalarPasses.colour_emit(e, m);
+                      }
+                      ASSERT_TRUE(std::memcmp(got.data(), want.data(), bytes) == 0)
+                          << "served " << served << " matrix " << m << " order " << o.name << " type " << type
+                          << " layout " << layout << " vu " << vu << " reversed " << reversed << " advance " << advance
+                          << " count " << count << " front " << front;
+                    }
+                  }
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 struct tensor_setting {
   int width, height;
   ondavel::rect crop;  // width 0: the whole upright frame
@@ -473,10 +571,11 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
 }
 
 // Which steps each vector kernel brings (v, h, s, c, e, and f for
-// filter_lines, m for colour_emit); the others are the scalar steps.
+// filter_lines, m for colour_emit, k for sample_emit); the others are the
+// scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", kAvx512Steps}, {"neon", "vhscefm"}};
+      {"ssse3", "vhce"}, {"avx2", "vhce"}, {"avx512", kAvx512Steps}, {"neon", kNeonSteps}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
@@ -487,6 +586,7 @@ TEST(Kernels, EachKernelBringsItsResampleSteps) {
     if (p.emit) has += 'e';
     if (p.filter_lines) has += 'f';
     if (p.colour_emit) has += 'm';
+    if (p.sample_emit) has += 'k';
     EXPECT_EQ(has, expected.at(k->name)) << k->name;
   }
 }
