@@ -895,6 +895,10 @@ void sample(const uint8_t* row, const int32_t* starts, int32_t step, int32_t cou
   sample_runs<2, true>(&row, 1, starts, count, out, second, 0);
 }
 
+// The steps that make a group's lines at once and colour in the emit are
+// arm64's: v7 takes its lines one at a time (its stack and its size are
+// smaller).
+#if defined(__aarch64__)
 // Each line by the vertical step's sums of the span, then the horizontal step.
 #if defined(__aarch64__)
 // The horizontal step of a call's lines laid out once for all of them, in
@@ -1227,6 +1231,8 @@ void filter_lines(const filter_block& f) {
   }
 }
 
+#endif  // __aarch64__
+
 // The channels of 8 G pixels, each with its own chroma.
 template <int32_t G>
 struct channel_bytes {
@@ -1533,6 +1539,7 @@ bool emit(const emit_block& e) {
   return false;
 }
 
+#if defined(__aarch64__)
 // The colour and emit steps in one, for the shapes a quarter turn gives:
 // each block of 16 samples of every line is turned through a scratch (so
 // sample s's lines lie together), then each sample's lines go through the
@@ -1900,6 +1907,8 @@ void colour_emit(const emit_block& e, int32_t matrix) {
   colour_then_emit(e, matrix);
 }
 
+#endif  // __aarch64__
+
 constexpr kernel make_kernel() {
   kernel k = {"neon", kCpuNeon, 16, {}};
   fill_row_table<rows_of>(k.rows);
@@ -1909,7 +1918,7 @@ constexpr kernel make_kernel() {
 #if defined(__aarch64__)
   k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit};
 #else
-  k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit};
+  k.passes = {vertical, horizontal, sample, colour, emit};
 #endif
   return k;
 }

@@ -81,11 +81,12 @@ std::vector<int32_t> random_starts(frames::byte_source& next, int count, int adv
   return starts;
 }
 
-// NEON's sampled groups go straight to their elements on arm64 alone.
+// NEON makes a group's lines at once and colours in its emit on arm64
+// alone; v7 takes its lines one at a time.
 #if defined(__aarch64__)
 constexpr const char* kNeonSteps = "vhscefmk";
 #else
-constexpr const char* kNeonSteps = "vhscefm";
+constexpr const char* kNeonSteps = "vhsce";
 #endif
 
 std::vector<const kernel*> vector_kernels() {
