@@ -1644,69 +1644,19 @@ ONDAVEL_INLINE void four_gathered(const uint8_t* const (&window)[4], uint8x16_t 
       : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
 }
 
-// A channel's 256 float bits as four planes of their bytes (memory order),
-// for table lookups, a quarter of the entries at a time: quarter q's plane
-// b at bytes[q][b].
-struct float_planes {
-  uint8_t bytes[4][4][64];
-};
-
-ONDAVEL_INLINE void planes_of(const uint32_t* floats, float_planes* f) {
-  for (int32_t i = 0; i < 256; i += 16) {
-    const uint8x16x4_t b = vld4q_u8(reinterpret_cast<const uint8_t*>(floats + i));
-    uint8_t(&quarter)[4][64] = f->bytes[i / 64];
-    vst1q_u8(quarter[0] + i % 64, b.val[0]), vst1q_u8(quarter[1] + i % 64, b.val[1]);
-    vst1q_u8(quarter[2] + i % 64, b.val[2]), vst1q_u8(quarter[3] + i % 64, b.val[3]);
+// One channel's floats of 16 turned samples (values[16 s + l]), sample
+// s's 64 bytes at at + s * step, each the table's bits by a scalar load: a
+// lookup by TBL over the table's byte planes takes fewer instructions but,
+// modelled, more than twice the cycles on Cortex-A76 and more on A55 too.
+__attribute__((noinline)) void channel_floats(const uint8_t* values, const uint32_t* table, uint8_t* at,
+                                              ptrdiff_t step) {
+  for (int32_t s = 0; s < 16; ++s, values += 16, at += step) {
+    uint32_t bits[16];
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < 16; ++l) bits[l] = table[values[l]];
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < 16; ++l) put_float(at + 4 * l, bits[l]);
   }
-}
-
-// The float bits of 16 samples' 16 bytes each (values[16 s .. 16 s + 15]),
-// each sample's 64 bytes at at, then at + step, and so on: four samples at
-// a time, each quarter of the table's byte planes looked up in turn (64
-// entries a lookup, the indices moved down 64 between quarters, so a
-// lookup past its quarter keeps what an earlier one found), and the planes
-// interleaved into floats by the stores. Written out: the four results of
-// each sample must sit in consecutive registers for its store.
-ONDAVEL_INLINE void floats_of(const uint8_t* values, const float_planes& f, uint8_t* at, ptrdiff_t step) {
-  for (int32_t s0 = 0; s0 < 16; s0 += 4, values += 64) {
-    const uint8_t* table = &f.bytes[0][0][0];
-#define ONDAVEL_QUARTER(op)                                                                        \
-  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v16.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
-  " v20.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v24.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
-  " v28.16b, {v4.16b - v7.16b}, v3.16b\n\t"                                                        \
-  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v17.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
-  " v21.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v25.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
-  " v29.16b, {v4.16b - v7.16b}, v3.16b\n\t"                                                        \
-  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v18.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
-  " v22.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v26.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
-  " v30.16b, {v4.16b - v7.16b}, v3.16b\n\t"                                                        \
-  "ld1 {v4.16b - v7.16b}, [%[t]], #64\n\t" op " v19.16b, {v4.16b - v7.16b}, v0.16b\n\t" op          \
-  " v23.16b, {v4.16b - v7.16b}, v1.16b\n\t" op " v27.16b, {v4.16b - v7.16b}, v2.16b\n\t" op         \
-  " v31.16b, {v4.16b - v7.16b}, v3.16b\n\t"
-#define ONDAVEL_DOWN64                                                                             \
-  "sub v0.16b, v0.16b, v8.16b\n\tsub v1.16b, v1.16b, v8.16b\n\tsub v2.16b, v2.16b, v8.16b\n\t"     \
-  "sub v3.16b, v3.16b, v8.16b\n\t"
-    __asm__ volatile(
-        "ld1 {v0.16b - v3.16b}, [%[v]]\n\t"
-        "movi v8.16b, #64\n\t" ONDAVEL_QUARTER("tbl") ONDAVEL_DOWN64 ONDAVEL_QUARTER("tbx") ONDAVEL_DOWN64
-            ONDAVEL_QUARTER("tbx") ONDAVEL_DOWN64 ONDAVEL_QUARTER("tbx")
-        "st4 {v16.16b - v19.16b}, [%[a]], %[s]\n\tst4 {v20.16b - v23.16b}, [%[a]], %[s]\n\t"
-        "st4 {v24.16b - v27.16b}, [%[a]], %[s]\n\tst4 {v28.16b - v31.16b}, [%[a]], %[s]"
-        : [t] "+r"(table), [a] "+r"(at)
-        : [v] "r"(values), [s] "r"(step)
-        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
-          "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31", "memory");
-#undef ONDAVEL_QUARTER
-#undef ONDAVEL_DOWN64
-  }
-}
-
-// The three channels' floats of 16 turned samples from s0: a call of its
-// own, so that the matrix's loop keeps its constants in registers.
-__attribute__((noinline)) void channel_floats(const uint8_t (&channels)[3][256], const float_planes (&floats)[3],
-                                              const emit_block& e, int32_t s0) {
-  for (int32_t c = 0; c < 3; ++c)
-    floats_of(channels[c], floats[c], e.origin + e.channel_step[c] + s0 * e.sample_step, e.sample_step);
 }
 
 // A block's turned Y, U and V from the stage's planes.
@@ -1724,9 +1674,6 @@ struct staged_tiles {
 template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst, typename Tiles>
 void colour_tiles(const emit_block& e, const Tiles& tiles) {
   uint8_t turned[3][256], scratch[512];
-  float_planes floats[Bytes == 0 ? 3 : 1];
-  if constexpr (Bytes == 0)
-    for (int32_t c = 0; c < 3; ++c) planes_of(e.floats + 256 * c, &floats[c]);
   const ptrdiff_t step = e.sample_step;
   for (int32_t s0 = 0;; s0 += 16) {
     if (s0 + 16 > e.count) s0 = e.count - 16;  // the last block overlaps its neighbour
@@ -1751,7 +1698,9 @@ void colour_tiles(const emit_block& e, const Tiles& tiles) {
         store_pixels<Bytes, 16>(at, step, RedFirst ? p.red : p.blue, p.green, RedFirst ? p.blue : p.red);
       }
     }
-    if constexpr (Bytes == 0) channel_floats(turned, floats, e, s0);
+    if constexpr (Bytes == 0)  // a call of its own: the matrix's loop keeps its constants in registers
+      for (int32_t c = 0; c < 3; ++c)
+        channel_floats(turned[c], e.floats + 256 * c, e.origin + e.channel_step[c] + s0 * step, step);
     if (s0 + 16 == e.count) return;
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -285,54 +286,43 @@ TEST(Kernels, ColourStepIsTheScalarOneForEverySample) {
   }
 }
 
-// The shapes a tensor's blocks take: pixels along a row or down a column,
-// either way, in every element type, order and layout.
-TEST(Kernels, EmitStepIsTheScalarOne) {
-  const std::vector<const kernel*> kernels = vector_kernels();
+// The shapes a tensor's blocks take, over planes of 16 lines 256 apart:
+// pixels along a row or down a column, either way, in every element type,
+// order and layout, each block ending its 37 x 41 tensor's side.
+// check(block, tensor bytes, the block's origin within them, a label).
+template <typename Check>
+void each_block_shape(const std::vector<uint8_t>& planes, const uint32_t* floats, std::initializer_list<int> line_counts,
+                      std::initializer_list<int> counts, Check check) {
   constexpr int kWidth = 37, kHeight = 41, kStride = 256;
-  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
-  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
-  frames::byte_source next{13};
-  std::vector<uint8_t> planes(3 * 16 * kStride);
-  for (uint8_t& b : planes) b = next();
-  for (const kernel* k : kernels) {
-    if (k->passes.emit == nullptr) continue;
-    SCOPED_TRACE(k->name);
-    for (ondavel::layout_id order : frames::kLayouts) {
-      const ondavel::byte_order& o = ondavel::order_of(order);
-      for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
-        for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
-          if (!ondavel::order_takes(order, type, layout)) continue;
-          const int channels = o.bytes == 1 ? 1 : 3, element = ondavel::element_bytes(type);
-          const ptrdiff_t pixel = layout == ondavel::kNchw ? element : o.bytes * element;
-          const ptrdiff_t plane = ptrdiff_t(kWidth) * kHeight * element;
-          const int32_t offsets[3] = {o.red, o.green, o.blue};
-          const size_t bytes = size_t(ondavel::tensor_bytes(kWidth, kHeight, order, type));
-          for (bool across : {false, true}) {
-            for (bool reversed : {false, true}) {
-              for (int lines : {1, 3, 8, 16}) {  // 8 and 16: the turned blocks
-                for (int count : {1, 5, 16, 17, 29, 35}) {  // 35: a 32-byte vector of samples and more
-                  if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
-                  const ptrdiff_t row = kWidth * pixel;
-                  const ptrdiff_t inner = across ? row : pixel, outer = across ? pixel : row;
-                  const int first = (across ? kHeight : kWidth) - count;  // the block ends the tensor's side
-                  const ptrdiff_t origin = reversed ? (first + count - 1) * inner : first * inner;
-                  ondavel::emit_block e = {{&planes[0], &planes[16 * kStride], &planes[32 * kStride]},
-                                           kStride, channels, lines, count, nullptr, outer,
-                                           reversed ? -inner : inner, {}, layout == ondavel::kNchw ? -1 : o.alpha,
-                                           type, floats.data()};
-                  for (int c = 0; c < 3; ++c) e.channel_step[c] = layout == ondavel::kNchw ? offsets[c] * plane : offsets[c] * element;
-                  frames::guarded_buffer got(bytes);
-                  std::vector<uint8_t> want(bytes, 0xA5);
-                  std::memset(got.data(), 0xA5, bytes);
-                  e.origin = want.data() + origin;
-                  ondavel::kScalarPasses.emit(e);
-                  e.origin = got.data() + origin;
-                  if (!k->passes.emit(e)) ondavel::kScalarPasses.emit(e);
-                  ASSERT_TRUE(std::memcmp(got.data(), want.data(), bytes) == 0)
-                      << "order " << o.name << " type " << type << " layout " << layout << " across " << across
-                      << " reversed " << reversed << " lines " << lines << " count " << count;
-                }
+  for (ondavel::layout_id order : frames::kLayouts) {
+    const ondavel::byte_order& o = ondavel::order_of(order);
+    for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
+      for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
+        if (!ondavel::order_takes(order, type, layout)) continue;
+        const int channels = o.bytes == 1 ? 1 : 3, element = ondavel::element_bytes(type);
+        const ptrdiff_t pixel = layout == ondavel::kNchw ? element : o.bytes * element;
+        const ptrdiff_t plane = ptrdiff_t(kWidth) * kHeight * element;
+        const size_t bytes = size_t(ondavel::tensor_bytes(kWidth, kHeight, order, type));
+        for (bool across : {false, true}) {
+          for (bool reversed : {false, true}) {
+            for (int lines : line_counts) {
+              for (int count : counts) {
+                if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
+                const ptrdiff_t row = kWidth * pixel;
+                const ptrdiff_t inner = across ? row : pixel, outer = across ? pixel : row;
+                const int first = (across ? kHeight : kWidth) - count;  // the block ends the tensor's side
+                const ptrdiff_t origin = reversed ? (first + count - 1) * inner : first * inner;
+                ondavel::emit_block e = {{&planes[0], &planes[16 * kStride], &planes[32 * kStride]},
+                                         kStride, channels, lines, count, nullptr, outer,
+                                         reversed ? -inner : inner, {}, layout == ondavel::kNchw ? -1 : o.alpha,
+                                         type, floats};
+                for (int c = 0; c < 3; ++c)
+                  e.channel_step[c] = layout == ondavel::kNchw ? offsets_of(o)[c] * plane : offsets_of(o)[c] * element;
+                const std::string label = std::string("order ") + o.name + " type " + std::to_string(type) + " layout " +
+                                          std::to_string(layout) + " across " + std::to_string(across) + " reversed " +
+                                          std::to_string(reversed) + " lines " + std::to_string(lines) + " count " +
+                                          std::to_string(count);
+                check(e, bytes, origin, label);
               }
             }
           }
@@ -342,61 +332,63 @@ TEST(Kernels, EmitStepIsTheScalarOne) {
   }
 }
 
+// Runs step on e over a tensor flush against unreadable memory and want on
+// e over a plain one: the same bytes.
+template <typename Step, typename Want>
+::testing::AssertionResult same_tensor(ondavel::emit_block e, size_t bytes, ptrdiff_t origin, Step step, Want want) {
+  frames::guarded_buffer got(bytes);
+  std::vector<uint8_t> wanted(bytes, 0xA5);
+  std::memset(got.data(), 0xA5, bytes);
+  e.origin = wanted.data() + origin;
+  want(e);
+  e.origin = got.data() + origin;
+  step(e);
+  if (std::memcmp(got.data(), wanted.data(), bytes) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure();
+}
+
+TEST(Kernels, EmitStepIsTheScalarOne) {
+  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  frames::byte_source next{13};
+  std::vector<uint8_t> planes(3 * 16 * 256);
+  for (uint8_t& b : planes) b = next();
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.emit == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    // 8 and 16 lines: the turned blocks; 35 samples: a 32-byte vector and more.
+    each_block_shape(planes, floats.data(), {1, 3, 8, 16}, {1, 5, 16, 17, 29, 35},
+                     [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
+                       ASSERT_TRUE(same_tensor(
+                           e, bytes, origin,
+                           [&](const ondavel::emit_block& b) {
+                             if (!k->passes.emit(b)) ondavel::kScalarPasses.emit(b);
+                           },
+                           [](const ondavel::emit_block& b) { ondavel::kScalarPasses.emit(b); }))
+                           << label;
+                     });
+  }
+}
+
 // The same shapes from Y, U and V planes in every matrix: the colour and
 // emit steps in one.
 TEST(Kernels, ColourEmitStepIsTheScalarOne) {
-  constexpr int kWidth = 37, kHeight = 41, kStride = 256;
   std::vector<uint32_t> floats(ondavel::kFloatTableSize);
   for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
   frames::byte_source next{14};
-  std::vector<uint8_t> planes(3 * 16 * kStride);
+  std::vector<uint8_t> planes(3 * 16 * 256);
   for (uint8_t& b : planes) b = next();
   for (const kernel* k : vector_kernels()) {
     if (k->passes.colour_emit == nullptr) continue;
     SCOPED_TRACE(k->name);
     for (ondavel::matrix_id m : frames::kMatrices) {
-      for (ondavel::layout_id order : frames::kLayouts) {
-        const ondavel::byte_order& o = ondavel::order_of(order);
-        for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
-          for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
-            if (!ondavel::order_takes(order, type, layout)) continue;
-            const int channels = o.bytes == 1 ? 1 : 3, element = ondavel::element_bytes(type);
-            const ptrdiff_t pixel = layout == ondavel::kNchw ? element : o.bytes * element;
-            const ptrdiff_t plane = ptrdiff_t(kWidth) * kHeight * element;
-            const int32_t offsets[3] = {o.red, o.green, o.blue};
-            const size_t bytes = size_t(ondavel::tensor_bytes(kWidth, kHeight, order, type));
-            for (bool across : {false, true}) {
-              for (bool reversed : {false, true}) {
-                for (int lines : {1, 8, 16}) {
-                  for (int count : {5, 16, 29, 35}) {
-                    if (count > (across ? kHeight : kWidth) || lines > (across ? kWidth : kHeight)) continue;
-                    const ptrdiff_t row = kWidth * pixel;
-                    const ptrdiff_t inner = across ? row : pixel, outer = across ? pixel : row;
-                    const int first = (across ? kHeight : kWidth) - count;
-                    const ptrdiff_t origin = reversed ? (first + count - 1) * inner : first * inner;
-                    ondavel::emit_block e = {{&planes[0], &planes[16 * kStride], &planes[32 * kStride]},
-                                             kStride, channels, lines, count, nullptr, outer,
-                                             reversed ? -inner : inner, {}, layout == ondavel::kNchw ? -1 : o.alpha,
-                                             type, floats.data()};
-                    for (int c = 0; c < 3; ++c) e.channel_step[c] = layout == ondavel::kNchw ? offsets[c] * plane : offsets[c] * element;
-                    frames::guarded_buffer got(bytes);
-                    std::vector<uint8_t> want(bytes, 0xA5);
-                    std::memset(got.data(), 0xA5, bytes);
-                    e.origin = want.data() + origin;
-                    ondavel::kScalarPasses.colour_emit(e, m);
-                    e.origin = got.data() + origin;
-                    k->passes.colour_emit(e, m);
-                    ASSERT_TRUE(std::memcmp(got.data(), want.data(), bytes) == 0)
-                        << "matrix " << m << " order " << o.name << " type " << type << " layout " << layout
-                        << " across " << across << " reversed " << reversed << " lines " << lines << " count "
-                        << count;
-                  }
-                }
-              }
-            }
-          }
-        }
-      }
+      each_block_shape(planes, floats.data(), {1, 8, 16}, {5, 16, 29, 35},
+                       [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
+                         ASSERT_TRUE(same_tensor(
+                             e, bytes, origin, [&](const ondavel::emit_block& b) { k->passes.colour_emit(b, m); },
+                             [&](const ondavel::emit_block& b) { ondavel::kScalarPasses.colour_emit(b, m); }))
+                             << "matrix " << m << " " << label;
+                       });
     }
   }
 }
