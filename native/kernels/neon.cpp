@@ -903,11 +903,13 @@ void sample(const uint8_t* row, const int32_t* starts, int32_t step, int32_t cou
 #if defined(__aarch64__)
 // The horizontal step of a call's lines laid out once for all of them, in
 // units of 8 pixels whose sums sit in the lanes: each unit's values are
-// gathered by table lookups into windows of 32 values at a pixel's start,
+// gathered by table lookups into windows of 24 values at a pixel's start,
 // one window for the 8 (a vector a tap) where their taps lie within it and
 // take four taps or fewer, else one for each 4 (a vector two taps). Per
 // vector the plan holds 16 index bytes into its window and 8 weights.
-constexpr int32_t kPlanBytes = 6144, kPlanWindow = 32;  // 256 pixels of 6 taps
+// Windows of 48 bytes: a lookup in three registers costs a cycle less than
+// in four on Cortex-A76.
+constexpr int32_t kPlanBytes = 6144, kPlanWindow = 24;  // 256 pixels of 6 taps
 
 struct horizontal_plan {
   int32_t quads;    // 2 (a window for each 4 pixels) or 1
@@ -987,9 +989,9 @@ inline bool plan_horizontal(const int32_t* starts, const int16_t* weights, int32
 // two vectors' indices and weights a load.
 template <int32_t V>
 ONDAVEL_INLINE void window_sums(const int16_t* line, const uint8_t*& at, int32x4_t& low, int32x4_t& high) {
-  const uint8x16x4_t window = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(line));
+  const uint8x16x3_t window = vld1q_u8_x3(reinterpret_cast<const uint8_t*>(line));
   auto add = [&](uint8x16_t index, uint8x16_t weights) {
-    const int16x8_t x = vreinterpretq_s16_u8(vqtbl4q_u8(window, index)), w = vreinterpretq_s16_u8(weights);
+    const int16x8_t x = vreinterpretq_s16_u8(vqtbl3q_u8(window, index)), w = vreinterpretq_s16_u8(weights);
     low = vmlal_s16(low, vget_low_s16(x), vget_low_s16(w));
     high = vmlal_high_s16(high, x, w);
   };
