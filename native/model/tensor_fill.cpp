@@ -41,6 +41,11 @@ struct axis_map {
   int32_t base, direction;
 };
 
+// U and V in one row of pairs, a chroma sample's two bytes together: one
+// plane a byte after the other at pixel stride 2 (at stride 1 such planes
+// overlap, and are two planes).
+bool interleaved(const yuv_planes& s) { return s.uv_pixel_stride == 2 && (s.u == s.v + 1 || s.v == s.u + 1); }
+
 // One tensor pixel's fixed taps in absolute source indices, increasing (a
 // line's rows are the same record).
 using source_taps = line_rows;
@@ -476,7 +481,7 @@ group_made filtered_group(const pass_setup& p, const line_passes& passes, const 
   f.weights = b.chroma_weights, f.taps = b.chroma_taps;
   uint8_t* const u = stage->planes[1];
   uint8_t* const v = stage->planes[2];
-  if (s.u == s.v + 1 || s.v == s.u + 1) {
+  if (interleaved(s)) {
     const bool vu = s.u == s.v + 1;
     f.plane = (vu ? s.v : s.u) + column, f.step = 2, f.out = vu ? v : u, f.second = vu ? u : v;
     if (sampled && passes.sample_emit(f_y, f, group_block(p, *stage, a0, lines, first, b.count), int32_t(p.matrix)))
@@ -502,9 +507,9 @@ void sampled_line(const pass_setup& p, const line_passes& passes, const separabl
   passes.sample(s.y + ptrdiff_t(row) * s.y_row_stride + b.low, b.starts, 1, b.count, y, nullptr);
   if (p.gray) return;
   const ptrdiff_t at = ptrdiff_t(row >> 1) * s.uv_row_stride + ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
-  if (s.u == s.v + 1) {
+  if (interleaved(s) && s.u == s.v + 1) {
     passes.sample(s.v + at, b.chroma_starts, 2, b.count, v, u);
-  } else if (s.v == s.u + 1) {
+  } else if (interleaved(s)) {
     passes.sample(s.u + at, b.chroma_starts, 2, b.count, u, v);
   } else {
     passes.sample(s.u + at, b.chroma_starts, s.uv_pixel_stride, b.count, u, nullptr);

@@ -563,6 +563,42 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
   }
 }
 
+// A V plane and a U plane a byte after it at pixel stride 1 overlap, and
+// are two planes, not a row of V, U pairs: the tensor is that of the same
+// planes apart, and no byte past the shared buffer is read.
+TEST(Kernels, OverlappingChromaPlanesAreTwoPlanes) {
+  constexpr int kWidth = 39, kHeight = 9, kCw = (kWidth + 1) / 2, kCh = (kHeight + 1) / 2;
+  constexpr ptrdiff_t kUvStride = kCw + 1;
+  frames::byte_source next{18};
+  std::vector<uint8_t> y(size_t(kWidth) * kHeight);
+  for (uint8_t& b : y) b = next();
+  const size_t shared_bytes = size_t((kCh - 1) * kUvStride + kCw + 1);
+  frames::guarded_buffer shared(shared_bytes);
+  for (size_t i = 0; i < shared_bytes; ++i) shared.data()[i] = next();
+  const std::vector<uint8_t> v(shared.data(), shared.data() + shared_bytes - 1), u(shared.data() + 1, shared.data() + shared_bytes);
+  const ondavel::yuv_planes overlapping = {y.data(), shared.data() + 1, shared.data(), kWidth, kUvStride, 1, kWidth, kHeight};
+  const ondavel::yuv_planes apart = {y.data(), u.data(), v.data(), kWidth, kUvStride, 1, kWidth, kHeight};
+  std::vector<const kernel*> kernels = vector_kernels();
+  kernels.push_back(&ondavel::kScalarKernel);
+  for (const kernel* k : kernels) {
+    SCOPED_TRACE(k->name);
+    for (int rotation : {0, 90}) {
+      for (int filter : {ondavel::kNearest, ondavel::kBilinear}) {
+        const bool turned = rotation == 90;
+        const ondavel::rect crop = {0, 0, turned ? kHeight : kWidth, turned ? kWidth : kHeight};
+        // NEAREST onto a third: every line one row, every pixel one sample.
+        const ondavel::tensor_shape t = {crop.width / (filter == ondavel::kNearest ? 3 : 2), crop.height / 3,
+                                         ondavel::kRgb, ondavel::kUint8, ondavel::kNhwc, ondavel::filter_id(filter),
+                                         ondavel::kStretch, 0, nullptr};
+        std::vector<uint8_t> got(size_t(ondavel::tensor_bytes(t))), want(got.size());
+        ondavel::fill_tensor_with(k->passes, overlapping, ondavel::kBt601Full, rotation, false, crop, t, got.data());
+        ondavel::fill_tensor_with(ondavel::kScalarPasses, apart, ondavel::kBt601Full, rotation, false, crop, t, want.data());
+        EXPECT_EQ(got, want) << "rotation " << rotation << " filter " << filter;
+      }
+    }
+  }
+}
+
 // Which steps each vector kernel brings (v, h, s, c, e, and f for
 // filter_lines, m for colour_emit, k for sample_emit); the others are the
 // scalar steps.
