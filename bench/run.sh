@@ -197,9 +197,10 @@ $bench_dir/bench/model_rates $frames/photo-1920x1080.nv21 1920 1080
 echo
 echo "== 15. arm64-v8a under qemu-aarch64 -cpu cortex-a72: executed instructions per frame of ModelInput's jobs of" \
   "table 14 on the photo, 1920x1080 NV21 turned 90: ours (the native fill) against libyuv's chain of table 14" \
-  "(Debian's arm64 libyuv, NEON: NV12Scale, NV12ToI420Rotate, I420ToRGB24Matrix with kYvuJPEGConstants, then" \
-  "the same C loop); a run with the job less one without it. Targets: ours at most 0.6 x libyuv's chain for cls" \
-  "and det, 0.8 x for cls-area"
+  "as TFLite's task library runs it (Debian's arm64 libyuv, NEON: NV12Scale, NV12ToI420Rotate, I420ToRGB24Matrix" \
+  "with kYvuJPEGConstants, then the same C loop, compiled with gcc -O2), and beside it the chain's libyuv part" \
+  "alone; a run with the job less one without it. Targets: ours at most 0.35 x the chain for cls, 0.4 x for" \
+  "cls-area and det"
 bench/model_counts.sh qemu-aarch64 cortex-a72 $arm64_root ${prefix}arm64-v8a/bench/model_count \
   $frames/photo-1920x1080.nv21 1920 1080
 

@@ -73,6 +73,9 @@ line_passes passes_from(const kernel& k) {
     if (p.sample == nullptr) p.sample = later.sample;
     if (p.colour == nullptr) p.colour = later.colour;
     if (p.emit == nullptr) p.emit = later.emit;
+    if (p.filter_lines == nullptr) p.filter_lines = later.filter_lines;
+    if (p.colour_emit == nullptr) p.colour_emit = later.colour_emit;
+    if (p.sample_emit == nullptr) p.sample_emit = later.sample_emit;
   }
   return p;
 }

@@ -240,45 +240,52 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
 
 // ---- sample
 
-// Where a block's kVecBytes pixels lie: 16 a lane within kPieces 16-byte
+// The most 16-byte pieces one lane's pixels may span.
+constexpr int32_t kMostPieces = 4;
+
+// Where a block's kVecBytes pixels lie: 16 a lane within pieces 16-byte
 // pieces from their lane's first, and each piece's pshufb index (the
 // pixel's byte less 16 w, lifted past 127 by a saturating add where it
 // falls outside piece w), worked out once for every line.
-template <int32_t kPieces, bool kPairs>
 struct sample_block {
+  int32_t pieces;
   int32_t bases[kLanes];
-  vec index[kPieces], next[kPieces];  // next: the second bytes' (pairs)
+  vec index[kMostPieces], next[kMostPieces];  // next: the second bytes' (pairs)
 };
 
-template <int32_t kPieces, bool kPairs>
-ONDAVEL_INLINE sample_block<kPieces, kPairs> sample_block_at(const sample_positions& p, int32_t j0) {
-  sample_block<kPieces, kPairs> s;
+ONDAVEL_INLINE sample_block sample_block_at(const sample_positions& p, int32_t j0, int32_t pieces) {
+  sample_block s;
+  s.pieces = pieces;
   const vec low = loadv(p.low + j0);
   const vec index = sub8(low, shuffle8(low, splat8(0)));  // each lane's bytes less its first
   for (int32_t L = 0; L < kLanes; ++L) s.bases[L] = p.at[j0 + 16 * L] * p.step;
-  for (int32_t w = 0; w < kPieces; ++w) {
+  for (int32_t w = 0; w < pieces; ++w) {
     s.index[w] = adds8u(sub8(index, splat8(int8_t(16 * w))), splat8(0x70));
-    if (kPairs) s.next[w] = adds8u(sub8(index, splat8(int8_t(16 * w - 1))), splat8(0x70));
+    s.next[w] = adds8u(sub8(index, splat8(int8_t(16 * w - 1))), splat8(0x70));
   }
   return s;
 }
 
-// Pieces from each lane's base of row, or from a copy where they would
-// pass the end of the bytes that may be read.
-template <int32_t kPieces, bool kPairs>
-ONDAVEL_INLINE void sample_row(const uint8_t* row, const sample_block<kPieces, kPairs>& s, int32_t end, uint8_t* out,
-                               uint8_t* second) {
+// A lane's pieces copied where they would pass the end of the bytes that
+// may be read (out of line: it serves a row's last block alone).
+__attribute__((noinline)) const uint8_t* staged_pieces(const uint8_t* from, int32_t bytes, uint8_t* staged,
+                                                      int32_t size) {
+  fill_values(staged, uint8_t(0), size);
+  copy_values(staged, from, bytes);
+  return staged;
+}
+
+template <bool kPairs>
+ONDAVEL_INLINE void sample_row(const uint8_t* row, const sample_block& s, int32_t end, uint8_t* out, uint8_t* second) {
   const uint8_t* pieces[kLanes];
-  uint8_t staged[kLanes][16 * kPieces];
+  uint8_t staged[kLanes][16 * kMostPieces];
   for (int32_t L = 0; L < kLanes; ++L) {
     pieces[L] = row + s.bases[L];
-    if (s.bases[L] + 16 * kPieces <= end) continue;
-    fill_values(staged[L], uint8_t(0), 16 * kPieces);
-    copy_values(staged[L], row + s.bases[L], end - s.bases[L]);
-    pieces[L] = staged[L];
+    if (s.bases[L] + 16 * s.pieces > end)
+      pieces[L] = staged_pieces(row + s.bases[L], end - s.bases[L], staged[L], 16 * s.pieces);
   }
   vec got = splat8(0), got_next = splat8(0);
-  for (int32_t w = 0; w < kPieces; ++w) {
+  for (int32_t w = 0; w < s.pieces; ++w) {
     const vec piece = lanes_from(pieces[0] + 16 * w, pieces[kLanes - 1] + 16 * w);
     got = or_(got, shuffle8(piece, s.index[w]));
     if (kPairs) got_next = or_(got_next, shuffle8(piece, s.next[w]));
@@ -287,18 +294,8 @@ ONDAVEL_INLINE void sample_row(const uint8_t* row, const sample_block<kPieces, k
   if (kPairs) storev(second, got_next);
 }
 
-// kVecBytes pixels from j0 of every line: out and second point at line
-// 0's pixel j0.
-template <int32_t kPieces, bool kPairs>
-ONDAVEL_INLINE void sample_lines(const uint8_t* const* rows, int32_t lines, const sample_positions& p, int32_t j0,
-                                 uint8_t* out, uint8_t* second, ptrdiff_t stride) {
-  const sample_block<kPieces, kPairs> s = sample_block_at<kPieces, kPairs>(p, j0);
-  const int32_t end = p.at[p.count - 1] * p.step + (kPairs ? 2 : 1);  // the bytes of a row that may be read
-  for (int32_t l = 0; l < lines; ++l)
-    sample_row<kPieces, kPairs>(rows[l], s, end, out + l * stride, kPairs ? second + l * stride : nullptr);
-}
-
-// Pieces 1 to 4 by the lanes' widest span; false past that.
+// kVecBytes pixels from j0 of every line (out and second point at line 0's
+// pixel j0); false where a lane's pixels span more than kMostPieces.
 template <bool kPairs>
 ONDAVEL_INLINE bool sampled_block(const uint8_t* const* rows, int32_t lines, const sample_positions& p, int32_t j0,
                                   uint8_t* out, uint8_t* second, ptrdiff_t stride) {
@@ -307,13 +304,12 @@ ONDAVEL_INLINE bool sampled_block(const uint8_t* const* rows, int32_t lines, con
     const int32_t s = (p.at[j0 + 16 * L + 15] - p.at[j0 + 16 * L]) * p.step + (kPairs ? 1 : 0);
     span = s > span ? s : span;
   }
-  switch (span >> 4) {
-    case 0: return sample_lines<1, kPairs>(rows, lines, p, j0, out, second, stride), true;
-    case 1: return sample_lines<2, kPairs>(rows, lines, p, j0, out, second, stride), true;
-    case 2: return sample_lines<3, kPairs>(rows, lines, p, j0, out, second, stride), true;
-    case 3: return sample_lines<4, kPairs>(rows, lines, p, j0, out, second, stride), true;
-    default: return false;
-  }
+  if (span >= 16 * kMostPieces) return false;
+  const sample_block s = sample_block_at(p, j0, (span >> 4) + 1);
+  const int32_t end = p.at[p.count - 1] * p.step + (kPairs ? 2 : 1);  // the bytes of a row that may be read
+  for (int32_t l = 0; l < lines; ++l)
+    sample_row<kPairs>(rows[l], s, end, out + l * stride, kPairs ? second + l * stride : nullptr);
+  return true;
 }
 
 template <bool kPairs>
@@ -371,17 +367,20 @@ template <int32_t Shape>
 void colour_rows(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
                  uint8_t* g, uint8_t* b) {
   const form_vecs k = broadcast<true>(kForms.of[matrix]);
-  int32_t i = 0;
-  for (; i + kVecBytes <= count; i += kVecBytes) colour_block<Shape>(y + i, u + i, v + i, r + i, g + i, b + i, k);
-  if (i == count) return;
-  // The rest through a copy: r, g and b may be y, u and v, so no pixel may
-  // be converted twice.
+  // The last part block through a copy: r, g and b may be y, u and v, so
+  // no pixel may be converted twice.
   uint8_t in[3][kVecBytes], out[3][kVecBytes];
-  const int32_t n = count - i;
-  fill_values(in[0], uint8_t(0), 3 * kVecBytes);
-  copy_values(in[0], y + i, n), copy_values(in[1], u + i, n), copy_values(in[2], v + i, n);
-  colour_block<Shape>(in[0], in[1], in[2], out[0], out[1], out[2], k);
-  copy_values(r + i, out[0], n), copy_values(g + i, out[1], n), copy_values(b + i, out[2], n);
+  for (int32_t i = 0; i < count; i += kVecBytes) {
+    const int32_t n = count - i < kVecBytes ? count - i : kVecBytes;
+    const bool whole = n == kVecBytes;
+    if (!whole) {
+      fill_values(in[0], uint8_t(0), 3 * kVecBytes);
+      copy_values(in[0], y + i, n), copy_values(in[1], u + i, n), copy_values(in[2], v + i, n);
+    }
+    colour_block<Shape>(whole ? y + i : in[0], whole ? u + i : in[1], whole ? v + i : in[2], whole ? r + i : out[0],
+                         whole ? g + i : out[1], whole ? b + i : out[2], k);
+    if (!whole) copy_values(r + i, out[0], n), copy_values(g + i, out[1], n), copy_values(b + i, out[2], n);
+  }
 }
 
 // The step of each shape, by the slot a matrix's form names.

@@ -15,6 +15,11 @@
 //   colour:     the matrix, Y U V bytes into R G B bytes;
 //   emit:       a block of lines into the tensor's elements, turned as the
 //               tensor lies over the source.
+// A kernel may also bring steps that each do the work of others at once:
+// filter_lines, the vertical and horizontal steps (or the sample step) over
+// lines that share their pixels' taps; colour_emit, the colour step and the
+// emit step over a block of Y, U and V; and sample_emit, a group of sampled
+// lines from their rows to their elements.
 #pragma once
 
 #include <stddef.h>
@@ -29,6 +34,8 @@ constexpr int32_t kWeightOne = 1 << kWeightBits;
 constexpr int32_t kLineBits = 7;
 // The most source pixels one tensor pixel takes along one axis.
 constexpr int32_t kMaxTaps = 16;
+// The most source columns a filter_block spans.
+constexpr int32_t kMaxSpan = 2048;
 
 // out[c] = (sum over k < taps of weights[k] * rows[k][c * step] + 64) >> 7,
 // for c < count. step is 1 or 2 (chroma pairs); weights are at least 0 and
@@ -94,13 +101,63 @@ struct emit_block {
 // scalar emit does it.
 typedef bool (*emit_pass)(const emit_block& block);
 
+// One line's source rows, low .. low + count - 1, and their weights, as
+// the vertical step takes them.
+struct line_rows {
+  int32_t low, count;
+  int16_t weights[kMaxTaps];
+};
+
+// Lines that share their pixels' taps, made at once. Line l's rows are
+// rows[l]; sample c of source row r is plane[r * row_stride + c * step] (c
+// from 0, the block's first column); its pixel j is out[l * out_stride +
+// j], exactly the vertical step's sums over those rows and then the
+// horizontal step's byte (with starts, weights, taps and count as that
+// takes them); second (chroma pairs, step 2) takes the odd bytes the same
+// way. Only the samples below span, of the rows named, may be read: a tap
+// past them weighs 0. With one row and one tap, the bytes themselves.
+struct filter_block {
+  const uint8_t* plane;
+  ptrdiff_t row_stride;
+  int32_t step;
+  const line_rows* rows;
+  int32_t lines, span;  // span at most kMaxSpan
+  const int32_t* starts;
+  const int16_t* weights;
+  int32_t taps, count;
+  uint8_t* out;
+  uint8_t* second;
+  ptrdiff_t out_stride;
+};
+typedef void (*filter_lines_pass)(const filter_block& block);
+
+// The colour step and the emit step in one: the block's planes hold Y, U
+// and V (GRAY, one channel: Y alone), and its elements are those of their
+// colour, yuv_to_rgb(matrix, y, u, v) (GRAY: its red, the grey).
+typedef void (*colour_emit_pass)(const emit_block& block, int32_t matrix);
+
+// filter_lines over luma and over interleaved chroma (step 2, its bytes
+// into out and second), then colour_emit over the block whose planes those
+// make, in one, where every line is one row and every pixel one tap: the
+// planes need not be written. False where the kernel does not serve the
+// shape (the scalar step serves none): nothing is written, and the steps
+// are taken apart.
+typedef bool (*sample_emit_pass)(const filter_block& luma, const filter_block& chroma, const emit_block& block,
+                                 int32_t matrix);
+
 // Null where a kernel has no such function: the scalar one runs instead.
+// A kernel without colour_emit has each line through its colour step and
+// the group through its emit step, and takes filter_lines from no one: its
+// lines are made one at a time by its other steps.
 struct line_passes {
   vertical_pass vertical;
   horizontal_pass horizontal;
   sample_pass sample;
   colour_pass colour;
   emit_pass emit;
+  filter_lines_pass filter_lines = nullptr;
+  colour_emit_pass colour_emit = nullptr;
+  sample_emit_pass sample_emit = nullptr;
 };
 
 }  // namespace ondavel

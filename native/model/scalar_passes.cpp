@@ -108,13 +108,65 @@ bool emit(const emit_block& e) {
   return true;
 }
 
+// Line by line: the bytes themselves, or the vertical step's sums of the
+// span and the horizontal step over them.
+void filter_lines(const filter_block& f) {
+  int16_t line[kMaxSpan + kMaxTaps];
+  for (int32_t l = 0; l < f.lines; ++l) {
+    const line_rows& r = f.rows[l];
+    uint8_t* const out[2] = {f.out + l * f.out_stride, f.second != nullptr ? f.second + l * f.out_stride : nullptr};
+    const uint8_t* const first = f.plane + r.low * f.row_stride;
+    if (r.count == 1 && f.taps == 1) {
+      for (int32_t j = 0; j < f.count; ++j) out[0][j] = first[f.starts[j] * f.step];
+      if (out[1] != nullptr)
+        for (int32_t j = 0; j < f.count; ++j) out[1][j] = first[f.starts[j] * 2 + 1];
+      continue;
+    }
+    for (int32_t q = 0; q < (out[1] != nullptr ? 2 : 1); ++q) {
+      const uint8_t* rows[kMaxTaps];
+      for (int32_t k = 0; k < r.count; ++k) rows[k] = first + k * f.row_stride + q;
+      vertical(rows, r.weights, r.count, f.step, f.span, line);
+      for (int32_t k = 0; k < f.taps - 1; ++k) line[f.span + k] = 0;
+      horizontal(line, f.starts, f.weights, f.taps, f.count, out[q]);
+    }
+  }
+}
+
+// Each line's colour, a run of samples at a time, then the emit of that run.
+void colour_emit(const emit_block& e, int32_t matrix) {
+  const colour_matrix& m = matrix_of(matrix_id(matrix));
+  constexpr int32_t kRun = 256;
+  uint8_t rgb[3][kRun];
+  for (int32_t l = 0; l < e.lines; ++l) {
+    for (int32_t s0 = 0; s0 < e.count; s0 += kRun) {
+      const int32_t n = e.count - s0 < kRun ? e.count - s0 : kRun;
+      const uint8_t* const y = e.planes[0] + l * e.plane_stride + s0;
+      const uint8_t* const u = e.channels == 1 ? nullptr : e.planes[1] + l * e.plane_stride + s0;
+      const uint8_t* const v = e.channels == 1 ? nullptr : e.planes[2] + l * e.plane_stride + s0;
+      for (int32_t i = 0; i < n; ++i) {
+        const rgb_triple p = yuv_to_rgb(m, y[i], u != nullptr ? u[i] : 128, v != nullptr ? v[i] : 128);
+        rgb[0][i] = uint8_t(p.r), rgb[1][i] = uint8_t(p.g), rgb[2][i] = uint8_t(p.b);
+      }
+      emit_block run = e;
+      for (int c = 0; c < 3; ++c) run.planes[c] = rgb[c];
+      run.lines = 1, run.count = n, run.origin = e.origin + l * e.line_step + s0 * e.sample_step;
+      emit(run);
+    }
+  }
+}
+
+// The steps apart serve every shape.
+bool sample_emit(const filter_block&, const filter_block&, const emit_block&, int32_t) { return false; }
+
 }  // namespace
 
-const line_passes kScalarPasses = {vertical, horizontal, sample, colour, emit};
+const line_passes kScalarPasses = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit};
 
 line_passes passes_or_scalar(const line_passes& k) {
-  return {k.vertical ? k.vertical : vertical, k.horizontal ? k.horizontal : horizontal,
-          k.sample ? k.sample : sample, k.colour ? k.colour : colour, k.emit ? k.emit : emit};
+  return {k.vertical ? k.vertical : vertical,       k.horizontal ? k.horizontal : horizontal,
+          k.sample ? k.sample : sample,             k.colour ? k.colour : colour,
+          k.emit ? k.emit : emit,                   k.filter_lines ? k.filter_lines : filter_lines,
+          k.colour_emit ? k.colour_emit : colour_emit, k.sample_emit ? k.sample_emit : sample_emit};
 }
 
 }  // namespace ondavel

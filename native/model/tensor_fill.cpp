@@ -25,6 +25,7 @@ constexpr int32_t kBlockPixels = 256;
 constexpr int32_t kBlockWeights = 2048;  // 256 pixels of up to 8 taps, 128 of 16
 constexpr int32_t kLineMax = 2048;
 constexpr int32_t kGroupLines = 16;
+static_assert(kLineMax <= kMaxSpan, "a block's span is one filter_block's");
 
 constexpr int32_t chroma_taps(int32_t luma_taps) { return luma_taps < 2 ? 1 : (luma_taps + 2) / 2; }
 static_assert(chroma_taps(kMaxTaps) == kMaxTaps / 2 + 1 && chroma_taps(2) == 2 && chroma_taps(3) == 2, "");
@@ -40,11 +41,14 @@ struct axis_map {
   int32_t base, direction;
 };
 
-// One tensor pixel's fixed taps in absolute source indices, increasing.
-struct source_taps {
-  int32_t low, count;
-  int16_t weights[kMaxTaps];
-};
+// U and V in one row of pairs, a chroma sample's two bytes together: one
+// plane a byte after the other at pixel stride 2 (at stride 1 such planes
+// overlap, and are two planes).
+bool interleaved(const yuv_planes& s) { return s.uv_pixel_stride == 2 && (s.u == s.v + 1 || s.v == s.u + 1); }
+
+// One tensor pixel's fixed taps in absolute source indices, increasing (a
+// line's rows are the same record).
+using source_taps = line_rows;
 
 // low and count, every weight 0. A loop: GCC makes a zeroed aggregate a
 // memset call on ARM, and there is no libc.
@@ -85,11 +89,28 @@ struct pad_chunk {
 };
 static_assert(pad_chunk::kBytes % 3 == 0 && pad_chunk::kBytes % 64 == 0, "");
 
-void fill_run(uint8_t* at, int64_t pixels, const pad_chunk& c) {
+// N bytes of the rest, where the rest has that bit: the copies stay of
+// fixed sizes, which the compiler writes out (there is no memcpy to call).
+template <int32_t N>
+inline void copy_piece(uint8_t*& to, const uint8_t*& from, int64_t rest) {
+  if ((rest & N) == 0) return;
+  __builtin_memcpy(to, from, N);
+  to += N, from += N;
+}
+
+// Inline in fill_pad: a call for each bar cost as much as its copies.
+__attribute__((always_inline)) inline void fill_run(uint8_t* at, int64_t pixels, const pad_chunk& c) {
   const int64_t total = pixels * c.pixel_bytes;
   int64_t i = 0;
   for (; i + pad_chunk::kBytes <= total; i += pad_chunk::kBytes) __builtin_memcpy(at + i, c.bytes, pad_chunk::kBytes);
-  for (int64_t k = 0; i < total; ++i, ++k) at[i] = c.bytes[k];
+  // The rest, less than a chunk, from the chunk's start again.
+  static_assert(pad_chunk::kBytes < 256, "");
+  const int64_t rest = total - i;
+  uint8_t* to = at + i;
+  const uint8_t* from = c.bytes;
+  copy_piece<128>(to, from, rest), copy_piece<64>(to, from, rest), copy_piece<32>(to, from, rest);
+  copy_piece<16>(to, from, rest), copy_piece<8>(to, from, rest), copy_piece<4>(to, from, rest);
+  copy_piece<2>(to, from, rest), copy_piece<1>(to, from, rest);
 }
 
 struct tensor_geometry {
@@ -148,13 +169,20 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
     for (int32_t b = chunk.pixel_bytes; b < pad_chunk::kBytes; ++b) chunk.bytes[b] = chunk.bytes[b - chunk.pixel_bytes];
     uint8_t* base = dst + plane * plane_bytes;
     const int64_t w = t.width;
-    fill_run(base, to.y * w, chunk);
-    fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, chunk);
-    if (to.width == t.width) continue;
-    for (int32_t i = to.y; i < to.y + to.height; ++i) {
-      fill_run(base + g.at(i, 0), to.x, chunk);
-      fill_run(base + g.at(i, to.x + to.width), t.width - to.x - to.width, chunk);
+    if (to.width == t.width) {
+      fill_run(base, to.y * w, chunk);
+      fill_run(base + g.at(to.y + to.height, 0), (t.height - to.y - to.height) * w, chunk);
+      continue;
     }
+    // Between the rectangle's rows: one row's right bar and the next's left
+    // bar lie together, as do each band and the bar beside it.
+    int64_t at = 0;  // pixels
+    for (int32_t i = to.y; i < to.y + to.height; ++i) {
+      const int64_t row = int64_t(i) * w + to.x;
+      fill_run(base + at * g.pixel_bytes, row - at, chunk);
+      at = row + to.width;
+    }
+    fill_run(base + at * g.pixel_bytes, w * t.height - at, chunk);
   }
 }
 
@@ -170,6 +198,9 @@ struct pass_setup {
   rect to;
   bool gray_is_luma;  // GRAY of a matrix whose colour of (Y, 128, 128) is Y
   uint8_t* dst;
+  // The kernel colours in its emit: lines go into the stage as Y, U and V,
+  // a group at a time where it makes lines at once.
+  bool yuv_stage, lines_at_once;
 };
 
 // Where sample e (source order) of a block's line a lies: the block holds
@@ -193,22 +224,31 @@ struct group_stage {
   uint8_t planes[3][kGroupLines * kBlockPixels];
 };
 
+// The stage's group as the emit takes it.
+emit_block group_block(const pass_setup& p, const group_stage& stage, int32_t a0, int32_t lines, int32_t first,
+               int32_t count) {
+  const block_place at = place_of(p, a0, first, count);
+  return {{stage.planes[0], stage.planes[1], stage.planes[2]},
+          kBlockPixels,
+          p.g.channels,
+          lines,
+          count,
+          at.origin,
+          at.line_step,
+          at.sample_step,
+          {p.g.channel_bytes[0], p.g.channel_bytes[1], p.g.channel_bytes[2]},
+          p.g.planar ? -1 : p.g.alpha,
+          int32_t(p.t->type),
+          p.t->floats};
+}
+
 void emit_group(const pass_setup& p, const line_passes& passes, const group_stage& stage, int32_t a0,
                 int32_t lines, int32_t first, int32_t count) {
-  const block_place at = place_of(p, a0, first, count);
-  emit_block e = {{stage.planes[0], stage.planes[1], stage.planes[2]},
-                  kBlockPixels,
-                  p.g.channels,
-                  lines,
-                  count,
-                  at.origin,
-                  at.line_step,
-                  at.sample_step,
-                  {p.g.channel_bytes[0], p.g.channel_bytes[1], p.g.channel_bytes[2]},
-                  p.g.planar ? -1 : p.g.alpha,
-                  int32_t(p.t->type),
-                  p.t->floats};
-  if (!passes.emit(e)) kScalarPasses.emit(e);
+  const emit_block e = group_block(p, stage, a0, lines, first, count);
+  if (p.yuv_stage)
+    passes.colour_emit(e, int32_t(p.matrix));
+  else if (!passes.emit(e))
+    kScalarPasses.emit(e);
 }
 
 // 128s: the chroma of a grey pixel.
@@ -277,14 +317,22 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
   int32_t low = 0, high = 0, n = 0;
   const uint32_t denominator = p.cols.denominator();
   // In the tensor's order first, then laid out in source order.
+  const bool forward = p.col_map.direction > 0;
   while (first + n < p.inner && n < kBlockPixels && (n + 1) * p.col_taps <= kBlockWeights) {
-    const source_taps s = source_taps_of(p.col_map, p.cols.current(), denominator);
-    const int32_t lo = n == 0 || s.low < low ? s.low : low;
-    const int32_t hi = n == 0 || s.low + s.count - 1 > high ? s.low + s.count - 1 : high;
+    // source_taps_of, its weights written in place.
+    const fixed_taps f = fixed_weights(p.cols.current(), denominator);
+    const int32_t s_low = forward ? p.col_map.base + f.first : p.col_map.base - f.first - (f.count - 1);
+    const int32_t lo = n == 0 || s_low < low ? s_low : low;
+    const int32_t hi = n == 0 || s_low + f.count - 1 > high ? s_low + f.count - 1 : high;
     if (n > 0 && hi - lo + 1 > kLineMax) break;
     low = lo, high = hi;
-    b->starts[n] = s.low;  // reordered below
-    for (int32_t k = 0; k < p.col_taps; ++k) b->weights[n * p.col_taps + k] = k < s.count ? s.weights[k] : 0;
+    b->starts[n] = s_low;  // reordered below
+    int16_t* const w = b->weights + n * p.col_taps;
+    if (forward) {  // f's weights are 0 past its count, and col_taps is at most kMaxTaps
+      for (int32_t k = 0; k < p.col_taps; ++k) w[k] = f.weights[k];
+    } else {
+      for (int32_t k = 0; k < p.col_taps; ++k) w[k] = k < f.count ? f.weights[f.count - 1 - k] : 0;
+    }
     ++n;
     p.cols.advance();
   }
@@ -302,17 +350,20 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
   b->chroma_taps = chroma_taps(b->taps);
   b->chroma_low = low >> 1, b->chroma_span = (high >> 1) - (low >> 1) + 1;
   for (int32_t e = 0; e < n; ++e) {
-    source_taps s = no_weights(b->starts[e], 0);
-    for (int32_t k = 0; k < b->taps; ++k) {
-      s.weights[k] = b->weights[e * b->taps + k];
-      if (s.weights[k] != 0 || k == 0) s.count = k + 1;
-    }
+    const int32_t start = b->starts[e];
     b->starts[e] -= low;
     if (p.gray) continue;
-    const source_taps c = chroma_of(s);
-    b->chroma_starts[e] = c.low - b->chroma_low;
-    for (int32_t k = 0; k < b->chroma_taps; ++k)
-      b->chroma_weights[e * b->chroma_taps + k] = k < c.count ? c.weights[k] : 0;
+    // chroma_of in place: the taps up to the last that weighs something,
+    // each added into the chroma sample it lies in.
+    const int16_t* w = b->weights + e * b->taps;
+    int32_t count = 1;
+    for (int32_t k = 1; k < b->taps; ++k)
+      if (w[k] != 0) count = k + 1;
+    const int32_t chroma_low = start >> 1;
+    int16_t* c = b->chroma_weights + e * b->chroma_taps;
+    for (int32_t k = 0; k < b->chroma_taps; ++k) c[k] = 0;
+    for (int32_t k = 0; k < count; ++k) c[((start + k) >> 1) - chroma_low] += w[k];
+    b->chroma_starts[e] = chroma_low - b->chroma_low;
   }
   if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
   if (b->taps != 1) return;
@@ -338,25 +389,32 @@ class line_taps {
       at[0] = int16_t(t.low & 0xFFFF), at[1] = int16_t(t.low >> 16);
       for (int32_t k = 0; k < taps_; ++k) at[2 + k] = k < t.count ? t.weights[k] : 0;
     }
+    for (int32_t k = 0; k < kMaxTaps; ++k) values_[kept_ * (taps_ + 2) + k] = 0;
   }
 
   // Restarts at line 0 for the next block.
   void restart() { next_ = rows_, line_ = 0; }
 
-  // The next line's taps (lines in order from 0).
-  source_taps next() {
-    source_taps t = {};
+  // The next line's taps (lines in order from 0) into t. A kept line's
+  // weights are copied as a whole array from its record on (past the
+  // line's count they are the next records' values, never read).
+  void next_into(source_taps* t) {
     if (line_ < kept_) {
       const int16_t* at = values_ + line_ * (taps_ + 2);
-      t.low = int32_t(uint16_t(at[0])) | int32_t(at[1]) << 16;
-      t.count = taps_;
-      while (t.count > 1 && at[1 + t.count] == 0) --t.count;
-      for (int32_t k = 0; k < t.count; ++k) t.weights[k] = at[2 + k];
-    } else {
-      t = source_taps_of(map_, next_.current(), denominator_);
+      t->low = int32_t(uint16_t(at[0])) | int32_t(at[1]) << 16;
+      __builtin_memcpy(t->weights, at + 2, sizeof t->weights);
+      t->count = taps_;
+      while (t->count > 1 && t->weights[t->count - 1] == 0) --t->count;
+    } else {  // kept_ is 0: every line is made here
+      *t = source_taps_of(map_, next_.current(), denominator_);
+      next_.advance();
     }
     ++line_;
-    next_.advance();
+  }
+
+  source_taps next() {
+    source_taps t;
+    next_into(&t);
     return t;
   }
 
@@ -366,26 +424,40 @@ class line_taps {
   axis_map map_;
   uint32_t denominator_;
   int32_t taps_, kept_, line_ = 0;
-  int16_t values_[kKeptValues];
+  // kMaxTaps more past the last record, zeros, for its whole copy.
+  int16_t values_[kKeptValues + kMaxTaps];
 };
+
+// What a group's maker did: nothing (its lines are made one at a time),
+// its lines in the stage, or its elements too.
+enum group_made { kNotMade, kMade, kEmitted };
 
 // The lines of one block of inner pixels (first .. first + count - 1 in
 // the tensor's order), a group at a time, into the stage and out by the
-// emit: group(lines, stage) fills a whole group's stage where it can, else
-// line(l, y, u, v) makes each line's Y, U and V bytes for the colour step.
-// (Each of the pass's frames stays within 16 KB: the block's layout in the
-// caller's, the stage in this one's, a filtered line's sums in
+// emit. group(a0, lines, stage) makes a whole group's lines where it can
+// (their Y, U and V in the stage, or the elements too); else line(l, y, u,
+// v) makes each line's Y, U and V bytes, straight into the stage where the
+// kernel colours in its emit, else through the colour step. (Each of the
+// pass's frames stays within 16 KB: the block's layout and the group's taps
+// in the caller's, the stage in this one's, a filtered line's sums in
 // filtered_line's.)
 template <typename Group, typename Line>
-__attribute__((noinline)) void block_groups(const pass_setup& p, const line_passes& passes, int32_t first, int32_t count,
-                                            Group group, Line line) {
+__attribute__((noinline)) void block_groups(const pass_setup& p, const line_passes& passes, int32_t first,
+                                            int32_t count, Group group, Line line) {
   group_stage stage;
   uint8_t y[kBlockPixels], u[kBlockPixels], v[kBlockPixels];
   for (int32_t a0 = 0; a0 < p.outer; a0 += kGroupLines) {
     const int32_t lines = p.outer - a0 < kGroupLines ? p.outer - a0 : kGroupLines;
-    if (!group(lines, &stage)) {
+    const group_made made = group(a0, lines, &stage);
+    if (made == kEmitted) continue;
+    if (made == kNotMade) {
       for (int32_t l = 0; l < lines; ++l) {
-        uint8_t* luma = p.gray_is_luma ? stage.planes[0] + l * kBlockPixels : y;
+        const ptrdiff_t at = ptrdiff_t(l) * kBlockPixels;
+        if (p.yuv_stage) {
+          line(l, stage.planes[0] + at, stage.planes[1] + at, stage.planes[2] + at);
+          continue;
+        }
+        uint8_t* luma = p.gray_is_luma ? stage.planes[0] + at : y;
         line(l, luma, u, v);
         colour_line(p, passes, luma, u, v, count, &stage, l);
       }
@@ -395,9 +467,11 @@ __attribute__((noinline)) void block_groups(const pass_setup& p, const line_pass
 }
 
 // A group whose lines are each one source row and whose pixels are each
-// one source pixel (a weight of kWeightOne alone gives the byte itself):
-// every line's Y, U and V bytes sampled into the stage's planes at once,
-// U and V of an interleaved row in one step, then the colour in place.
+// one source pixel (a weight of kWeightOne alone gives the byte itself),
+// for a kernel that makes no lines at once: every line's Y, U and V bytes
+// sampled into the stage's planes by one call each, U and V of an
+// interleaved row together; then, unless the kernel colours in its emit,
+// the colour step in place.
 void sampled_group(const pass_setup& p, const line_passes& passes, const separable_block& b,
                    const source_taps* rows, int32_t lines, group_stage* stage) {
   const yuv_planes& s = *p.s;
@@ -412,14 +486,10 @@ void sampled_group(const pass_setup& p, const line_passes& passes, const separab
     auto chroma_rows = [&](const uint8_t* plane) {
       for (int32_t l = 0; l < lines; ++l) from[l] = plane + ptrdiff_t(rows[l].low >> 1) * s.uv_row_stride + column;
     };
-    // Interleaved pairs as frame_walk.h's chroma_mode_of reads them.
-    const bool pairs = s.uv_pixel_stride == 2;
-    if (pairs && s.u == s.v + 1) {
-      chroma_rows(s.v);
-      passes.sample(from, lines, b.chroma_samples, v, u, kBlockPixels);
-    } else if (pairs && s.v == s.u + 1) {
-      chroma_rows(s.u);
-      passes.sample(from, lines, b.chroma_samples, u, v, kBlockPixels);
+    if (interleaved(s)) {
+      const bool vu = s.u == s.v + 1;
+      chroma_rows(vu ? s.v : s.u);
+      passes.sample(from, lines, b.chroma_samples, vu ? v : u, vu ? u : v, kBlockPixels);
     } else {
       chroma_rows(s.u);
       passes.sample(from, lines, b.chroma_samples, u, nullptr, kBlockPixels);
@@ -427,7 +497,7 @@ void sampled_group(const pass_setup& p, const line_passes& passes, const separab
       passes.sample(from, lines, b.chroma_samples, v, nullptr, kBlockPixels);
     }
   }
-  if (p.gray_is_luma) return;
+  if (p.yuv_stage || p.gray_is_luma) return;
   for (int32_t l = 0; l < lines; ++l) {
     const ptrdiff_t at = ptrdiff_t(l) * kBlockPixels;
     if (p.gray)  // the grey in place of Y; G and B go where U and V would
@@ -435,6 +505,73 @@ void sampled_group(const pass_setup& p, const line_passes& passes, const separab
     else
       passes.colour(y + at, u + at, v + at, b.count, p.matrix, y + at, u + at, v + at);
   }
+}
+
+// A group's lines at once by the filter_lines step: luma, then chroma (an
+// interleaved row's U and V in one step); or, where every line is one row
+// and every pixel one tap, its elements too by the sample_emit step where
+// the kernel serves them.
+group_made filtered_group(const pass_setup& p, const line_passes& passes, const separable_block& b, int32_t first,
+                          const source_taps* rows, int32_t a0, int32_t lines, group_stage* stage) {
+  const yuv_planes& s = *p.s;
+  const filter_block f_y = {s.y + b.low, s.y_row_stride, 1, rows, lines, b.span, b.starts, b.weights, b.taps,
+                            b.count, stage->planes[0], nullptr, kBlockPixels};
+  filter_block f = f_y;
+  bool sampled = !p.gray && b.taps == 1;
+  for (int32_t l = 0; l < lines && sampled; ++l) sampled = rows[l].count == 1;
+  if (!sampled) passes.filter_lines(f);
+  if (p.gray) return kMade;
+  source_taps chroma[kGroupLines];
+  for (int32_t l = 0; l < lines; ++l) {
+    if (rows[l].count > 1) {
+      chroma[l] = chroma_of(rows[l]);
+    } else {  // a row alone: its chroma row alone (the weights past the count are not read)
+      chroma[l].low = rows[l].low >> 1, chroma[l].count = 1, chroma[l].weights[0] = kWeightOne;
+    }
+  }
+  const ptrdiff_t column = ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
+  f.row_stride = s.uv_row_stride, f.rows = chroma, f.span = b.chroma_span, f.starts = b.chroma_starts;
+  f.weights = b.chroma_weights, f.taps = b.chroma_taps;
+  uint8_t* const u = stage->planes[1];
+  uint8_t* const v = stage->planes[2];
+  if (interleaved(s)) {
+    const bool vu = s.u == s.v + 1;
+    f.plane = (vu ? s.v : s.u) + column, f.step = 2, f.out = vu ? v : u, f.second = vu ? u : v;
+    if (sampled && passes.sample_emit(f_y, f, group_block(p, *stage, a0, lines, first, b.count), int32_t(p.matrix)))
+      return kEmitted;
+    if (sampled) passes.filter_lines(f_y);
+    passes.filter_lines(f);
+    return kMade;
+  }
+  if (sampled) passes.filter_lines(f_y);
+  f.step = s.uv_pixel_stride;
+  f.plane = s.u + column, f.out = u;
+  passes.filter_lines(f);
+  f.plane = s.v + column, f.out = v;
+  passes.filter_lines(f);
+  return kMade;
+}
+
+// One line's Y, U and V bytes where its pixels take whole source pixels
+// (a line of a group whose other lines do not): the bytes themselves, U and
+// V of an interleaved row in one step.
+void sampled_line(const pass_setup& p, const line_passes& passes, const separable_block& b, int32_t row,
+                  uint8_t* y, uint8_t* u, uint8_t* v) {
+  const yuv_planes& s = *p.s;
+  const uint8_t* from = s.y + ptrdiff_t(row) * s.y_row_stride + b.low;
+  passes.sample(&from, 1, b.luma_samples, y, nullptr, 0);
+  if (p.gray) return;
+  const ptrdiff_t at = ptrdiff_t(row >> 1) * s.uv_row_stride + ptrdiff_t(b.chroma_low) * s.uv_pixel_stride;
+  if (interleaved(s)) {
+    const bool vu = s.u == s.v + 1;
+    from = (vu ? s.v : s.u) + at;
+    passes.sample(&from, 1, b.chroma_samples, vu ? v : u, vu ? u : v, 0);
+    return;
+  }
+  from = s.u + at;
+  passes.sample(&from, 1, b.chroma_samples, u, nullptr, 0);
+  from = s.v + at;
+  passes.sample(&from, 1, b.chroma_samples, v, nullptr, 0);
 }
 
 // One line's Y, U and V bytes by the vertical and horizontal steps, through
@@ -470,25 +607,33 @@ void separable_lines(pass_setup& p, const line_passes& passes) {
   for (int32_t first = 0; first < p.inner; first += b.count) {
     build_block(p, first, &b);
     outer.restart();
-    block_groups(
-        p, passes, first, b.count,
-        [&](int32_t lines, group_stage* stage) {
-          bool sampled = b.taps == 1;
-          for (int32_t l = 0; l < lines; ++l) {
-            group_rows[l] = outer.next();
-            sampled = sampled && group_rows[l].count == 1;
-          }
-          if (sampled) sampled_group(p, passes, b, group_rows, lines, stage);
-          return sampled;
-        },
-        [&](int32_t l, uint8_t* y, uint8_t* u, uint8_t* v) { filtered_line(p, passes, b, group_rows[l], y, u, v); });
+    auto group = [&](int32_t a0, int32_t lines, group_stage* stage) {
+      bool sampled = b.taps == 1;
+      for (int32_t l = 0; l < lines; ++l) {
+        outer.next_into(&group_rows[l]);
+        sampled = sampled && group_rows[l].count == 1;
+      }
+      if (p.lines_at_once) return filtered_group(p, passes, b, first, group_rows, a0, lines, stage);
+      if (!sampled) return kNotMade;
+      sampled_group(p, passes, b, group_rows, lines, stage);
+      return kMade;
+    };
+    auto line = [&](int32_t l, uint8_t* y, uint8_t* u, uint8_t* v) {
+      const source_taps& r = group_rows[l];
+      if (r.count == 1 && b.taps == 1)
+        sampled_line(p, passes, b, r.low, y, u, v);
+      else
+        filtered_line(p, passes, b, r, y, u, v);
+    };
+    block_groups(p, passes, first, b.count, group, line);
   }
 }
 
 // Where a pixel takes more than kMaxTaps source pixels along an axis: the
 // real weights' exact sum over both axes, rounded half up once. Slow, and
 // only for shrinking by more than about 15 times.
-void exact_lines(pass_setup& p, const line_passes& passes) {
+// A frame of its own: its taps (5 KB) are not on the separable steps' stack.
+__attribute__((noinline)) void exact_lines(pass_setup& p, const line_passes& passes) {
   taps inner_taps[kBlockPixels];
   const yuv_planes& s = *p.s;
   const uint64_t denominator = uint64_t(p.rows.denominator()) * p.cols.denominator();
@@ -499,7 +644,7 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
     for (int32_t n = 0; n < count; ++n, p.cols.advance())
       inner_taps[p.col_map.direction > 0 ? n : count - 1 - n] = p.cols.current();
     axis_resize rows = p.rows;
-    block_groups(p, passes, first, count, [](int32_t, group_stage*) { return false; },
+    block_groups(p, passes, first, count, [](int32_t, int32_t, group_stage*) { return kNotMade; },
                  [&](int32_t, uint8_t* y, uint8_t* u, uint8_t* v) {
       uint8_t* const out[3] = {y, u, v};
       const taps rt = rows.current();
@@ -536,6 +681,7 @@ void exact_lines(pass_setup& p, const line_passes& passes) {
 void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix, int32_t rotation, bool mirror,
                  rect crop, const tensor_shape& t, uint8_t* dst, bool exact_sum) {
   const line_passes passes = passes_or_scalar(given);
+  const bool yuv_stage = given.colour_emit != nullptr;
   const fitted f = fit_crop(t.fit, crop, t.width, t.height);
   const rect& src = f.source;
   const tensor_geometry g = geometry_of(t);
@@ -573,12 +719,10 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
                   across ? y_taps : x_taps,
                   to,
                   false,
-                  dst};
-  if (p.gray) {
-    const colour_matrix& m = matrix_of(matrix);
-    p.gray_is_luma = true;
-    for (int32_t y = 0; y < 256; ++y) p.gray_is_luma = p.gray_is_luma && yuv_to_rgb(m, y, 128, 128).r == y;
-  }
+                  dst,
+                  yuv_stage,
+                  yuv_stage && given.filter_lines != nullptr};
+  p.gray_is_luma = p.gray && gray_is_luma(matrix_of(matrix));
   if (exact_sum || x_taps > kMaxTaps || y_taps > kMaxTaps)
     exact_lines(p, passes);
   else

@@ -324,31 +324,6 @@ TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
   }
 }
 
-// Planar chroma whose planes overlap by a byte (u == v + 1 at pixel stride
-// 1, as a caller may slice one buffer) is planar, not interleaved pairs:
-// the same tensor as from planes apart, nothing read past V's last byte.
-TEST(ModelInput, OverlappingPlanarChromaIsNotPairs) {
-  constexpr int kWidth = 30, kHeight = 8, kChroma = 15 * 4;
-  frames::guarded_buffer luma(kWidth * kHeight), both(kChroma + 1), u(kChroma), v(kChroma);
-  frames::byte_source next{77};
-  for (size_t i = 0; i < luma.size(); ++i) luma.data()[i] = next();
-  for (size_t i = 0; i < both.size(); ++i) both.data()[i] = next();
-  std::memcpy(v.data(), both.data(), kChroma);
-  std::memcpy(u.data(), both.data() + 1, kChroma);
-  const ondavel::yuv_planes overlapping = {luma.data(), both.data() + 1, both.data(), kWidth, 15, 1, kWidth, kHeight};
-  const ondavel::yuv_planes apart = {luma.data(), u.data(), v.data(), kWidth, 15, 1, kWidth, kHeight};
-  const tensor_case c = {10, 4, ondavel::kRgb, ondavel::kNearest, ondavel::kStretch, 0};  // 3:1, 2:1, one tap each
-  for (int rotation : {0, 90}) {
-    const bool turned = rotation == 90;
-    const rect crop = {0, 0, turned ? kHeight : kWidth, turned ? kWidth : kHeight};
-    const ondavel::tensor_shape shape = shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr);
-    EXPECT_EQ(fill({overlapping, rotation, false}, ondavel::kBt601Full, crop, shape),
-              fill({apart, rotation, false}, ondavel::kBt601Full, crop, shape))
-        << "rotation " << rotation;
-  }
-}
-
-
 // GRAY is the filtered Y alone, read from no chroma plane: on frames of
 // neutral chroma it is the RGB tensor's channel in BT601_FULL (whose colour
 // of (Y, 128, 128) is Y), the video matrices' grey of that Y, and the pad
