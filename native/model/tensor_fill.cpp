@@ -2,18 +2,18 @@
 // is one of the source's axes, maybe reversed, so the outer walk takes one
 // line of source rows at a time and the inner axis runs along them. A line
 // is the vertical step over only the rows it needs, then the horizontal
-// step, the matrix and the elements (line_passes.h); chroma is filtered at
+// step, the matrix and the elements (core/line_passes.h); chroma is filtered at
 // its own resolution with the weights of its two luma pixels added. Lines
 // are made in groups, so a turned tensor is written a block at a time. The
 // pad is filled as runs; every element is written once; nothing goes on the
 // heap.
-#include "tensor_fill.h"
+#include "model/tensor_fill.h"
 
 #include <stdint.h>
 
-#include "../kernel_choice.h"
-#include "axis_weights.h"
-#include "scalar_passes.h"
+#include "kernels/kernel_choice.h"
+#include "kernels/scalar/scalar_passes.h"
+#include "model/axis_weights.h"
 
 namespace ondavel {
 namespace {

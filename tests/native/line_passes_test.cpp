@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "frame_support.h"
-#include "kernel_choice.h"
-#include "model/scalar_passes.h"
+#include "kernels/kernel_choice.h"
+#include "kernels/scalar/scalar_passes.h"
 #include "model/tensor_fill.h"
 #include "runnable_kernels.h"
 
