@@ -42,7 +42,7 @@ $(addprefix ctest-,$(PRESETS)): ctest-%:
 	ctest --preset $*
 
 # make demo, or make demo NV21=FILE WIDTH=W HEIGHT=H, or through YuvConverter
-# make demo YUV=FILE FORMAT=i420|nv12|nv21 WIDTH=W HEIGHT=H MATRIX=bt601-video|bt601-full|bt709 ROTATE=0|90|180|270 MIRROR=1
+# make demo YUV=FILE FORMAT=i420|nv12|nv21 WIDTH=W HEIGHT=H MATRIX=bt601-video|bt601-full|bt709|bt709-full|bt2020|bt2020-full ROTATE=0|90|180|270 MIRROR=1
 # Each of FORMAT, MATRIX, ROTATE and MIRROR is optional: a YUV file with none of them is NV21 through
 # LumivexDrawer; MATRIX, ROTATE and MIRROR without a file apply to the built-in scene.
 # MODEL=WxH FIT=stretch|center-crop|letterbox FILTER=nearest|bilinear|area PAD=N (with FIT=letterbox) also

@@ -48,6 +48,24 @@ void* load_libyuv(const char* name) {
   return fn;
 }
 
+// libyuv names no converter for BT.709's or BT.2020's full range: its
+// matrix converter with those constants, under the names jobs.txt gives.
+using libyuv_matrix_fn = int (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, uint8_t*, int,
+                                 const void* constants, int, int);
+template <const char* kConstants>
+int through_matrix(const uint8_t* y, int y_stride, const uint8_t* u, int u_stride, const uint8_t* v, int v_stride,
+                   uint8_t* dst, int dst_stride, int width, int height) {
+  static const libyuv_matrix_fn fn = reinterpret_cast<libyuv_matrix_fn>(load_libyuv("I420ToARGBMatrix"));
+  static const void* constants = load_libyuv(kConstants);
+  return fn(y, y_stride, u, u_stride, v, v_stride, dst, dst_stride, constants, width, height);
+}
+constexpr char kF709[] = "kYuvF709Constants", kV2020[] = "kYuvV2020Constants";
+void* load_job_libyuv(const char* name) {
+  if (std::strcmp(name, "F420ToARGB") == 0) return reinterpret_cast<void*>(&through_matrix<kF709>);
+  if (std::strcmp(name, "V420ToARGB") == 0) return reinterpret_cast<void*>(&through_matrix<kV2020>);
+  return load_libyuv(name);
+}
+
 libyuv_nv21_fn load_libyuv(int32_t type) {
   return reinterpret_cast<libyuv_nv21_fn>(load_libyuv(ondavel::is_argb(type) ? "NV21ToARGB" : "NV21ToRGB24"));
 }
@@ -86,13 +104,13 @@ void convert_job(conversion what, const bench::job& j, const bench::turn& t, con
   const ondavel::yuv_planes planes = bench::planes_of(j.format, frame.data(), width, height);
   if (what == conversion::libyuv) {
     if (t.rotation == 0 && !t.mirror) {
-      void* fn = load_libyuv(j.libyuv);
+      void* fn = load_job_libyuv(j.libyuv);
       if (!empty) bench::call_libyuv(j, fn, planes, out->data());
       return;
     }
     const bool packed = bench::bytes_per_pixel(j) == 3;
     const bench::libyuv_turned passes = {
-        load_libyuv(packed ? j.libyuv_to_argb : j.libyuv),
+        load_job_libyuv(packed ? j.libyuv_to_argb : j.libyuv),
         reinterpret_cast<bench::libyuv_rotate>(load_libyuv("ARGBRotate")),
         reinterpret_cast<bench::libyuv_mirror>(load_libyuv("ARGBMirror")),
         packed ? reinterpret_cast<bench::libyuv_pack>(load_libyuv(j.libyuv_from_argb)) : nullptr};

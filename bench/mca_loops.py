@@ -21,14 +21,56 @@ MCA = os.environ.get("LLVM_MCA", "llvm-mca-22")
 OBJDUMP = os.environ.get("LLVM_OBJDUMP", "llvm-objdump-22")
 ITERATIONS = 1000
 
-MATRICES = ["BT601_VIDEO", "BT601_FULL", "BT709_VIDEO"]
+HERE = os.path.dirname(os.path.abspath(__file__))
 LAYOUTS = [("BGRA", 4), ("RGBA", 4), ("RGB", 3), ("BGR", 3), ("GRAY", 1)]
 MODES = ["planar", "VU", "UV"]
+
+
+def read_matrices(path=os.path.join(HERE, "..", "native", "yuv_to_rgb.h")):
+    """The records of native/yuv_to_rgb.h in kMatrices' order: name -> (gain, black, v_to_red, v_to_green,
+    u_to_green, u_to_blue, rounding)."""
+    text = open(path).read()
+    records = {m.group(1): tuple(int(x) for x in m.group(2).split(",")[:7]) for m in re.finditer(
+        r"colour_matrix (k\w+Matrix) = \{([^}]*)\}", text)}
+    order = re.search(r"kMatrices\[\] = \{([^}]*)\}", text).group(1)
+    names = {m.group(1): m.group(2) for m in re.finditer(r"colour_matrix (k\w+Matrix) = \{[^}]*\"(\w+)\"\}", text)}
+    return [(names[k], records[k]) for k in re.findall(r"&(k\w+Matrix)", order)]
+
+
+MATRIX_RECORDS = read_matrices()
+MATRICES = [name for name, _ in MATRIX_RECORDS]
+
+
+def read_fixed_rows(path=os.path.join(HERE, "..", "native", "kernels", "neon_form.h")):
+    """NEON's kFixedRows as (matrix, layout, mode) indices."""
+    text = open(path).read()
+    body = re.search(r"kFixedRows\[\] = \{(.*?)\n\};", text, re.S).group(1)
+    ids = {"kBt601Video": 0, "kBt601Full": 1, "kBt709Video": 2, "kBt709Full": 3, "kBt2020Video": 4,
+           "kBt2020Full": 5}
+    layouts = {"k" + name.capitalize(): i for i, (name, _) in enumerate(LAYOUTS)}
+    modes = {"kChromaPlanar": 0, "kChromaVu": 1, "kChromaUv": 2}
+    return {(ids[m], layouts[l], modes[c]) for m, l, c in re.findall(r"\{(k\w+), (k\w+), (k\w+)\}", body)}
+
+
+FIXED_ROWS = read_fixed_rows()
+
+
+def row_code(target, matrix, layout, mode):
+    """The first template argument of the row function a kernel takes for a job: its shape of form, as
+    x86_form.h's shape_code and neon_form.h's row_code give it (a matrix with NEON's fixed rows: 16 + it)."""
+    gain, black, _, _, _, u_to_blue, _ = MATRIX_RECORDS[matrix][1]
+    gray = black == 0 and gain == 1024
+    if target in ("x86_64", "x86"):
+        return (1 if u_to_blue * 16 <= 32767 else 0) | (2 if black else 0) | (4 if gray else 0)
+    if (matrix, layout, mode) in FIXED_ROWS:
+        return 16 + matrix
+    plain = black == 0 and gain == 1024 and u_to_blue < 2048
+    return (1 if plain else 0) | (2 if not plain and u_to_blue >= 2048 else 0) | (4 if gray else 0)
 
 MODE_OF_SOURCE = {"i420": 0, "nv21": 1, "nv12": 2}
 
 
-def read_jobs(path=os.path.join(os.path.dirname(os.path.abspath(__file__)), "jobs.txt")):
+def read_jobs(path=os.path.join(HERE, "jobs.txt")):
     """The job list (bench/jobs.txt) as (label, matrix, layout, chroma mode, libyuv row stem)."""
     jobs = []
     with open(path) as f:
@@ -309,10 +351,11 @@ def demangled(name):
 
 
 def describe(kernel, name):
-    m = re.search(r"row_pairILi(\d)ELi(\d)ELi(\d)E", name)
+    m = re.search(r"row_pairILi(\d+)ELi(\d)ELi(\d)E", name)
     if m:
-        mat, lay, mode = map(int, m.groups())
-        return "%s %s %s %s" % (kernel, MATRICES[mat], LAYOUTS[lay][0], MODES[mode])
+        code, lay, mode = map(int, m.groups())
+        form = MATRICES[code - 16] if code >= 16 else "shape %d" % code
+        return "%s %s %s %s" % (kernel, form, LAYOUTS[lay][0], MODES[mode])
     return "%s %s" % (kernel, re.sub(r"^ondavel::\(anonymous namespace\)::|\(.*$", "", demangled(name)))
 
 
@@ -353,7 +396,7 @@ def main():
         for label, mat, lay, mode, stem in JOBS:
             bpp = LAYOUTS[lay][1]
             for kernel, columns in t["kernels"]:
-                key = "row_pairILi%dELi%dELi%dE" % (mat, lay, mode)
+                key = "row_pairILi%dELi%dELi%dE" % (row_code(target, mat, lay, mode), lay, mode)
                 f = next((f for f in funcs if f[0].split(".")[0] == kernel and key in f[3]), None)
                 loop = hot_loop(analysed[f]) if f else None
                 if loop is None:

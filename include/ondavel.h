@@ -50,7 +50,14 @@ enum ondavel_status {
 enum ondavel_drawer_type { ONDAVEL_TYPE_RGB24 = 1, ONDAVEL_TYPE_ARGB = 2 };
 
 /* YuvConverter's colour matrices. */
-enum ondavel_matrix { ONDAVEL_BT601_VIDEO = 0, ONDAVEL_BT601_FULL = 1, ONDAVEL_BT709_VIDEO = 2 };
+enum ondavel_matrix {
+  ONDAVEL_BT601_VIDEO = 0,
+  ONDAVEL_BT601_FULL = 1,
+  ONDAVEL_BT709_VIDEO = 2,
+  ONDAVEL_BT709_FULL = 3,
+  ONDAVEL_BT2020_VIDEO = 4,
+  ONDAVEL_BT2020_FULL = 5
+};
 
 /* YuvConverter's layouts, by their byte order in memory; also ModelInput's channel orders. */
 enum ondavel_layout { ONDAVEL_BGRA = 0, ONDAVEL_RGBA = 1, ONDAVEL_RGB = 2, ONDAVEL_BGR = 3, ONDAVEL_GRAY = 4 };
@@ -101,6 +108,24 @@ typedef struct ondavel_frame {
 int ondavel_convert(const ondavel_frame* frame, int32_t matrix, uint8_t* dst, size_t dst_size,
                     int32_t dst_row_stride, int32_t layout, int32_t rotation, bool mirror, char* message,
                     size_t message_size);
+
+/*
+ * YuvConverter.matrixOf(dataSpace): into *matrix, the matrix of a frame in an
+ * Android data space (Image.getDataSpace(), ADataSpace): its standard (bits
+ * 16 to 21: 1 BT.709; 2, 3, 4 and 5 BT.601; 6 BT.2020) and range (bits 27
+ * to 29: 1 full, 2 limited). Another or an unspecified (0) standard or range
+ * is refused.
+ */
+int ondavel_matrix_of_data_space(int32_t data_space, int32_t* matrix, char* message, size_t message_size);
+
+/*
+ * YuvConverter.matrixOf(colorStandard, colorRange): into *matrix, the matrix
+ * of a decoder's frames by MediaFormat's KEY_COLOR_STANDARD (1 BT.709, 2
+ * and 4 BT.601, 6 BT.2020) and KEY_COLOR_RANGE (1 full, 2 limited). Another
+ * or an unspecified (0) value is refused.
+ */
+int ondavel_matrix_of_color(int32_t color_standard, int32_t color_range, int32_t* matrix, char* message,
+                            size_t message_size);
 
 /* A rectangle of the upright frame or of the tensor, in pixels. */
 typedef struct ondavel_rect {

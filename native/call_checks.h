@@ -42,6 +42,9 @@ inline constexpr glue_name kGlueNames[] = {
     {"cropHeight", "crop->height"},
     // The largest tensor: Java's limit is the buffer's, C's the record's field.
     {"one ByteBuffer holds", "byte_count may be"},
+    {"dataSpace", "data_space"},
+    {"colorStandard", "color_standard"},
+    {"colorRange", "color_range"},
 };
 inline constexpr const char* kYRowStride = "\x01";
 inline constexpr const char* kUvRowStride = "\x02";
@@ -52,8 +55,11 @@ inline constexpr const char* kUprightHeight = "\x06";
 inline constexpr const char* kCropWidth = "\x07";
 inline constexpr const char* kCropHeight = "\x08";
 inline constexpr const char* kTensorLimit = "\x09";
+inline constexpr const char* kDataSpace = "\x0a";
+inline constexpr const char* kColorStandard = "\x0b";
+inline constexpr const char* kColorRange = "\x0c";
 constexpr int kGlueNameCount = sizeof kGlueNames / sizeof kGlueNames[0];
-static_assert(kTensorLimit[0] == kGlueNameCount, "one byte per name, in kGlueNames' order");
+static_assert(kColorRange[0] == kGlueNameCount, "one byte per name, in kGlueNames' order");
 
 enum class glue { java, c };
 

@@ -31,6 +31,46 @@ inline constexpr auto kLayoutChoices = named_choices<kOrders>();
   return true;
 }
 
+// "dataSpace 0 has standard 0 (unspecified); it must be ...": a part of a
+// colour description, or (part null) the whole, "colorRange is 3; ...".
+[[gnu::cold, gnu::noinline]] inline bool fail_colour(fault* f, const char* name, int32_t value, const char* part,
+                                                     int32_t part_value, const char* rule) {
+  f->kind = kBadValue;
+  f->message = empty_text();
+  append_text(&f->message, name);
+  append_text(&f->message, part == nullptr ? " is " : " ");
+  append_signed(&f->message, value);
+  if (part != nullptr) {
+    append_text(&f->message, " has ");
+    append_text(&f->message, part);
+    append_text(&f->message, " ");
+    append_signed(&f->message, part_value);
+  }
+  if (part_value == 0) append_text(&f->message, " (unspecified)");
+  append_text(&f->message, "; it must be ");
+  append_text(&f->message, rule);
+  return false;
+}
+inline constexpr const char* kRangeRule = "1 (full) or 2 (limited)";
+
+// YuvConverter.matrixOf(dataSpace): its standard, then its range.
+[[gnu::noinline]] inline bool data_space_fits(fault* f, int32_t data_space) {
+  const int32_t standard = standard_in_data_space(data_space), range = range_in_data_space(data_space);
+  if (data_space_standard(standard) == 0)
+    return fail_colour(f, kDataSpace, data_space, "standard", standard, "1 (BT.709), 2 to 5 (BT.601) or 6 (BT.2020)");
+  if (!is_range(range)) return fail_colour(f, kDataSpace, data_space, "range", range, kRangeRule);
+  return true;
+}
+
+// YuvConverter.matrixOf(colorStandard, colorRange).
+[[gnu::noinline]] inline bool color_fits(fault* f, int32_t color_standard, int32_t color_range) {
+  if (media_format_standard(color_standard) == 0)
+    return fail_colour(f, kColorStandard, color_standard, nullptr, color_standard,
+                       "1 (BT.709), 2 (BT.601 PAL), 4 (BT.601 NTSC) or 6 (BT.2020)");
+  if (!is_range(color_range)) return fail_colour(f, kColorRange, color_range, nullptr, color_range, kRangeRule);
+  return true;
+}
+
 inline bool rotation_fits(fault* f, int32_t rotation) {
   return is_rotation(rotation) || fail_bad_value(f, "rotation", rotation, "0, 90, 180 or 270");
 }

@@ -13,6 +13,33 @@
 namespace ondavel {
 
 constexpr bool is_matrix(int32_t matrix) { return matrix >= 0 && matrix < kMatrixCount; }
+
+// A frame's colour as Android names it: a standard and a range, numbered as
+// MediaFormat's KEY_COLOR_STANDARD (1 BT.709, 2 and 4 BT.601, 6 BT.2020)
+// and KEY_COLOR_RANGE (1 full, 2 limited), 0 where unspecified. A data
+// space holds them in bits 16..21 (where 3 and 5 are BT.601 too) and 27..29.
+constexpr int32_t kRangeFull = 1, kRangeLimited = 2;
+constexpr bool is_range(int32_t range) { return range == kRangeFull || range == kRangeLimited; }
+constexpr int32_t standard_in_data_space(int32_t data_space) { return int32_t(uint32_t(data_space) >> 16 & 63); }
+constexpr int32_t range_in_data_space(int32_t data_space) { return int32_t(uint32_t(data_space) >> 27 & 7); }
+// The records' number of a standard (BT.601's 2), or 0 if it is none of
+// theirs.
+constexpr int32_t record_standard(int32_t standard) {
+  for (const colour_matrix* m : kMatrices)
+    if (m->standard == standard) return standard;
+  return 0;
+}
+constexpr int32_t data_space_standard(int32_t standard) {
+  return record_standard(standard >= 2 && standard <= 5 ? 2 : standard);
+}
+constexpr int32_t media_format_standard(int32_t standard) { return record_standard(standard == 4 ? 2 : standard); }
+// The matrix of a records' standard in a range, or -1.
+constexpr int32_t matrix_of_colour(int32_t standard, int32_t range) {
+  if (!is_range(range)) return -1;
+  for (int32_t m = 0; m < kMatrixCount; ++m)
+    if (kMatrices[m]->standard == standard && (kMatrices[m]->black == 0) == (range == kRangeFull)) return m;
+  return -1;
+}
 constexpr bool is_layout(int32_t layout) { return layout >= 0 && layout < kLayoutCount; }
 constexpr bool is_uv_pixel_stride(int32_t stride) { return stride == 1 || stride == 2; }
 constexpr bool is_rotation(int32_t rotation) {
@@ -119,6 +146,19 @@ static_assert(min_uv_row_stride(INT32_MAX, 2) == INT32_MAX, "the widest frame's 
 static_assert(min_dst_row_stride(INT32_MAX, 1, 0, kBgra) == 4 * int64_t{INT32_MAX}, "past any int: always refused");
 static_assert(dst_bytes_needed(INT32_MAX, INT32_MAX, INT32_MAX, 90, kBgra) == (kMax - 1) * kMax + 4 * kMax, "");
 static_assert(!is_matrix(-1) && is_matrix(kMatrixCount - 1) && !is_matrix(kMatrixCount), "");
+// DataSpace.DATASPACE_JFIF: BT.601 (625 lines), full range.
+static_assert(data_space_standard(standard_in_data_space(146931712)) == 2 && range_in_data_space(146931712) == kRangeFull,
+              "JFIF");
+// Every standard and range a record names has its matrix, and only those.
+constexpr bool colours_have_matrices() {
+  for (int32_t s = 0; s < 64; ++s)
+    for (int32_t r = 0; r < 8; ++r)
+      if ((matrix_of_colour(data_space_standard(s), r) >= 0) != (data_space_standard(s) != 0 && is_range(r)))
+        return false;
+  return matrix_of_colour(2, kRangeLimited) == kBt601Video && matrix_of_colour(6, kRangeFull) == kBt2020Full &&
+         media_format_standard(3) == 0 && media_format_standard(4) == 2 && data_space_standard(7) == 0;
+}
+static_assert(colours_have_matrices(), "");
 static_assert(!is_layout(-1) && is_layout(kLayoutCount - 1) && !is_layout(kLayoutCount), "");
 static_assert(is_rotation(270) && !is_rotation(45) && !is_rotation(-90) && !is_rotation(360), "");
 }  // namespace checks

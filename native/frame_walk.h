@@ -12,7 +12,6 @@
 
 #include "frame.h"
 #include "kernel_choice.h"
-#include "kernels/tile_placing.h"
 #include "rgb_writers.h"
 #include "scalar_rows.h"
 #include "yuv_to_rgb.h"
@@ -78,15 +77,24 @@ __attribute__((always_inline)) inline auto walk_writer(layout_id called) {
 // a part of the conversion when the walk is compiled, or is kAtRunTime: the
 // walk then reads it from c (the matrix and layout), from p (the placement)
 // or from s (the chroma arrangement).
+// ARMv5TE and ARMv6 have no vector kernel: their walks hold no call of one.
+#if defined(__arm__) && __ARM_ARCH < 7
+constexpr bool kWalksTakeKernels = false;
+#else
+constexpr bool kWalksTakeKernels = true;
+#endif
+
 template <int32_t Matrix, int32_t Layout, int32_t Placement, int32_t Mode>
-void walk_frame(const yuv_planes& s, const pixel_map& p, row_pair_kernel rows, int32_t block, const conversion& c) {
+void walk_frame(const yuv_planes& s, const pixel_map& p, const row_pairs& rows, const conversion& c) {
   constexpr int32_t kBytes = Layout == kAtRunTime ? kAtRunTime : order_of(layout_id(Layout)).bytes;
   using pixels = pixels_for<kBytes>;
   const typename pixels::coefficients k = walk_coefficients<pixels, Matrix>(c.matrix);
   const auto writer = walk_writer<Layout, Placement>(c.layout);
   const int32_t placed =
       Placement != kAtRunTime ? Placement : p.col_step == order_of(c.layout).bytes ? kUpright : kTurned;
-  const int32_t vector_cols = rows != nullptr ? s.width & -block : 0;
+  const row_pair_kernel row_function = rows.function;
+  const row_form* const form = rows.form;
+  const int32_t vector_cols = kWalksTakeKernels && row_function != nullptr ? s.width & -rows.block : 0;
   rgb_cb_ctx ctx = {nullptr, s.width, s.height, placed, 0, 0, p.row_step, p.col_step};
   for (int32_t row0 = 0; row0 < s.height; row0 += 2) {
     const int32_t row1 = row0 + 1 < s.height ? row0 + 1 : row0;
@@ -94,7 +102,8 @@ void walk_frame(const yuv_planes& s, const pixel_map& p, row_pair_kernel rows, i
     const uint8_t* luma1 = s.y + row1 * s.y_row_stride;
     const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride;
     uint8_t* dst0 = p.origin + row0 * p.row_step;
-    if (vector_cols > 0) rows(luma0, luma1, s.u + chroma, s.v + chroma, dst0, p.origin + row1 * p.row_step, vector_cols);
+    if (kWalksTakeKernels && vector_cols > 0)
+      row_function(luma0, luma1, s.u + chroma, s.v + chroma, dst0, p.origin + row1 * p.row_step, vector_cols, *form);
     if (vector_cols < s.width) {
       ctx.dst = dst0;
       scalar_rows<pixels, kBytes, Placement, Mode>(
@@ -104,9 +113,9 @@ void walk_frame(const yuv_planes& s, const pixel_map& p, row_pair_kernel rows, i
   }
 }
 
-// The conversion comes last: on 32-bit ARM the first four arguments ride in
-// registers, and only the walks that read it at run time load it.
-typedef void (*frame_walker)(const yuv_planes&, const pixel_map&, row_pair_kernel, int32_t, const conversion&);
+// Four arguments: on 32-bit ARM they ride in registers, and only the walks
+// that read the conversion at run time load it.
+typedef void (*frame_walker)(const yuv_planes&, const pixel_map&, const row_pairs&, const conversion&);
 
 // What each walk is compiled for: the matrix, layout, placement and chroma
 // arrangement it fixes, each kAtRunTime where it reads that from the call.
@@ -158,36 +167,54 @@ constexpr walk_shape walk_shape_for(walk_shape frame) {
   return kAnyFrame;
 }
 
-// Every (matrix, layout, placement, chroma mode), one index each, so the
-// table below follows the enumerations.
+// Every (layout, placement, chroma mode) of a walk that reads its matrix at
+// run time, one index each, so the table below follows the enumerations
+// and does not grow with the matrices.
 constexpr int32_t kPlacementCount = kTurned + 1;
 constexpr int32_t kChromaModeCount = kChromaSpread + 1;
-constexpr int32_t kWalkCount = kMatrixCount * kLayoutCount * kPlacementCount * kChromaModeCount;
-constexpr int32_t walk_matrix_at(size_t i) { return int32_t(i) / (kLayoutCount * kPlacementCount * kChromaModeCount); }
-constexpr int32_t walk_layout_at(size_t i) { return int32_t(i) / (kPlacementCount * kChromaModeCount) % kLayoutCount; }
+constexpr int32_t kWalkCount = kLayoutCount * kPlacementCount * kChromaModeCount;
+constexpr int32_t walk_layout_at(size_t i) { return int32_t(i) / (kPlacementCount * kChromaModeCount); }
 constexpr int32_t walk_placement_at(size_t i) { return int32_t(i) / kChromaModeCount % kPlacementCount; }
 constexpr int32_t walk_mode_at(size_t i) { return int32_t(i) % kChromaModeCount; }
 constexpr walk_shape walk_shape_at(size_t i) {
-  return walk_shape_for({walk_matrix_at(i), walk_layout_at(i), walk_placement_at(i), walk_mode_at(i)});
+  return walk_shape_for({kAtRunTime, walk_layout_at(i), walk_placement_at(i), walk_mode_at(i)});
 }
 
 struct walker_table {
-  frame_walker at[kMatrixCount][kLayoutCount][kPlacementCount][kChromaModeCount];
+  frame_walker at[kLayoutCount][kPlacementCount][kChromaModeCount];
 };
 
 template <size_t... I>
 constexpr walker_table make_walker_table(std::index_sequence<I...>) {
   walker_table t = {};
-  ((t.at[walk_matrix_at(I)][walk_layout_at(I)][walk_placement_at(I)][walk_mode_at(I)] =
+  ((t.at[walk_layout_at(I)][walk_placement_at(I)][walk_mode_at(I)] =
         &walk_frame<walk_shape_at(I).matrix, walk_shape_at(I).layout, walk_shape_at(I).placement,
                     walk_shape_at(I).mode>),
    ...);
   return t;
 }
 
+// The own walks, each beside the frames it takes.
+constexpr int32_t kOwnWalkCount = int32_t(sizeof kOwnWalks / sizeof kOwnWalks[0]) - 1;
+struct own_walker {
+  walk_shape shape;
+  frame_walker walk;
+};
+struct own_walker_list {
+  own_walker of[kOwnWalkCount + 1];  // one more: a list may be empty
+};
+template <size_t... I>
+constexpr own_walker_list make_own_walkers(std::index_sequence<I...>) {
+  return {{{kOwnWalks[I], &walk_frame<kOwnWalks[I].matrix, kOwnWalks[I].layout, kOwnWalks[I].placement,
+                                      kOwnWalks[I].mode>}...}};
+}
+
 inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, int32_t mode) {
+  static constexpr own_walker_list kOwn = make_own_walkers(std::make_index_sequence<kOwnWalkCount>());
   static constexpr walker_table kWalkers = make_walker_table(std::make_index_sequence<kWalkCount>());
-  return kWalkers.at[matrix][layout][placed][mode];
+  for (int32_t i = 0; i < kOwnWalkCount; ++i)
+    if (same_shape(kOwn.of[i].shape, {matrix, layout, placed, mode})) return kOwn.of[i].walk;
+  return kWalkers.at[layout][placed][mode];
 }
 
 // The layout a turned frame is tiled in: the 4-byte one whose first three
@@ -204,8 +231,7 @@ static_assert(tile_bytes(kRgb) == 4 && tile_bytes(kBgra) == 4 && tile_bytes(kGra
 // each is a frame of its own with its own chroma. Out of line, so only
 // tiled frames take the buffer's 16 KB of stack.
 __attribute__((noinline)) inline void walk_tiles(const yuv_planes& s, const pixel_map& p, const conversion& tiled,
-                                                 frame_walker walk, row_pair_kernel rows, int32_t block,
-                                                 tile_placer place) {
+                                                 frame_walker walk, const row_pairs& rows, tile_placer place) {
   constexpr ptrdiff_t kTileStride = ptrdiff_t{kTileCols} * 4;
   uint8_t tile[kTileRows * kTileStride];
   for (int32_t row0 = 0; row0 < s.height; row0 += kTileRows) {
@@ -215,15 +241,16 @@ __attribute__((noinline)) inline void walk_tiles(const yuv_planes& s, const pixe
       const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride + (col0 >> 1) * s.uv_pixel_stride;
       const yuv_planes part = {s.y + row0 * s.y_row_stride + col0, s.u + chroma, s.v + chroma, s.y_row_stride,
                                s.uv_row_stride, s.uv_pixel_stride, cols, band};
-      walk(part, {tile, kTileStride, tile_bytes(tiled.layout)}, rows, block, tiled);
+      walk(part, {tile, kTileStride, tile_bytes(tiled.layout)}, rows, tiled);
       place(tile, kTileStride, band, cols, p.origin + row0 * p.row_step + col0 * p.col_step, p.row_step, p.col_step);
     }
   }
 }
 
-// The walk's own placers, by placer_slot.
-inline constexpr tile_placer kWalkPlacers[kPlacerSlots] = {&place_tile<no_blocks, 1>, &place_tile<no_blocks, 3>,
-                                                           &place_tile<no_blocks, 4>};
+// The walk's own placers, by placer_slot: compiled once, in
+// kernel_choice.cpp (tile_placing.h's code has internal linkage, so each
+// file that named them would carry a copy).
+extern const tile_placer kWalkPlacers[kPlacerSlots];
 
 // How the chroma samples lie: one interleaved row, or rows apart.
 inline chroma_mode chroma_mode_of(const yuv_planes& s) {
@@ -259,23 +286,22 @@ inline void convert_with(const kernel& k, const yuv_planes& frame, const convers
   // none, whatever the arrangement they are filed under.
   const chroma_mode mode = chroma_mode_of(s);
   const int32_t kernel_mode = chroma ? mode : kChromaPlanar;
-  const row_pair_kernel reversed =
-      kernel_mode < kKernelChromaModes ? k.reversed[c.matrix][c.layout][kernel_mode] : nullptr;
-  if (p.col_step == -bytes && reversed != nullptr) {
-    walker_for(c.matrix, c.layout, kTurned, mode)(s, p, reversed, k.block, c);
+  const row_pairs reversed = rows_for(k, c.matrix, c.layout, kernel_mode, true);
+  if (p.col_step == -bytes && reversed.function != nullptr) {
+    walker_for(c.matrix, c.layout, kTurned, mode)(s, p, reversed, c);
     return;
   }
   // Turned frames go through tiles of the 4-byte layout of their channel
   // order.
   const layout_id converted = upright ? c.layout : tile_layout(c.layout);
-  const row_pair_kernel rows = kernel_mode < kKernelChromaModes ? k.rows[c.matrix][converted][kernel_mode] : nullptr;
-  if (upright || rows == nullptr) {
-    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, k.block, c);
+  const row_pairs rows = rows_for(k, c.matrix, converted, kernel_mode, false);
+  if (upright || rows.function == nullptr) {
+    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, c);
     return;
   }
   tile_placer placer = k.placers[placer_slot(bytes)];
   if (placer == nullptr) placer = kWalkPlacers[placer_slot(bytes)];
-  walk_tiles(s, p, {c.matrix, converted}, walker_for(c.matrix, converted, kUpright, mode), rows, k.block, placer);
+  walk_tiles(s, p, {c.matrix, converted}, walker_for(c.matrix, converted, kUpright, mode), rows, placer);
 }
 
 inline void convert(const yuv_planes& s, const conversion& c, const rgb_target& t) {

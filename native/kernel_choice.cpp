@@ -1,10 +1,15 @@
 #include "kernel_choice.h"
 
 #include "cpu_features.h"
+#include "frame_walk.h"
+#include "kernels/tile_placing.h"
 
 namespace ondavel {
 
-const kernel kScalarKernel = {"scalar", 0, 1, {}};
+const kernel kScalarKernel = {"scalar", 0, 1};
+
+constexpr tile_placer kWalkPlacers[kPlacerSlots] = {&place_tile<no_blocks, 1>, &place_tile<no_blocks, 3>,
+                                                    &place_tile<no_blocks, 4>};
 
 namespace {
 

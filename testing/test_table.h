@@ -10,6 +10,7 @@
 #include <vector>
 
 extern const char test_table_lumivex_drawer[];
+extern const char test_table_matrix_of[];
 extern const char test_table_model_input[];
 extern const char test_table_model_input_builder[];
 extern const char test_table_yuv_converter[];

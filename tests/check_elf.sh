@@ -41,7 +41,7 @@ grep -qE "Class: +$class\$" <<<"$header" && pass "class $class" \
 
 exports=$("$nm" -D --defined-only "$lib" | awk '{print $2, $3}' | sort)
 # The JNI entry points, the C API's functions and the kept bytes_per_pixel.
-c_api=$'T ondavel_convert\nT ondavel_decode_yuv420sp\nT ondavel_model_input_defaults\nT ondavel_model_input_fill\nT ondavel_model_input_placement\nT ondavel_model_input_setup\nT ondavel_version'
+c_api=$'T ondavel_convert\nT ondavel_decode_yuv420sp\nT ondavel_matrix_of_color\nT ondavel_matrix_of_data_space\nT ondavel_model_input_defaults\nT ondavel_model_input_fill\nT ondavel_model_input_placement\nT ondavel_model_input_setup\nT ondavel_version'
 if [ "$build" = c-only ]; then
   want=$c_api what="the C API"
 else

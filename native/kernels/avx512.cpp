@@ -1,7 +1,8 @@
 // AVX-512 kernel (F, BW, VL, VBMI): 64 columns of both rows of a pair per
-// step, for every matrix, byte order and chroma arrangement, in the 16-bit
-// window of window_form.h with the forms of avx512_form.h: S' = sat16(P + t)
-// with P the luma product and t a chroma term, channel = sat8(S' >> 7) + 128.
+// step, for every shape of form, byte order and chroma arrangement, in the
+// 16-bit window of window_form.h with the x86 forms of x86_form.h (the
+// matrix's constants read from its form): S' = sat16(P + t) with P the luma
+// product and t a chroma term, channel = sat8(S' >> 7) + 128.
 //
 // Luma splits into even and odd columns by two vpmaddubsw, so each 16-bit
 // lane lines up with its column pair's chroma. Each channel packs to bytes
@@ -20,9 +21,9 @@
 #include "../cpu_features.h"
 #include "../yuv_to_rgb.h"
 #include "../model/scalar_passes.h"
-#include "avx512_form.h"
 #include "row_kernel.h"
 #include "tile_placing.h"
+#include "x86_form.h"
 
 namespace ondavel {
 namespace {
@@ -31,36 +32,38 @@ namespace {
 
 constexpr int32_t kBlock = 64;
 
-using avx512_form::matrix_form;
-using avx512_form::kFormOf;
+using namespace x86_form;
 
 ONDAVEL_INLINE __m512i set16(int32_t x) { return _mm512_set1_epi16(int16_t(uint16_t(x))); }
+
+typedef __m512i vec;
+ONDAVEL_INLINE vec splat16(int16_t x) { return _mm512_set1_epi16(x); }
+
+#include "x86_lanes.h"
 
 struct chroma_terms {
   __m512i red, green, blue, blue_large;
 };
 
 // pairs: 32 chroma pairs as 16-bit lanes, V in the low byte when kVLow.
-template <int32_t Matrix, bool kVLow>
-ONDAVEL_INLINE chroma_terms chroma_of(__m512i pairs) {
-  constexpr matrix_form f = kFormOf<Matrix>;
-  const __m512i high = _mm512_set1_epi16(int16_t(0xFF00)), sign = _mm512_set1_epi16(int16_t(0x8000));
+template <int32_t Shape, bool kVLow>
+ONDAVEL_INLINE chroma_terms chroma_of(__m512i pairs, const form_vecs& k) {
+  const __m512i high = _mm512_set1_epi16(int16_t(0xFF00));
+  const __m512i signed_bytes = _mm512_xor_si512(pairs, _mm512_set1_epi8(-128));  // v and u
   const __m512i v_high = kVLow ? _mm512_slli_epi16(pairs, 8) : _mm512_and_si512(pairs, high);  // V << 8
-  const __m512i u_high = kVLow ? _mm512_and_si512(pairs, high) : _mm512_slli_epi16(pairs, 8);  // U << 8
-  const __m512i v_signed = _mm512_xor_si512(v_high, sign), u_signed = _mm512_xor_si512(u_high, sign);
   chroma_terms c;
-  c.red = _mm512_add_epi16(_mm512_mulhi_epu16(v_high, set16(f.red_mul)), set16(f.red_add));
-  c.green = _mm512_add_epi16(
-      _mm512_add_epi16(_mm512_mulhi_epi16(v_signed, set16(f.green_v)), _mm512_mulhi_epi16(u_signed, set16(f.green_u))),
-      set16(f.green_add));
-  if (f.green_carry)  // -(U + V) from one vpmaddubsw of the pair by -1, -1
-    c.green = _mm512_add_epi16(c.green, _mm512_srai_epi16(_mm512_maddubs_epi16(pairs, _mm512_set1_epi8(-1)), 2));
-  if (f.blue_split) {
-    c.blue = _mm512_add_epi16(_mm512_mulhi_epi16(u_signed, set16(f.blue_mul)), set16(f.blue_add));
-    c.blue_large = u_signed;
-  } else {
-    c.blue = _mm512_add_epi16(_mm512_mulhi_epu16(u_high, set16(f.blue_mul)), set16(f.blue_add));
+  c.red = _mm512_add_epi16(_mm512_mulhi_epu16(v_high, k.red_multiplier), k.red_add);
+  const __m512i rest = _mm512_maddubs_epi16(k.green_rest, signed_bytes);
+  c.green = _mm512_sub_epi16(_mm512_srai_epi16(_mm512_sub_epi16(k.green_bias8, rest), 3),
+                             _mm512_maddubs_epi16(k.green_whole, signed_bytes));
+  if (Shape & kBlueWhole) {
+    const __m512i u_high = kVLow ? _mm512_and_si512(pairs, high) : _mm512_slli_epi16(pairs, 8);  // U << 8
+    c.blue = _mm512_add_epi16(_mm512_mulhi_epu16(u_high, k.blue_multiplier), k.blue_add);
     c.blue_large = c.blue;
+  } else {
+    const __m512i u_signed = kVLow ? _mm512_and_si512(signed_bytes, high) : _mm512_slli_epi16(signed_bytes, 8);
+    c.blue = _mm512_add_epi16(_mm512_mulhi_epi16(u_signed, k.blue_multiplier), k.blue_add);
+    c.blue_large = u_signed;
   }
   return c;
 }
@@ -77,23 +80,23 @@ struct channels {
 
 // luma: 64 columns; even and odd: the chroma terms of the even and of the
 // odd columns (the same terms when a pair shares its chroma).
-template <int32_t Matrix>
-ONDAVEL_INLINE channels convert(__m512i luma, const chroma_terms& even_c, const chroma_terms& odd_c) {
-  constexpr matrix_form f = kFormOf<Matrix>;
+template <int32_t Shape>
+ONDAVEL_INLINE channels convert(__m512i luma, const chroma_terms& even_c, const chroma_terms& odd_c,
+                                const form_vecs& k) {
   __m512i l = _mm512_xor_si512(luma, _mm512_set1_epi8(-128));
-  if (f.black != 0) l = _mm512_subs_epi8(l, _mm512_set1_epi8(int8_t(f.black)));  // max(Y - black, 0) - 128
-  const __m512i even = _mm512_maddubs_epi16(set16(f.luma_gain), l);
-  const __m512i odd = _mm512_maddubs_epi16(set16(f.luma_gain << 8), l);
+  if (Shape & kBlackSubtracted) l = _mm512_subs_epi8(l, k.black);  // max(Y - black, 0) - 128
+  const __m512i even = _mm512_maddubs_epi16(k.luma_even, l);
+  const __m512i odd = _mm512_maddubs_epi16(k.luma_odd, l);
   const chroma_terms& e = even_c;
   const chroma_terms& o = odd_c;
   channels out;
   out.r = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, e.red)), scaled(_mm512_adds_epi16(odd, o.red)));
   out.g = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, e.green)), scaled(_mm512_adds_epi16(odd, o.green)));
-  if (f.blue_split) {
+  if (Shape & kBlueWhole) {
+    out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, e.blue)), scaled(_mm512_adds_epi16(odd, o.blue)));
+  } else {
     out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(_mm512_add_epi16(even, e.blue), e.blue_large)),
                                scaled(_mm512_adds_epi16(_mm512_add_epi16(odd, o.blue), o.blue_large)));
-  } else {
-    out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, e.blue)), scaled(_mm512_adds_epi16(odd, o.blue)));
   }
   // The saturating narrow gave the channel minus 128.
   const __m512i flip = _mm512_set1_epi8(-128);
@@ -203,37 +206,38 @@ constexpr gray_placing kGrayPlacing = gray_placing_of();
 // The grey of 64 lumas in column order (the last first when kReversed):
 // the luma itself where the matrix keeps it, else the red channel of the
 // neutral chroma terms, whose other channels are the same.
-template <int32_t Matrix, bool kReversed>
-ONDAVEL_INLINE __m512i gray_run(const uint8_t* luma, const chroma_terms& neutral) {
-  if constexpr (gray_is_luma(matrix_of(matrix_id(Matrix)))) {
+template <int32_t Shape, bool kReversed>
+ONDAVEL_INLINE __m512i gray_run(const uint8_t* luma, const chroma_terms& neutral, const form_vecs& k) {
+  if constexpr (Shape & kGrayCopies) {
     const __m512i y = _mm512_loadu_si512(luma);
     return kReversed ? _mm512_permutexvar_epi8(_mm512_load_si512(kGrayPlacing.luma_backward), y) : y;
   } else {
-    const __m512i packed = convert<Matrix>(_mm512_loadu_si512(luma), neutral, neutral).r;
+    const __m512i packed = convert<Shape>(_mm512_loadu_si512(luma), neutral, neutral, k).r;
     return _mm512_permutexvar_epi8(_mm512_load_si512(kReversed ? kGrayPlacing.backward : kGrayPlacing.forward),
                                    packed);
   }
 }
 
 // A grey row pair reads no chroma.
-template <int32_t Matrix, bool kReversed>
+template <int32_t Shape, bool kReversed>
 ONDAVEL_INLINE void gray_rows(const uint8_t* luma0, const uint8_t* luma1, uint8_t* dst0, uint8_t* dst1,
-                              int32_t pixels) {
-  const chroma_terms neutral = chroma_of<Matrix, true>(_mm512_set1_epi8(-128));  // U = V = 128
+                              int32_t pixels, const form_vecs& k) {
+  const chroma_terms neutral = chroma_of<Shape, true>(_mm512_set1_epi8(-128), k);  // U = V = 128
   for (int32_t col = 0; col < pixels; col += kBlock) {
     const ptrdiff_t at = kReversed ? -ptrdiff_t{col + kBlock - 1} : ptrdiff_t{col};
-    _mm512_storeu_si512(dst0 + at, gray_run<Matrix, kReversed>(luma0 + col, neutral));
-    _mm512_storeu_si512(dst1 + at, gray_run<Matrix, kReversed>(luma1 + col, neutral));
+    _mm512_storeu_si512(dst0 + at, gray_run<Shape, kReversed>(luma0 + col, neutral, k));
+    _mm512_storeu_si512(dst1 + at, gray_run<Shape, kReversed>(luma1 + col, neutral, k));
   }
 }
 
 // kReversed: column col goes kBytes * col below dst0 and dst1, not above.
-template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed = false>
+template <int32_t Shape, int32_t Layout, int32_t Mode, bool kReversed = false>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
-              uint8_t* dst1, int32_t pixels) {
+              uint8_t* dst1, int32_t pixels, const row_form& form) {
   constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
+  const form_vecs k = broadcast<Mode != kChromaUv>(form);
   if constexpr (!reads_chroma(order_of(layout_id(Layout)))) {
-    gray_rows<Matrix, kReversed>(luma0, luma1, dst0, dst1, pixels);
+    gray_rows<Shape, kReversed>(luma0, luma1, dst0, dst1, pixels, k);
   } else {
     for (int32_t col = 0; col < pixels; col += kBlock) {
       __m512i pairs;
@@ -245,22 +249,24 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
       } else {
         pairs = _mm512_loadu_si512((Mode == kChromaVu ? v : u) + col);
       }
-      const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(pairs);
+      const chroma_terms c = chroma_of<Shape, Mode != kChromaUv>(pairs, k);
       const ptrdiff_t at = kReversed ? -kBytes * ptrdiff_t{col + kBlock - 1} : kBytes * ptrdiff_t{col};
-      store<Layout, kReversed>(convert<Matrix>(_mm512_loadu_si512(luma0 + col), c, c), dst0 + at);
-      store<Layout, kReversed>(convert<Matrix>(_mm512_loadu_si512(luma1 + col), c, c), dst1 + at);
+      store<Layout, kReversed>(convert<Shape>(_mm512_loadu_si512(luma0 + col), c, c, k), dst0 + at);
+      store<Layout, kReversed>(convert<Shape>(_mm512_loadu_si512(luma1 + col), c, c, k), dst1 + at);
     }
   }
 }
 
-template <int32_t Matrix, int32_t Layout, int32_t Mode>
+template <int32_t Shape, int32_t Layout, int32_t Mode>
 struct forward_rows {
-  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode>;
+  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode>;
 };
-template <int32_t Matrix, int32_t Layout, int32_t Mode>
+template <int32_t Shape, int32_t Layout, int32_t Mode>
 struct reversed_rows {
-  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode, true>;
+  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode, true>;
 };
+constexpr row_table<kShapes.count> kForwardRows = make_row_table<forward_rows, kShapes>();
+constexpr row_table<kShapes.count> kReversedRows = make_row_table<reversed_rows, kShapes>();
 
 // Tile placers: 16 x 16 blocks of pixels transposed, or 16 pixels of a row
 // reversed by one vpermd; 3-byte pixels are compacted by one vpermb as they
@@ -736,17 +742,18 @@ constexpr colour_pairing colour_pairing_of() {
 }
 constexpr colour_pairing kColourPairing = colour_pairing_of();
 
-template <int32_t Matrix>
-void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, uint8_t* r, uint8_t* g,
-               uint8_t* b) {
+template <int32_t Shape>
+void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, const row_form& form, uint8_t* r,
+               uint8_t* g, uint8_t* b) {
   const colour_pairing& p = kColourPairing;
+  const form_vecs k = broadcast<true>(form);
   for (int32_t i = 0; i < count; i += kBlock) {
     const __mmask64 m = first_bytes(count - i);
     const __m512i ys = _mm512_maskz_loadu_epi8(m, y + i), us = _mm512_maskz_loadu_epi8(m, u + i),
                   vs = _mm512_maskz_loadu_epi8(m, v + i);
-    const chroma_terms even = chroma_of<Matrix, true>(_mm512_permutex2var_epi8(vs, _mm512_load_si512(p.even), us));
-    const chroma_terms odd = chroma_of<Matrix, true>(_mm512_permutex2var_epi8(vs, _mm512_load_si512(p.odd), us));
-    const channels ch = convert<Matrix>(ys, even, odd);
+    const chroma_terms even = chroma_of<Shape, true>(_mm512_permutex2var_epi8(vs, _mm512_load_si512(p.even), us), k);
+    const chroma_terms odd = chroma_of<Shape, true>(_mm512_permutex2var_epi8(vs, _mm512_load_si512(p.odd), us), k);
+    const channels ch = convert<Shape>(ys, even, odd, k);
     const __m512i order = _mm512_load_si512(p.unpacked);
     _mm512_mask_storeu_epi8(r + i, m, _mm512_permutexvar_epi8(order, ch.r));
     _mm512_mask_storeu_epi8(g + i, m, _mm512_permutexvar_epi8(order, ch.g));
@@ -754,19 +761,22 @@ void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t cou
   }
 }
 
-typedef void (*colour_line)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*);
+// The step of each shape, by the slot a matrix's form names.
+typedef void (*colour_line)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, const row_form&, uint8_t*,
+                            uint8_t*, uint8_t*);
 struct colour_lines {
-  colour_line of[kMatrixCount];
+  colour_line of[kShapes.count];
 };
-template <size_t... M>
-constexpr colour_lines colour_lines_of(std::index_sequence<M...>) {
-  return {{colour_of<int32_t(M)>...}};
+template <size_t... S>
+constexpr colour_lines colour_lines_of(std::index_sequence<S...>) {
+  return {{colour_of<kShapes.code[S]>...}};
 }
-constexpr colour_lines kColourLines = colour_lines_of(std::make_index_sequence<kMatrixCount>());
+constexpr colour_lines kColourLines = colour_lines_of(std::make_index_sequence<kShapes.count>());
 
 void colour_step(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
                  uint8_t* g, uint8_t* b) {
-  kColourLines.of[matrix](y, u, v, count, r, g, b);
+  const row_form& form = kForms.of[matrix];
+  kColourLines.of[form.shape](y, u, v, count, form, r, g, b);
 }
 
 // The emit step. Elements go out as runs of 16 pixels whose elements are
@@ -1067,9 +1077,10 @@ bool emit_step(const emit_block& e) {
 #endif  // defined(__x86_64__)
 
 constexpr kernel make_kernel() {
-  kernel k = {"avx512", kCpuAvx512, kBlock, {}};
-  fill_row_table<forward_rows>(k.rows);
-  fill_row_table<reversed_rows>(k.reversed);
+  kernel k = {"avx512", kCpuAvx512, kBlock};
+  k.forms = kForms.of;
+  k.rows = kForwardRows.of;
+  k.reversed = kReversedRows.of;
   k.placers[placer_slot(1)] = &place_tile<masked_blocks, 1>;
   k.placers[placer_slot(3)] = &place_tile<masked_blocks, 3>;
   k.placers[placer_slot(4)] = &place_tile<masked_blocks, 4>;

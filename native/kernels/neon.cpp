@@ -1,6 +1,6 @@
 // The NEON kernel, for arm64-v8a and (where the CPU has it) armeabi-v7a:
-// every matrix, byte order and chroma arrangement, each matrix in its exact
-// 16-bit form of neon_form.h.
+// every shape of form, byte order and chroma arrangement, each matrix in
+// its exact 16-bit form of neon_form.h, read as data.
 //
 // Each V, U pair's chroma parts are formed once and serve the 2 x 2 pixels
 // the pair covers: a de-interleaving load splits each luma row into even
@@ -35,9 +35,6 @@ namespace {
 
 #define ONDAVEL_INLINE __attribute__((always_inline)) inline
 
-using neon_form::matrix_form;
-using neon_form::part;
-
 // G groups of eight byte lanes: the 8-bit steps act on all of them, the
 // widening ones on group I.
 template <int32_t G>
@@ -58,12 +55,12 @@ struct lanes<1> {
   static ONDAVEL_INLINE bytes rhadd(bytes a, bytes b) { return vrhadd_u8(a, b); }
   static ONDAVEL_INLINE bytes eor(bytes a, bytes b) { return veor_u8(a, b); }
   // Both halves less c, saturated: v7 takes them as one q register.
-  static ONDAVEL_INLINE pair qsub(pair y, uint8_t c) {
+  static ONDAVEL_INLINE pair qsub(pair y, bytes c) {
 #if defined(__aarch64__)
-    y.val[0] = vqsub_u8(y.val[0], vdup_n_u8(c));
-    y.val[1] = vqsub_u8(y.val[1], vdup_n_u8(c));
+    y.val[0] = vqsub_u8(y.val[0], c);
+    y.val[1] = vqsub_u8(y.val[1], c);
 #else
-    const uint8x16_t both = vqsubq_u8(vcombine_u8(y.val[0], y.val[1]), vdupq_n_u8(c));
+    const uint8x16_t both = vqsubq_u8(vcombine_u8(y.val[0], y.val[1]), vcombine_u8(c, c));
     y.val[0] = vget_low_u8(both);
     y.val[1] = vget_high_u8(both);
 #endif
@@ -102,9 +99,9 @@ struct lanes<2> {
   static ONDAVEL_INLINE bytes hadd(bytes a, bytes b) { return vhaddq_u8(a, b); }
   static ONDAVEL_INLINE bytes rhadd(bytes a, bytes b) { return vrhaddq_u8(a, b); }
   static ONDAVEL_INLINE bytes eor(bytes a, bytes b) { return veorq_u8(a, b); }
-  static ONDAVEL_INLINE pair qsub(pair y, uint8_t c) {
-    y.val[0] = vqsubq_u8(y.val[0], vdupq_n_u8(c));
-    y.val[1] = vqsubq_u8(y.val[1], vdupq_n_u8(c));
+  static ONDAVEL_INLINE pair qsub(pair y, bytes c) {
+    y.val[0] = vqsubq_u8(y.val[0], c);
+    y.val[1] = vqsubq_u8(y.val[1], c);
     return y;
   }
   template <int I>
@@ -137,14 +134,44 @@ struct lanes<2> {
 
 inline int16x8_t as_signed(uint16x8_t x) { return vreinterpretq_s16_u16(x); }
 
-// A step's chroma samples. v7 multiplies widened samples by lanes of one
-// 64-bit vector, which spares its sixteen 128-bit registers.
+// Multiplies by element of a vector of eight int16 lanes, by the half
+// that holds the lane (v7 multiplies by a lane of a 64-bit register).
+template <int32_t Lane>
+ONDAVEL_INLINE int16x4_t half_with(int16x8_t m) {
+  return Lane < 4 ? vget_low_s16(m) : vget_high_s16(m);
+}
+template <int32_t Lane>
+ONDAVEL_INLINE int16x8_t sqdmulh_by(int16x8_t x, int16x8_t m) {
+  return vqdmulhq_lane_s16(x, half_with<Lane>(m), Lane & 3);
+}
+template <int32_t Lane>
+ONDAVEL_INLINE int16x8_t mul_by(int16x8_t x, int16x8_t m) {
+  return vmulq_lane_s16(x, half_with<Lane>(m), Lane & 3);
+}
+template <int32_t Lane>
+ONDAVEL_INLINE int16x8_t mla_by(int16x8_t acc, int16x8_t x, int16x8_t m) {
+  return vmlaq_lane_s16(acc, x, half_with<Lane>(m), Lane & 3);
+}
+
+// Group I's eight bytes, taken as signed, widened.
+template <int32_t I, int32_t G>
+ONDAVEL_INLINE int16x8_t widened_signed(typename lanes<G>::bytes x) {
+#if defined(__aarch64__)
+  if constexpr (G == 2) {
+    if constexpr (I == 0) return vmovl_s8(vget_low_s8(vreinterpretq_s8_u8(x)));
+    else return vmovl_high_s8(vreinterpretq_s8_u8(x));
+  } else {
+    return vmovl_s8(vreinterpret_s8_u8(x));
+  }
+#else
+  return vmovl_s8(vreinterpret_s8_u8(x));
+#endif
+}
+
+// A step's chroma samples.
 template <int32_t G>
 struct samples {
   typename lanes<G>::bytes v, u;
-#if !defined(__aarch64__)
-  uint16x8_t v16, u16;
-#endif
 };
 
 // Reads 8 G samples of each, and moves past them.
@@ -160,12 +187,78 @@ ONDAVEL_INLINE samples<G> load_chroma(const uint8_t*& u, const uint8_t*& v) {
     s.v = pairs.val[C == kChromaVu ? 0 : 1], s.u = pairs.val[C == kChromaVu ? 1 : 0];
     u += 16 * G, v += 16 * G;
   }
-#if !defined(__aarch64__)
-  s.v16 = vmovl_u8(s.v), s.u16 = vmovl_u8(s.u);
-#endif
   return s;
 }
 
+// The chroma parts of eight V, U pairs, each added to P with saturation
+// (blue_large after blue, which it is added to without, when blue splits).
+struct chroma8 {
+  int16x8_t red, green, blue, blue_large;
+};
+
+// A matrix's form as registers, loaded once per row pair from its lanes
+// (neon_form.h): what a step of G groups of eight chroma pairs needs, and
+// how its sums become channels (kWindow: each sum is S - 16384, whose
+// signed shift is the channel less 128).
+template <int32_t Shape, int32_t G>
+struct data_form {
+  using B = lanes<G>;
+  static constexpr bool kWindow = !(Shape & neon_form::kLumaPlain);
+  static constexpr bool kGreenSubtracted = false;
+  static constexpr bool kBlueSplit = (Shape & neon_form::kBlueSplit) != 0;
+  static constexpr bool kGrayCopies = (Shape & neon_form::kGrayCopies) != 0;
+
+  int16x8_t multipliers;  // neon_form's lanes from kRedMultiplier on
+  int16x8_t luma_add, part_add;
+  typename B::bytes luma_gain, black;
+
+  explicit ONDAVEL_INLINE data_form(const row_form& form) {
+    const int16_t* x = form.lanes;
+    multipliers = vld1q_s16(x + neon_form::kRedMultiplier);
+    luma_add = vdupq_n_s16(x[neon_form::kLumaAdd]);
+    part_add = vdupq_n_s16(x[neon_form::kPartAdd]);
+    luma_gain = B::dup(uint8_t(x[neon_form::kLumaGain]));
+    black = B::dup(uint8_t(x[neon_form::kBlack]));
+  }
+
+  ONDAVEL_INLINE typename B::pair above_black(typename B::pair y) const {
+    if constexpr (kWindow) return B::qsub(y, black);
+    return y;
+  }
+  template <int32_t I>
+  ONDAVEL_INLINE int16x8_t luma_part(typename B::bytes above_black) const {
+    if constexpr (!kWindow) return as_signed(B::template shll<I, 7>(above_black));
+    return vaddq_s16(as_signed(B::template mull<I>(above_black, luma_gain)), luma_add);
+  }
+
+  template <int32_t I>
+  ONDAVEL_INLINE chroma8 group(typename B::bytes v_signed, typename B::bytes u_signed) const {
+    using namespace neon_form;
+    const int16x8_t v = widened_signed<I, G>(v_signed), u = widened_signed<I, G>(u_signed);
+    const int16x8_t v16 = vshlq_n_s16(v, 8), u16 = vshlq_n_s16(u, 8);
+    chroma8 c;
+    c.red = sqdmulh_by<kRedMultiplier>(v16, multipliers);
+    c.blue = sqdmulh_by<kBlueMultiplier>(u16, multipliers);
+    const int16x8_t whole = mla_by<kGreenWholeU>(mul_by<kGreenWholeV>(v, multipliers), u, multipliers);
+    const int16x8_t rest = mla_by<kGreenRestU>(mul_by<kGreenRestV>(v, multipliers), u, multipliers);
+    c.green = vsraq_n_s16(whole, rest, 3);
+    if constexpr (!kWindow) {
+      c.red = vaddq_s16(c.red, part_add), c.green = vaddq_s16(c.green, part_add);
+      c.blue = vaddq_s16(c.blue, part_add);
+    }
+    c.blue_large = u16;
+    return c;
+  }
+  ONDAVEL_INLINE void chroma(const samples<G>& s, chroma8 (&c)[G]) const {
+    const typename B::bytes flip = B::dup(0x80);
+    const typename B::bytes v_signed = B::eor(s.v, flip), u_signed = B::eor(s.u, flip);
+    c[0] = group<0>(v_signed, u_signed);
+    if constexpr (G == 2) c[1] = group<1>(v_signed, u_signed);
+  }
+};
+
+// A matrix's fixed form (neon_form.h's kFixedRows): every constant folded
+// into the code, the leftover eighths taken by byte steps.
 template <neon_form::fraction_kind K, int32_t G>
 ONDAVEL_INLINE typename lanes<G>::bytes fraction(typename lanes<G>::bytes w, typename lanes<G>::bytes other) {
   using B = lanes<G>;
@@ -180,109 +273,111 @@ ONDAVEL_INLINE typename lanes<G>::bytes fraction(typename lanes<G>::bytes w, typ
   return w;
 }
 
-enum channel : int32_t { kRed, kGreen, kBlue };
-
-constexpr part part_of(int32_t m, int32_t c) {
-  const matrix_form& f = neon_form::kForms[m];
-  return c == kRed ? f.red : c == kGreen ? f.green : f.blue;
-}
-
-// The fraction bytes of each part, for all lanes of a step.
-template <int32_t G>
-struct fractions {
-  typename lanes<G>::bytes of[3];
-  typename lanes<G>::bytes u_signed;  // u, for blue's second part
-};
-
-template <int32_t M, int32_t C, int32_t G>
-ONDAVEL_INLINE typename lanes<G>::bytes fraction_of(const samples<G>& s) {
-  constexpr part p = part_of(M, C);
-  return p.of_u ? fraction<p.kind, G>(s.u, s.v) : fraction<p.kind, G>(s.v, s.u);
-}
-
 template <int32_t M, int32_t G>
-ONDAVEL_INLINE fractions<G> fractions_of(const samples<G>& s) {
-  fractions<G> f;
-  f.of[kRed] = fraction_of<M, kRed, G>(s);
-  f.of[kGreen] = fraction_of<M, kGreen, G>(s);
-  f.of[kBlue] = fraction_of<M, kBlue, G>(s);
-  if constexpr (neon_form::kForms[M].blue_split) f.u_signed = lanes<G>::eor(s.u, lanes<G>::dup(0x80));
-  return f;
-}
+struct folded_form {
+  using B = lanes<G>;
+  static constexpr neon_form::fixed_form kForm = neon_form::kFixedFormOf<M>;
+  static constexpr bool kWindow = false;
+  static constexpr bool kGreenSubtracted = true;
+  static constexpr bool kBlueSplit = kForm.blue_split;
+  static constexpr bool kGrayCopies = gray_is_luma(matrix_of(matrix_id(M)));
 
-// The multipliers as lanes: red's V, green's V and U, blue's U.
-constexpr int32_t gain_in_lane(int32_t m, int32_t lane) {
-  const matrix_form& f = neon_form::kForms[m];
-  return lane == 0 ? f.red.v_gain : lane == 1 ? f.green.v_gain : lane == 2 ? f.green.u_gain : f.blue.u_gain;
-}
+  explicit ONDAVEL_INLINE folded_form(const row_form&) {}
 
-template <int32_t M, int32_t Lane, int32_t I, int32_t G>
-ONDAVEL_INLINE uint16x8_t multiply_add(uint16x8_t acc, const samples<G>& s) {
-  constexpr int32_t gain = gain_in_lane(M, Lane);
-  if constexpr (gain == 0) {
-    return acc;
-  } else {
-#if defined(__aarch64__)
-    return lanes<G>::template mlal<I>(acc, Lane >= 2 ? s.u : s.v, lanes<G>::dup(uint8_t(gain)));
-#else
-    constexpr uint64_t gains = uint64_t(gain_in_lane(M, 0)) | uint64_t(gain_in_lane(M, 1)) << 16 |
-                               uint64_t(gain_in_lane(M, 2)) << 32 | uint64_t(gain_in_lane(M, 3)) << 48;
-    return vmlaq_lane_u16(acc, Lane >= 2 ? s.u16 : s.v16, vcreate_u16(gains), Lane);
-#endif
+  ONDAVEL_INLINE typename B::pair above_black(typename B::pair y) const {
+    if constexpr (kForm.black > 0) return B::qsub(y, B::dup(uint8_t(kForm.black)));
+    return y;
   }
-}
+  template <int32_t I>
+  ONDAVEL_INLINE int16x8_t luma_part(typename B::bytes above_black) const {
+    int16x8_t p;
+    if constexpr (kForm.luma_shift >= 0)
+      p = as_signed(B::template shll<I, kForm.luma_shift>(above_black));
+    else
+      p = as_signed(B::template mull<I>(above_black, B::dup(uint8_t(kForm.luma_gain8))));
+    if constexpr (kForm.bias != 0) p = vaddq_s16(p, vdupq_n_s16(int16_t(kForm.bias)));
+    return p;
+  }
 
-// One part of group I: offset, fraction, multiples of V and U.
-template <int32_t M, int32_t C, int32_t VLane, int32_t ULane, int32_t I, int32_t G>
-ONDAVEL_INLINE int16x8_t chroma_part(const samples<G>& s, const fractions<G>& f) {
-  constexpr part p = part_of(M, C);
-  uint16x8_t acc = vdupq_n_u16(uint16_t(p.offset));
-  if constexpr (p.kind != neon_form::kNoFraction)
-    acc = p.subtract ? lanes<G>::template subw<I>(acc, f.of[C]) : lanes<G>::template addw<I>(acc, f.of[C]);
-  if constexpr (VLane >= 0) acc = multiply_add<M, VLane, I>(acc, s);
-  if constexpr (ULane >= 0) acc = multiply_add<M, ULane, I>(acc, s);
-  return as_signed(acc);
-}
-
-// The chroma parts of eight V, U pairs.
-struct chroma8 {
-  int16x8_t red;         // added with saturation
-  int16x8_t green;       // subtracted with saturation
-  int16x8_t blue;        // added: with saturation, or without when split
-  int16x8_t blue_large;  // 256 u, then added with saturation when split
+  // The samples as the parts take them: v7 multiplies widened samples by
+  // lanes of one 64-bit vector, which spares its sixteen 128-bit registers.
+  struct parts_samples {
+    typename B::bytes v, u, fraction[3], u_signed;
+#if !defined(__aarch64__)
+    uint16x8_t v16, u16;
+#endif
+  };
+  static constexpr neon_form::part part_of(int32_t c) { return c == 0 ? kForm.red : c == 1 ? kForm.green : kForm.blue; }
+  template <int32_t Channel>
+  static ONDAVEL_INLINE typename B::bytes fraction_of(const samples<G>& s) {
+    constexpr neon_form::part p = part_of(Channel);
+    return p.of_u ? fraction<p.kind, G>(s.u, s.v) : fraction<p.kind, G>(s.v, s.u);
+  }
+  // The multipliers as lanes: red's V, green's V and U, blue's U.
+  static constexpr int32_t gain_in_lane(int32_t lane) {
+    return lane == 0 ? kForm.red.v_gain : lane == 1 ? kForm.green.v_gain : lane == 2 ? kForm.green.u_gain : kForm.blue.u_gain;
+  }
+  template <int32_t Lane, int32_t I>
+  static ONDAVEL_INLINE uint16x8_t multiply_add(uint16x8_t acc, const parts_samples& s) {
+    constexpr int32_t gain = gain_in_lane(Lane);
+    if constexpr (gain == 0) {
+      return acc;
+    } else {
+#if defined(__aarch64__)
+      return B::template mlal<I>(acc, Lane >= 2 ? s.u : s.v, B::dup(uint8_t(gain)));
+#else
+      constexpr uint64_t gains = uint64_t(gain_in_lane(0)) | uint64_t(gain_in_lane(1)) << 16 |
+                                 uint64_t(gain_in_lane(2)) << 32 | uint64_t(gain_in_lane(3)) << 48;
+      return vmlaq_lane_u16(acc, Lane >= 2 ? s.u16 : s.v16, vcreate_u16(gains), Lane);
+#endif
+    }
+  }
+  // One part of group I: offset, fraction, multiples of V and U.
+  template <int32_t Channel, int32_t VLane, int32_t ULane, int32_t I>
+  static ONDAVEL_INLINE int16x8_t part(const parts_samples& s) {
+    constexpr neon_form::part p = part_of(Channel);
+    uint16x8_t acc = vdupq_n_u16(uint16_t(p.offset));
+    if constexpr (p.kind != neon_form::kNoFraction)
+      acc = p.subtract ? B::template subw<I>(acc, s.fraction[Channel]) : B::template addw<I>(acc, s.fraction[Channel]);
+    if constexpr (VLane >= 0) acc = multiply_add<VLane, I>(acc, s);
+    if constexpr (ULane >= 0) acc = multiply_add<ULane, I>(acc, s);
+    return as_signed(acc);
+  }
+  template <int32_t I>
+  static ONDAVEL_INLINE chroma8 group(const parts_samples& s) {
+    chroma8 c;
+    c.red = part<0, 0, -1, I>(s);
+    c.green = part<1, 1, 2, I>(s);
+    c.blue = part<2, -1, 3, I>(s);
+    if constexpr (kBlueSplit) c.blue_large = as_signed(B::template shll<I, 8>(s.u_signed));
+    return c;
+  }
+  ONDAVEL_INLINE void chroma(const samples<G>& in, chroma8 (&c)[G]) const {
+    parts_samples s;
+    s.v = in.v, s.u = in.u;
+    s.fraction[0] = fraction_of<0>(in), s.fraction[1] = fraction_of<1>(in), s.fraction[2] = fraction_of<2>(in);
+    if constexpr (kBlueSplit) s.u_signed = B::eor(in.u, B::dup(0x80));
+#if !defined(__aarch64__)
+    s.v16 = vmovl_u8(in.v), s.u16 = vmovl_u8(in.u);
+#endif
+    c[0] = group<0>(s);
+    if constexpr (G == 2) c[1] = group<1>(s);
+  }
 };
 
-template <int32_t M, int32_t I, int32_t G>
-ONDAVEL_INLINE chroma8 chroma_group(const samples<G>& s, const fractions<G>& f) {
-  chroma8 c;
-  c.red = chroma_part<M, kRed, 0, -1, I>(s, f);
-  c.green = chroma_part<M, kGreen, 1, 2, I>(s, f);
-  c.blue = chroma_part<M, kBlue, -1, 3, I>(s, f);
-  if constexpr (neon_form::kForms[M].blue_split)
-    c.blue_large = as_signed(lanes<G>::template shll<I, 8>(f.u_signed));
-  return c;
-}
-
-// The luma bytes of a row's 16 G pixels, even and odd, above black.
-template <int32_t M, int32_t G>
-ONDAVEL_INLINE typename lanes<G>::pair luma_above_black(const uint8_t* luma) {
-  constexpr int32_t black = neon_form::kForms[M].black;
-  const typename lanes<G>::pair y = lanes<G>::load2(luma);
-  if constexpr (black > 0) return lanes<G>::qsub(y, uint8_t(black));
-  return y;
-}
-
-// P of group I's eight pixels.
-template <int32_t M, int32_t I, int32_t G>
-ONDAVEL_INLINE int16x8_t luma_part(typename lanes<G>::bytes above_black) {
-  constexpr matrix_form f = neon_form::kForms[M];
-  int16x8_t p;
-  if constexpr (f.luma_shift >= 0)
-    p = as_signed(lanes<G>::template shll<I, f.luma_shift>(above_black));
-  else
-    p = as_signed(lanes<G>::template mull<I>(above_black, lanes<G>::dup(uint8_t(f.luma_gain8))));
-  if constexpr (f.bias != 0) p = vaddq_s16(p, vdupq_n_s16(int16_t(f.bias)));
-  return p;
+// A channel's sums of eight even and eight odd pixels in pixel order: the
+// saturating shift leaves each clamped channel (less 128, when kSigned) in
+// the high byte of its sum, and shifting the even sums' high bytes into the
+// odd sums' low bytes interleaves them.
+template <bool kSigned>
+ONDAVEL_INLINE uint8x16_t channel_bytes16(int16x8_t even, int16x8_t odd) {
+  if constexpr (kSigned) {
+    const uint16x8_t merged = vsriq_n_u16(vreinterpretq_u16_s16(vqshlq_n_s16(odd, 1)),
+                                          vreinterpretq_u16_s16(vqshlq_n_s16(even, 1)), 8);
+    return veorq_u8(vreinterpretq_u8_u16(merged), vdupq_n_u8(0x80));
+  } else {
+    return vreinterpretq_u8_u16(vsriq_n_u16(vqshluq_n_s16(odd, 1), vqshluq_n_s16(even, 1), 8));
+  }
 }
 
 struct rgb16 {
@@ -290,29 +385,20 @@ struct rgb16 {
 };
 
 // Sixteen pixels' channels from the luma parts of the eight even and the
-// eight odd ones and their chroma. A saturating shift left by one leaves
-// each clamped channel in the high byte of its sum (a split blue's with its
-// top bit flipped); shifting the even sums' high bytes into the odd sums'
-// low bytes puts the channel bytes in pixel order.
-template <int32_t M>
+// eight odd ones and their chroma.
+template <typename Form>
 ONDAVEL_INLINE rgb16 pixels16(int16x8_t even, int16x8_t odd, const chroma8& c) {
-  const uint16x8_t red_even = vqshluq_n_s16(vqaddq_s16(even, c.red), 1);
-  const uint16x8_t red_odd = vqshluq_n_s16(vqaddq_s16(odd, c.red), 1);
-  const uint16x8_t green_even = vqshluq_n_s16(vqsubq_s16(even, c.green), 1);
-  const uint16x8_t green_odd = vqshluq_n_s16(vqsubq_s16(odd, c.green), 1);
   rgb16 p;
-  p.red = vreinterpretq_u8_u16(vsriq_n_u16(red_odd, red_even, 8));
-  p.green = vreinterpretq_u8_u16(vsriq_n_u16(green_odd, green_even, 8));
-  if constexpr (neon_form::kForms[M].blue_split) {
-    const int16x8_t blue_even = vqshlq_n_s16(vqaddq_s16(vaddq_s16(even, c.blue), c.blue_large), 1);
-    const int16x8_t blue_odd = vqshlq_n_s16(vqaddq_s16(vaddq_s16(odd, c.blue), c.blue_large), 1);
-    const uint16x8_t blue_flipped = vsriq_n_u16(vreinterpretq_u16_s16(blue_odd), vreinterpretq_u16_s16(blue_even), 8);
-    p.blue = veorq_u8(vreinterpretq_u8_u16(blue_flipped), vdupq_n_u8(0x80));
-  } else {
-    const uint16x8_t blue_even = vqshluq_n_s16(vqaddq_s16(even, c.blue), 1);
-    const uint16x8_t blue_odd = vqshluq_n_s16(vqaddq_s16(odd, c.blue), 1);
-    p.blue = vreinterpretq_u8_u16(vsriq_n_u16(blue_odd, blue_even, 8));
-  }
+  p.red = channel_bytes16<Form::kWindow>(vqaddq_s16(even, c.red), vqaddq_s16(odd, c.red));
+  if constexpr (Form::kGreenSubtracted)
+    p.green = channel_bytes16<Form::kWindow>(vqsubq_s16(even, c.green), vqsubq_s16(odd, c.green));
+  else
+    p.green = channel_bytes16<Form::kWindow>(vqaddq_s16(even, c.green), vqaddq_s16(odd, c.green));
+  if constexpr (Form::kBlueSplit)
+    p.blue = channel_bytes16<true>(vqaddq_s16(vaddq_s16(even, c.blue), c.blue_large),
+                                   vqaddq_s16(vaddq_s16(odd, c.blue), c.blue_large));
+  else
+    p.blue = channel_bytes16<Form::kWindow>(vqaddq_s16(even, c.blue), vqaddq_s16(odd, c.blue));
   return p;
 }
 
@@ -357,87 +443,103 @@ ONDAVEL_INLINE void store16(uint8_t*& dst, const rgb16& p) {
 
 // 16 G pixels of one row from 8 G chroma lanes, and luma and dst moved
 // past them.
-template <int32_t M, int32_t L, int32_t G>
-ONDAVEL_INLINE void row(const uint8_t*& luma, const chroma8 (&c)[G], uint8_t*& dst) {
-  const typename lanes<G>::pair y = luma_above_black<M, G>(luma);
+template <int32_t L, typename Form, int32_t G>
+ONDAVEL_INLINE void row(const uint8_t*& luma, const chroma8 (&c)[G], uint8_t*& dst, const Form& f) {
+  const typename lanes<G>::pair y = f.above_black(lanes<G>::load2(luma));
   luma += 16 * G;
-  store16<L>(dst, pixels16<M>(luma_part<M, 0, G>(y.val[0]), luma_part<M, 0, G>(y.val[1]), c[0]));
+  store16<L>(dst, pixels16<Form>(f.template luma_part<0>(y.val[0]), f.template luma_part<0>(y.val[1]), c[0]));
   if constexpr (G == 2)
-    store16<L>(dst, pixels16<M>(luma_part<M, 1, G>(y.val[0]), luma_part<M, 1, G>(y.val[1]), c[1]));
+    store16<L>(dst, pixels16<Form>(f.template luma_part<1>(y.val[0]), f.template luma_part<1>(y.val[1]), c[1]));
 }
 
 // 16 G pixels of both rows, and every pointer moved past them.
-template <int32_t M, int32_t L, int32_t C, int32_t G>
+template <int32_t L, int32_t C, int32_t G, typename Form>
 ONDAVEL_INLINE void step(const uint8_t*& luma0, const uint8_t*& luma1, const uint8_t*& u, const uint8_t*& v,
-                         uint8_t*& dst0, uint8_t*& dst1) {
-  const samples<G> s = load_chroma<C, G>(u, v);
-  const fractions<G> f = fractions_of<M>(s);
+                         uint8_t*& dst0, uint8_t*& dst1, const Form& f) {
   chroma8 c[G];
-  c[0] = chroma_group<M, 0>(s, f);
-  if constexpr (G == 2) c[1] = chroma_group<M, 1>(s, f);
-  row<M, L>(luma0, c, dst0);
-  row<M, L>(luma1, c, dst1);
-}
-
-// The chroma parts of U = V = 128, for grey rows.
-template <int32_t M, int32_t G>
-ONDAVEL_INLINE void neutral_chroma(chroma8 (&c)[G]) {
-  samples<G> s;
-  s.v = s.u = lanes<G>::dup(128);
-#if !defined(__aarch64__)
-  s.v16 = s.u16 = vdupq_n_u16(128);
-#endif
-  const fractions<G> f = fractions_of<M>(s);
-  c[0] = chroma_group<M, 0>(s, f);
-  if constexpr (G == 2) c[1] = chroma_group<M, 1>(s, f);
+  f.chroma(load_chroma<C, G>(u, v), c);
+  row<L>(luma0, c, dst0, f);
+  row<L>(luma1, c, dst1, f);
 }
 
 // The grey of 16 G pixels of one row, and luma and dst moved past them: the
 // luma itself where the matrix keeps it, else the red channel of the
-// neutral chroma parts, whose other channels are the same.
-template <int32_t M, int32_t G>
-ONDAVEL_INLINE void gray_row(const uint8_t*& luma, const chroma8 (&c)[G], uint8_t*& dst) {
-  if constexpr (gray_is_luma(matrix_of(matrix_id(M)))) {
+// neutral chroma parts (U = V = 128), whose other channels are the same.
+template <typename Form, int32_t G>
+ONDAVEL_INLINE void gray_row(const uint8_t*& luma, const chroma8 (&c)[G], uint8_t*& dst, const Form& f) {
+  if constexpr (Form::kGrayCopies) {
     for (int32_t g = 0; g < G; ++g) vst1q_u8(dst + 16 * g, vld1q_u8(luma + 16 * g));
   } else {
-    const typename lanes<G>::pair y = luma_above_black<M, G>(luma);
-    vst1q_u8(dst, pixels16<M>(luma_part<M, 0, G>(y.val[0]), luma_part<M, 0, G>(y.val[1]), c[0]).red);
+    const typename lanes<G>::pair y = f.above_black(lanes<G>::load2(luma));
+    vst1q_u8(dst, pixels16<Form>(f.template luma_part<0>(y.val[0]), f.template luma_part<0>(y.val[1]), c[0]).red);
     if constexpr (G == 2)
-      vst1q_u8(dst + 16, pixels16<M>(luma_part<M, 1, G>(y.val[0]), luma_part<M, 1, G>(y.val[1]), c[1]).red);
+      vst1q_u8(dst + 16,
+               pixels16<Form>(f.template luma_part<1>(y.val[0]), f.template luma_part<1>(y.val[1]), c[1]).red);
   }
   luma += 16 * G, dst += 16 * G;
 }
 
-// Grey rows read no chroma.
-template <int32_t M>
-ONDAVEL_INLINE void gray_rows(const uint8_t* luma0, const uint8_t* luma1, uint8_t* dst0, uint8_t* dst1,
-                              int32_t pixels) {
-#if defined(__aarch64__)
-  chroma8 wide[2];
-  neutral_chroma<M>(wide);
-  for (; pixels >= 32; pixels -= 32) gray_row<M>(luma0, wide, dst0), gray_row<M>(luma1, wide, dst1);
-#endif
-  chroma8 narrow[1];
-  neutral_chroma<M>(narrow);
-  for (; pixels > 0; pixels -= 16) gray_row<M>(luma0, narrow, dst0), gray_row<M>(luma1, narrow, dst1);
+template <typename Form, int32_t G>
+ONDAVEL_INLINE void gray_loop(const uint8_t*& luma0, const uint8_t*& luma1, uint8_t*& dst0, uint8_t*& dst1,
+                              int32_t& pixels, const Form& f) {
+  samples<G> neutral;
+  neutral.v = neutral.u = lanes<G>::dup(128);
+  chroma8 c[G];
+  f.chroma(neutral, c);
+  for (; pixels >= 16 * G; pixels -= 16 * G) gray_row(luma0, c, dst0, f), gray_row(luma1, c, dst1, f);
 }
 
-template <int32_t M, int32_t L, int32_t C>
-void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
-              uint8_t* dst1, int32_t pixels) {
+// The row pair in form type Form<G> (a data_form, or a folded_form): 32
+// pixels a step (arm64), then 16.
+template <template <int32_t> class Form, int32_t L, int32_t C>
+ONDAVEL_INLINE void row_pair_in(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
+                                uint8_t* dst0, uint8_t* dst1, int32_t pixels, const row_form& form) {
   if constexpr (!reads_chroma(order_of(layout_id(L)))) {
-    gray_rows<M>(luma0, luma1, dst0, dst1, pixels);
+#if defined(__aarch64__)
+    if (pixels >= 32) gray_loop<Form<2>, 2>(luma0, luma1, dst0, dst1, pixels, Form<2>(form));
+#endif
+    if (pixels > 0) gray_loop<Form<1>, 1>(luma0, luma1, dst0, dst1, pixels, Form<1>(form));
   } else {
 #if defined(__aarch64__)
-    for (; pixels >= 32; pixels -= 32) step<M, L, C, 2>(luma0, luma1, u, v, dst0, dst1);
+    if (pixels >= 32) {
+      const Form<2> f(form);
+      for (; pixels >= 32; pixels -= 32) step<L, C, 2>(luma0, luma1, u, v, dst0, dst1, f);
+    }
 #endif
-    for (; pixels > 0; pixels -= 16) step<M, L, C, 1>(luma0, luma1, u, v, dst0, dst1);
+    for (; pixels > 0; pixels -= 16) step<L, C, 1>(luma0, luma1, u, v, dst0, dst1, Form<1>(form));
   }
 }
 
-template <int32_t M, int32_t L, int32_t C>
+template <int32_t Shape>
+struct data_forms {
+  template <int32_t G>
+  using of = data_form<Shape, G>;
+};
+template <int32_t M>
+struct folded_forms {
+  template <int32_t G>
+  using of = folded_form<M, G>;
+};
+
+// Code: a shape of form, or neon_form::kFixedCode + a matrix with fixed rows.
+template <int32_t Code, int32_t L, int32_t C>
+void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
+              uint8_t* dst1, int32_t pixels, const row_form& form) {
+  if constexpr (Code >= neon_form::kFixedCode)
+    row_pair_in<folded_forms<Code - neon_form::kFixedCode>::template of, L, C>(luma0, luma1, u, v, dst0, dst1, pixels,
+                                                                               form);
+  else
+    row_pair_in<data_forms<Code>::template of, L, C>(luma0, luma1, u, v, dst0, dst1, pixels, form);
+}
+
+// A matrix with fixed rows takes its shape's rows for the others.
+template <int32_t Code, int32_t L, int32_t C>
 struct rows_of {
-  static constexpr row_pair_kernel function = row_pair<M, L, C>;
+  static constexpr int32_t kMatrix = Code - neon_form::kFixedCode;
+  static constexpr int32_t kCode = Code >= neon_form::kFixedCode && !neon_form::has_fixed_row(kMatrix, L, C)
+                                       ? neon_form::shape_code(neon_form::form_of(*kMatrices[kMatrix]))
+                                       : Code;
+  static constexpr row_pair_kernel function = row_pair<kCode, L, C>;
 };
 
 // ModelInput's resample steps (model/line_passes.h), exactly the scalar
@@ -1262,40 +1364,38 @@ ONDAVEL_INLINE typename lanes<G>::bytes channel_of(const int16x8_t (&x)[G]) {
   }
 }
 
-template <int32_t M, int32_t G>
+template <int32_t Shape, int32_t G>
 ONDAVEL_INLINE channel_bytes<G> pixel_channels(typename lanes<G>::bytes luma, typename lanes<G>::bytes u,
-                                                typename lanes<G>::bytes v) {
+                                               typename lanes<G>::bytes v, const data_form<Shape, G>& k) {
   using B = lanes<G>;
+  using Form = data_form<Shape, G>;
   samples<G> s;
   s.u = u, s.v = v;
-#if !defined(__aarch64__)
-  s.v16 = vmovl_u8(s.v), s.u16 = vmovl_u8(s.u);
-#endif
-  const fractions<G> f = fractions_of<M>(s);
-  constexpr int32_t black = neon_form::kForms[M].black;
-  if constexpr (black > 0) {
+  chroma8 c[G];
+  k.chroma(s, c);
+  if constexpr (Form::kWindow) {
 #if defined(__aarch64__)
-    if constexpr (G == 2) luma = vqsubq_u8(luma, vdupq_n_u8(uint8_t(black)));
-    else luma = vqsub_u8(luma, vdup_n_u8(uint8_t(black)));
+    if constexpr (G == 2) luma = vqsubq_u8(luma, k.black);
+    else luma = vqsub_u8(luma, k.black);
 #else
-    luma = vqsub_u8(luma, vdup_n_u8(uint8_t(black)));
+    luma = vqsub_u8(luma, k.black);
 #endif
   }
-  constexpr bool split = neon_form::kForms[M].blue_split;
   int16x8_t red[G], green[G], blue[G];
   auto group = [&](auto index) {
     constexpr int32_t I = decltype(index)::value;
-    const chroma8 c = chroma_group<M, I>(s, f);
-    const int16x8_t p = luma_part<M, I, G>(luma);
-    red[I] = vqaddq_s16(p, c.red);
-    green[I] = vqsubq_s16(p, c.green);
-    if constexpr (split) blue[I] = vqaddq_s16(vaddq_s16(p, c.blue), c.blue_large);
-    else blue[I] = vqaddq_s16(p, c.blue);
+    const int16x8_t p = k.template luma_part<I>(luma);
+    red[I] = vqaddq_s16(p, c[I].red);
+    green[I] = vqaddq_s16(p, c[I].green);
+    blue[I] = Form::kBlueSplit ? vqaddq_s16(vaddq_s16(p, c[I].blue), c[I].blue_large) : vqaddq_s16(p, c[I].blue);
   };
   group(std::integral_constant<int32_t, 0>());
   if constexpr (G == 2) group(std::integral_constant<int32_t, 1>());
-  channel_bytes<G> out = {channel_of<G, false>(red), channel_of<G, false>(green), channel_of<G, split>(blue)};
-  if constexpr (split) out.blue = B::eor(out.blue, B::dup(0x80));
+  constexpr bool kSignedBlue = Form::kWindow || Form::kBlueSplit;
+  channel_bytes<G> out = {channel_of<G, Form::kWindow>(red), channel_of<G, Form::kWindow>(green),
+                          channel_of<G, kSignedBlue>(blue)};
+  if constexpr (Form::kWindow) out.red = B::eor(out.red, B::dup(0x80)), out.green = B::eor(out.green, B::dup(0x80));
+  if constexpr (kSignedBlue) out.blue = B::eor(out.blue, B::dup(0x80));
   return out;
 }
 
@@ -1306,14 +1406,15 @@ constexpr int32_t kColourGroups = 1;
 #endif
 
 // Blocks of 8 G pixels, the rest by the scalar step.
-template <int32_t M>
-void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, uint8_t* r, uint8_t* g,
-               uint8_t* b) {
+template <int32_t Shape>
+void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
+               uint8_t* g, uint8_t* b) {
   constexpr int32_t G = kColourGroups, kBlock = 8 * G;
+  const data_form<Shape, G> k(neon_form::kForms.of[matrix]);
   int32_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     using B = lanes<G>;
-    const channel_bytes<G> p = pixel_channels<M, G>(B::load(y + i), B::load(u + i), B::load(v + i));
+    const channel_bytes<G> p = pixel_channels<Shape, G>(B::load(y + i), B::load(u + i), B::load(v + i), k);
 #if defined(__aarch64__)
     vst1q_u8(r + i, p.red), vst1q_u8(g + i, p.green), vst1q_u8(b + i, p.blue);
 #else
@@ -1322,19 +1423,19 @@ void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t cou
   }
   // The rest by the scalar step: r, g and b may be y, u and v, so no pixel
   // may be converted twice.
-  if (i < count) kScalarPasses.colour(y + i, u + i, v + i, count - i, M, r + i, g + i, b + i);
+  if (i < count) kScalarPasses.colour(y + i, u + i, v + i, count - i, matrix, r + i, g + i, b + i);
 }
 
-typedef void (*matrix_colour)(const uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*);
-template <size_t... M>
-matrix_colour colour_for(int32_t matrix, std::index_sequence<M...>) {
-  static constexpr matrix_colour each[] = {colour_of<int32_t(M)>...};
-  return each[matrix];
+// The step of each shape, by the slot a matrix's form names.
+template <size_t... S>
+colour_pass colour_for(int32_t matrix, std::index_sequence<S...>) {
+  static constexpr colour_pass each[] = {colour_of<neon_form::kShapes.code[S]>...};
+  return each[neon_form::kShapes.slot_of[matrix]];
 }
 
 void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
             uint8_t* g, uint8_t* b) {
-  colour_for(matrix, std::make_index_sequence<kMatrixCount>())(y, u, v, count, r, g, b);
+  colour_for(matrix, std::make_index_sequence<neon_form::kShapes.count>())(y, u, v, count, matrix, r, g, b);
 }
 
 // Lines vectors of 16 bytes (8 or 16 lines of 16 samples) transposed in
@@ -1545,6 +1646,8 @@ bool emit(const emit_block& e) {
   return false;
 }
 
+constexpr row_table<neon_form::kRowCodes.count> kRows = make_row_table<rows_of, neon_form::kRowCodes>();
+
 #if defined(__aarch64__)
 // The colour and emit steps in one, for the shapes a quarter turn gives:
 // each block of 16 samples of every line is turned through a scratch (so
@@ -1677,8 +1780,9 @@ struct staged_tiles {
 // Tiles: Bytes 1 (a plane, or one channel of NCHW), 3 or 4 (interleaved,
 // red first or blue first, alpha last), or 0 for the floats of planar
 // channels; Flip for INT8.
-template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst, typename Tiles>
-void colour_tiles(const emit_block& e, const Tiles& tiles) {
+template <int32_t Shape, int32_t Bytes, bool Flip, bool RedFirst, typename Tiles>
+void colour_tiles(const emit_block& e, const Tiles& tiles, int32_t matrix) {
+  const data_form<Shape, 2> k(neon_form::kForms.of[matrix]);
   uint8_t turned[3][256], scratch[512];
   const ptrdiff_t step = e.sample_step;
   for (int32_t s0 = 0;; s0 += 16) {
@@ -1686,8 +1790,8 @@ void colour_tiles(const emit_block& e, const Tiles& tiles) {
     tiles.turn(s0, turned, scratch);
     uint8_t* at = e.origin + s0 * step;
     for (int32_t s = 0; s < 16; ++s) {
-      channel_bytes<2> p = pixel_channels<M, 2>(vld1q_u8(turned[0] + 16 * s), vld1q_u8(turned[1] + 16 * s),
-                                                vld1q_u8(turned[2] + 16 * s));
+      channel_bytes<2> p = pixel_channels<Shape, 2>(vld1q_u8(turned[0] + 16 * s), vld1q_u8(turned[1] + 16 * s),
+                                                    vld1q_u8(turned[2] + 16 * s), k);
       if constexpr (Flip) {
         p.red = veorq_u8(p.red, vdupq_n_u8(0x80));
         p.green = veorq_u8(p.green, vdupq_n_u8(0x80));
@@ -1711,9 +1815,9 @@ void colour_tiles(const emit_block& e, const Tiles& tiles) {
   }
 }
 
-template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst>
-void colour_across(const emit_block& e) {
-  colour_tiles<M, Bytes, Flip, RedFirst>(e, staged_tiles{e});
+template <int32_t Shape, int32_t Bytes, bool Flip, bool RedFirst>
+void colour_across(const emit_block& e, int32_t matrix) {
+  colour_tiles<Shape, Bytes, Flip, RedFirst>(e, staged_tiles{e}, matrix);
 }
 
 // A block's turned Y, U and V straight from sampled rows, sixteen lines of
@@ -1760,22 +1864,23 @@ struct sampled_tiles {
   }
 };
 
-template <int32_t M, int32_t Bytes, bool Flip, bool RedFirst>
-void sampled_across(const emit_block& e, const sampled_tiles& tiles) {
-  colour_tiles<M, Bytes, Flip, RedFirst>(e, tiles);
+template <int32_t Shape, int32_t Bytes, bool Flip, bool RedFirst>
+void sampled_across(const emit_block& e, const sampled_tiles& tiles, int32_t matrix) {
+  colour_tiles<Shape, Bytes, Flip, RedFirst>(e, tiles, matrix);
 }
 
-typedef void (*sampled_colour)(const emit_block&, const sampled_tiles&);
+typedef void (*sampled_colour)(const emit_block&, const sampled_tiles&, int32_t matrix);
 
-template <int32_t Bytes, bool Flip, bool RedFirst, size_t... M>
-sampled_colour sampled_for(int32_t matrix, std::index_sequence<M...>) {
-  static constexpr sampled_colour each[] = {sampled_across<int32_t(M), Bytes, Flip, RedFirst>...};
-  return each[matrix];
+// The step of each shape, by the slot the matrix's form names.
+template <int32_t Bytes, bool Flip, bool RedFirst, size_t... S>
+sampled_colour sampled_for(int32_t matrix, std::index_sequence<S...>) {
+  static constexpr sampled_colour each[] = {sampled_across<neon_form::kShapes.code[S], Bytes, Flip, RedFirst>...};
+  return each[neon_form::kShapes.slot_of[matrix]];
 }
 
 template <int32_t Bytes, bool RedFirst>
 sampled_colour sampled_typed(const emit_block& e, int32_t matrix) {
-  constexpr auto all = std::make_index_sequence<kMatrixCount>();
+  constexpr auto all = std::make_index_sequence<neon_form::kShapes.count>();
   return e.type == 1 ? sampled_for<Bytes, true, RedFirst>(matrix, all) : sampled_for<Bytes, false, RedFirst>(matrix, all);
 }
 
@@ -1815,21 +1920,21 @@ bool sample_emit(const filter_block& y, const filter_block& c, const emit_block&
     t.chroma_rows[l] = c.plane + chroma.low * c.row_stride;
   }
   t.even = c.out == e.planes[2] ? 2 : 1, t.odd = 3 - t.even;
-  f(e, t);
+  f(e, t, matrix);
   return true;
 }
 
-typedef void (*across_colour)(const emit_block&);
+typedef void (*across_colour)(const emit_block&, int32_t matrix);
 
-template <int32_t Bytes, bool Flip, bool RedFirst, size_t... M>
-across_colour across_for(int32_t matrix, std::index_sequence<M...>) {
-  static constexpr across_colour each[] = {colour_across<int32_t(M), Bytes, Flip, RedFirst>...};
-  return each[matrix];
+template <int32_t Bytes, bool Flip, bool RedFirst, size_t... S>
+across_colour across_for(int32_t matrix, std::index_sequence<S...>) {
+  static constexpr across_colour each[] = {colour_across<neon_form::kShapes.code[S], Bytes, Flip, RedFirst>...};
+  return each[neon_form::kShapes.slot_of[matrix]];
 }
 
 template <int32_t Bytes, bool RedFirst = true>
 across_colour across_typed(const emit_block& e, int32_t matrix) {
-  constexpr auto all = std::make_index_sequence<kMatrixCount>();
+  constexpr auto all = std::make_index_sequence<neon_form::kShapes.count>();
   return e.type == 1 ? across_for<Bytes, true, RedFirst>(matrix, all) : across_for<Bytes, false, RedFirst>(matrix, all);
 }
 
@@ -1838,7 +1943,7 @@ across_colour across_typed(const emit_block& e, int32_t matrix) {
 across_colour across_of(const emit_block& e, int32_t matrix) {
   if (e.lines != 16 || e.count < 16 || e.channels != 3) return nullptr;
   if (e.type == 2)
-    return e.line_step == 4 && e.alpha < 0 ? across_for<0, false, true>(matrix, std::make_index_sequence<kMatrixCount>())
+    return e.line_step == 4 && e.alpha < 0 ? across_for<0, false, true>(matrix, std::make_index_sequence<neon_form::kShapes.count>())
                                            : nullptr;
   if (e.line_step == 1 && e.alpha < 0) return across_typed<1>(e, matrix);
   const int32_t red = int32_t(e.channel_step[0]);
@@ -1857,7 +1962,7 @@ void colour_emit(const emit_block& e, int32_t matrix) {
     return;
   }
 #if defined(__aarch64__)
-  if (const across_colour f = across_of(e, matrix)) return f(e);
+  if (const across_colour f = across_of(e, matrix)) return f(e, matrix);
 #endif
   colour_then_emit(e, matrix);
 }
@@ -1865,8 +1970,9 @@ void colour_emit(const emit_block& e, int32_t matrix) {
 #endif  // __aarch64__
 
 constexpr kernel make_kernel() {
-  kernel k = {"neon", kCpuNeon, 16, {}};
-  fill_row_table<rows_of>(k.rows);
+  kernel k = {"neon", kCpuNeon, 16};
+  k.forms = neon_form::kForms.of;
+  k.rows = kRows.of;
   k.placers[placer_slot(1)] = place_tile<neon_blocks, 1>;
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;

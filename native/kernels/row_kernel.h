@@ -20,24 +20,77 @@
 
 namespace ondavel {
 
+// A matrix in one kernel's lane arithmetic: the 16-bit constants of its
+// form (kernels/<isa>_form.h derives them from the matrix's record and
+// names each lane), which the row functions broadcast once per row pair,
+// and the slot of the shape of row functions that reads them. Only the
+// shape is compiled; a matrix of a shape the kernel has costs it a form.
+struct alignas(32) row_form {
+  int16_t lanes[15];
+  int16_t shape;
+};
+constexpr int32_t kFormLanes = 15;
+
 // Converts columns 0 .. pixels - 1 (a multiple of the kernel's block) of two
 // pixel rows: luma0/luma1 are the rows' Y, u and v their shared chroma row's
 // first U and V (pixels / 2 samples each), dst0/dst1 where their first
-// pixels go (4 or 3 bytes a pixel, in the kernel's byte order). On the last
-// row of an odd height both rows are that row. No pointer is aligned. A
-// kernel reads no byte outside the samples its pixels use.
+// pixels go (4 or 3 bytes a pixel, in the kernel's byte order), form the
+// matrix. On the last row of an odd height both rows are that row. No
+// pointer is aligned. A kernel reads no byte outside the samples its pixels
+// use.
 typedef void (*row_pair_kernel)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
-                                uint8_t* dst0, uint8_t* dst1, int32_t pixels);
+                                uint8_t* dst0, uint8_t* dst1, int32_t pixels, const row_form& form);
 
-// Indexed [matrix_id][layout_id][chroma_mode]; null where the kernel has
-// no row function, which the walk then does with the scalar writers.
-typedef row_pair_kernel row_pair_table[kMatrixCount][kLayoutCount][kKernelChromaModes];
+// The row functions of one shape, indexed [layout_id][chroma_mode]; null
+// where the kernel has none, which the walk then does with the scalar
+// writers.
+typedef row_pair_kernel shape_rows[kLayoutCount][kKernelChromaModes];
 
-// Every (matrix, layout, chroma mode), one index each, so a table is filled
-// from the enumerations: a new matrix or layout gets its row functions, and
-// its proofs, from the same list.
-constexpr int32_t kRowFunctionCount = kMatrixCount * kLayoutCount * kKernelChromaModes;
-constexpr int32_t matrix_at(size_t i) { return int32_t(i) / (kLayoutCount * kKernelChromaModes); }
+// The shapes a kernel compiles: the distinct codes its form gives the
+// matrices, in the order the matrices first take them, and each matrix's
+// slot among them.
+struct shape_list {
+  int32_t code[kMatrixCount];
+  int32_t count;
+  int16_t slot_of[kMatrixCount];
+};
+constexpr shape_list distinct_shapes(const int32_t (&codes)[kMatrixCount]) {
+  shape_list s = {};
+  for (int32_t m = 0; m < kMatrixCount; ++m) {
+    int32_t slot = 0;
+    while (slot < s.count && s.code[slot] != codes[m]) ++slot;
+    if (slot == s.count) s.code[s.count++] = codes[m];
+    s.slot_of[m] = int16_t(slot);
+  }
+  return s;
+}
+
+// What a form makes of each matrix: a number (its shape's code, say), and
+// its row_form, from code(m) and lanes(m, slot) for every matrix_id m and
+// the slot its shape takes among a kernel's.
+struct matrix_codes {
+  int32_t of[kMatrixCount];
+};
+template <typename Code>
+constexpr matrix_codes codes_of_matrices(Code code) {
+  matrix_codes c = {};
+  for (int32_t m = 0; m < kMatrixCount; ++m) c.of[m] = code(m);
+  return c;
+}
+struct form_table {
+  row_form of[kMatrixCount];
+};
+template <typename Lanes>
+constexpr form_table forms_of_matrices(Lanes lanes, const shape_list& shapes) {
+  form_table t = {};
+  for (int32_t m = 0; m < kMatrixCount; ++m) t.of[m] = lanes(m, shapes.slot_of[m]);
+  return t;
+}
+
+// Every (shape, layout, chroma mode), one index each, so a table is filled
+// from the shapes and the enumerations.
+constexpr int32_t kShapeRowCount = kLayoutCount * kKernelChromaModes;
+constexpr int32_t shape_at(size_t i) { return int32_t(i) / kShapeRowCount; }
 constexpr int32_t layout_at(size_t i) { return int32_t(i) / kKernelChromaModes % kLayoutCount; }
 constexpr int32_t mode_at(size_t i) { return int32_t(i) % kKernelChromaModes; }
 // The arrangement a row function is made for: grey rows read no chroma, so
@@ -46,17 +99,24 @@ constexpr int32_t row_mode_at(size_t i) {
   return reads_chroma(order_of(layout_id(layout_at(i)))) ? mode_at(i) : kChromaPlanar;
 }
 
-// Fills t with Rows<matrix, layout, mode>::function for every index (the
-// mode as row_mode_at gives it). Rows
-// is a kernel's own class template (in its anonymous namespace), so each
-// kernel file gets its own instantiations.
-template <template <int32_t, int32_t, int32_t> class Rows, size_t... I>
-constexpr void fill_row_table(row_pair_table& t, std::index_sequence<I...>) {
-  ((t[matrix_at(I)][layout_at(I)][mode_at(I)] = Rows<matrix_at(I), layout_at(I), row_mode_at(I)>::function), ...);
+// A kernel's row functions: Rows<code, layout, mode>::function for the code
+// of every shape of Shapes, every layout and arrangement (the mode as
+// row_mode_at gives it). Rows is a kernel's own class template (in its
+// anonymous namespace), so each kernel file gets its own instantiations.
+template <int32_t Count>
+struct row_table {
+  shape_rows of[Count];
+};
+template <template <int32_t, int32_t, int32_t> class Rows, const shape_list& Shapes, size_t... I>
+constexpr row_table<Shapes.count> make_row_table(std::index_sequence<I...>) {
+  row_table<Shapes.count> t = {};
+  ((t.of[shape_at(I)][layout_at(I)][mode_at(I)] = Rows<Shapes.code[shape_at(I)], layout_at(I), row_mode_at(I)>::function),
+   ...);
+  return t;
 }
-template <template <int32_t, int32_t, int32_t> class Rows>
-constexpr void fill_row_table(row_pair_table& t) {
-  fill_row_table<Rows>(t, std::make_index_sequence<kRowFunctionCount>());
+template <template <int32_t, int32_t, int32_t> class Rows, const shape_list& Shapes>
+constexpr row_table<Shapes.count> make_row_table() {
+  return make_row_table<Rows, Shapes>(std::make_index_sequence<size_t(Shapes.count) * kShapeRowCount>());
 }
 
 // Turned frames are converted a tile at a time into a small buffer and then
@@ -79,16 +139,34 @@ struct kernel {
   const char* name;
   uint32_t needs;  // cpu_feature bits the kernel executes
   int32_t block;   // columns per step: a power of two
-  row_pair_table rows;
+  // Each matrix's form, by matrix_id, and the row functions by the form's
+  // shape; both null where the kernel has no row functions.
+  const row_form* forms = nullptr;
+  const shape_rows* rows = nullptr;
   // By placer_slot: 1-, 3- and 4-byte pixels; null: the walk's own placer.
   tile_placer placers[kPlacerSlots] = {};
   // Optional rows laid right to left (mirrored, or turned 180 degrees):
   // as rows, but column c goes to dst - c * bytes. They take such frames
   // without a tile.
-  row_pair_table reversed = {};
+  const shape_rows* reversed = nullptr;
   // ModelInput's resample steps; null ones are the scalar steps.
   line_passes passes = {};
 };
+
+// What a walk hands the row pairs of a call: the kernel's row function for
+// its matrix, layout and arrangement (null: the scalar writers do them
+// all), the matrix's form and the kernel's block.
+struct row_pairs {
+  row_pair_kernel function;
+  const row_form* form;
+  int32_t block;
+};
+constexpr row_pairs rows_for(const kernel& k, int32_t matrix, int32_t layout, int32_t mode, bool reversed) {
+  const shape_rows* table = reversed ? k.reversed : k.rows;
+  if (table == nullptr || k.forms == nullptr || mode >= kKernelChromaModes) return {nullptr, nullptr, k.block};
+  const row_form& form = k.forms[matrix];
+  return {table[form.shape][layout][mode], &form, k.block};
+}
 
 // Defined by the kernel files that this target builds.
 extern const kernel kNeonKernel;

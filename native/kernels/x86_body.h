@@ -1,6 +1,6 @@
 // The x86 kernels' row pair, in the 16-bit window of window_form.h with
-// the forms of x86_form.h, for every matrix, byte order and chroma
-// arrangement.
+// the forms of x86_form.h: for every shape of form, byte order and chroma
+// arrangement, the matrix's constants read from its form.
 //
 // Luma is split into even and odd columns by two pmaddubsw, so each 16-bit
 // lane lines up with the lane of its column pair's V, U pair without any
@@ -19,6 +19,8 @@
 
 using namespace x86_form;
 
+#include "x86_lanes.h"
+
 // The per-pair terms, added to the luma product they give S' of each
 // channel (blue in one, or in two steps: the small part without
 // saturation, 256 u with it).
@@ -28,33 +30,21 @@ struct chroma_terms {
 
 // lanes: each 16-bit lane the V, U pair of a column pair, V in the low byte
 // when kVLow, else in the high byte.
-template <int32_t Matrix, bool kVLow>
-ONDAVEL_INLINE chroma_terms chroma_of(vec lanes) {
-  constexpr matrix_form F = kFormOf<Matrix>;
+template <int32_t Shape, bool kVLow>
+ONDAVEL_INLINE chroma_terms chroma_of(vec lanes, const form_vecs& k) {
   const vec signed_bytes = xor_(lanes, splat8(-128));  // v and u
   const vec high_byte = splat16(-256);
   const vec v_high = kVLow ? shl16<8>(lanes) : and_(lanes, high_byte);                   // V << 8, unsigned
   const vec u_high = kVLow ? and_(signed_bytes, high_byte) : shl16<8>(signed_bytes);  // u << 8
-  // pmaddubsw constants: the V factor at V's byte.
-  constexpr int32_t kWhole = kVLow ? F.green_v | F.green_u << 8 : F.green_u | F.green_v << 8;
-  constexpr int32_t kRest = kVLow ? F.rest_v | F.rest_u << 8 : F.rest_u | F.rest_v << 8;
-  const vec red = add16(mulhi16u(v_high, splat16(int16_t(F.red_multiplier))), splat16(int16_t(F.red_add)));
-  vec green;
-  if (F.green_by_multiplies) {
-    const vec v_signed_high = xor_(v_high, splat16(-0x8000));  // v << 8
-    green = add16(sub16(mulhi16(v_signed_high, splat16(int16_t(F.green_v_multiplier))),
-                        mulhi16(u_high, splat16(int16_t(F.green_u_multiplier)))),
-                  splat16(int16_t(F.bias)));
-  } else {
-    const vec rest = maddubs(splat16(int16_t(kRest)), signed_bytes);
-    green = sub16(sra16<3>(sub16(splat16(int16_t(8 * F.bias)), rest)), maddubs(splat16(int16_t(kWhole)), signed_bytes));
-  }
-  if (F.blue_whole) {
+  const vec red = add16(mulhi16u(v_high, k.red_multiplier), k.red_add);
+  const vec rest = maddubs(k.green_rest, signed_bytes);
+  const vec green = sub16(sra16<3>(sub16(k.green_bias8, rest)), maddubs(k.green_whole, signed_bytes));
+  if (Shape & kBlueWhole) {
     const vec u_unsigned_high = kVLow ? and_(lanes, high_byte) : shl16<8>(lanes);  // U << 8
-    const vec blue = add16(mulhi16u(u_unsigned_high, splat16(int16_t(F.blue_multiplier))), splat16(int16_t(F.blue_add)));
+    const vec blue = add16(mulhi16u(u_unsigned_high, k.blue_multiplier), k.blue_add);
     return {red, green, blue, blue};
   }
-  const vec blue_small = add16(mulhi16(u_high, splat16(int16_t(F.blue_multiplier))), splat16(int16_t(F.blue_add)));
+  const vec blue_small = add16(mulhi16(u_high, k.blue_multiplier), k.blue_add);
   return {red, green, blue_small, u_high};
 }
 
@@ -71,21 +61,19 @@ struct channels {
 };
 
 // max(Y - black, 0) - 128 as signed bytes.
-template <int32_t Matrix>
-ONDAVEL_INLINE vec luma_bytes(vec y) {
-  constexpr matrix_form F = kFormOf<Matrix>;
-  return F.black == 0 ? xor_(y, splat8(-128)) : subs8(xor_(y, splat8(-128)), splat8(int8_t(F.black)));
+template <int32_t Shape>
+ONDAVEL_INLINE vec luma_bytes(vec y, const form_vecs& k) {
+  return Shape & kBlackSubtracted ? subs8(xor_(y, splat8(-128)), k.black) : xor_(y, splat8(-128));
 }
 
 // The channels of two vecs of luma products, each with its chroma terms,
 // packed first then second within each lane.
-template <int32_t Matrix>
+template <int32_t Shape>
 ONDAVEL_INLINE channels channels_of(vec first, vec second, const chroma_terms& a, const chroma_terms& b) {
-  constexpr matrix_form F = kFormOf<Matrix>;
   channels out;
   out.r = packs16(scaled(adds16(first, a.red)), scaled(adds16(second, b.red)));
   out.g = packs16(scaled(adds16(first, a.green)), scaled(adds16(second, b.green)));
-  if (F.blue_whole) {
+  if (Shape & kBlueWhole) {
     out.b = packs16(scaled(adds16(first, a.blue_small)), scaled(adds16(second, b.blue_small)));
   } else {
     out.b = packs16(scaled(adds16(add16(first, a.blue_small), a.blue_large)),
@@ -94,13 +82,10 @@ ONDAVEL_INLINE channels channels_of(vec first, vec second, const chroma_terms& a
   return out;
 }
 
-template <int32_t Matrix, int32_t kBytes>
-ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c) {
-  constexpr matrix_form F = kFormOf<Matrix>;
-  const vec l = luma_bytes<Matrix>(load<kBytes>(luma));
-  const vec even = maddubs(splat16(int16_t(F.luma_gain8)), l);
-  const vec odd = maddubs(splat16(int16_t(F.luma_gain8 << 8)), l);
-  return channels_of<Matrix>(even, odd, c, c);
+template <int32_t Shape, int32_t kBytes>
+ONDAVEL_INLINE channels convert(const uint8_t* luma, const chroma_terms& c, const form_vecs& k) {
+  const vec l = luma_bytes<Shape>(load<kBytes>(luma), k);
+  return channels_of<Shape>(maddubs(k.luma_even, l), maddubs(k.luma_odd, l), c, c);
 }
 
 constexpr char Z = -128;  // pshufb: zero
@@ -188,65 +173,70 @@ ONDAVEL_INLINE void store(channels p, uint8_t* dst) {
 }
 
 // The colour layouts' rows.
-template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed>
-ONDAVEL_INLINE void row_pair_in_colour(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
-              uint8_t* dst1, int32_t pixels) {
+template <int32_t Shape, int32_t Layout, int32_t Mode, bool kReversed>
+ONDAVEL_INLINE void row_pair_in_colour(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
+                                       uint8_t* dst0, uint8_t* dst1, int32_t pixels, const form_vecs& k) {
   constexpr const byte_order& Order = order_of(layout_id(Layout));
   for (int32_t col = 0; col < pixels; col += kColumns) {
-    const chroma_terms c = chroma_of<Matrix, Mode != kChromaUv>(chroma_lanes<Mode, Order.bytes>(u, v, col));
+    const chroma_terms c = chroma_of<Shape, Mode != kChromaUv>(chroma_lanes<Mode, Order.bytes>(u, v, col), k);
     const ptrdiff_t at = kReversed ? -Order.bytes * ptrdiff_t{col + kColumns - 1} : Order.bytes * ptrdiff_t{col};
-    store<Order, kReversed>(convert<Matrix, Order.bytes>(luma0 + col, c), dst0 + at);
-    store<Order, kReversed>(convert<Matrix, Order.bytes>(luma1 + col, c), dst1 + at);
+    store<Order, kReversed>(convert<Shape, Order.bytes>(luma0 + col, c, k), dst0 + at);
+    store<Order, kReversed>(convert<Shape, Order.bytes>(luma1 + col, c, k), dst1 + at);
   }
 }
 
 // The grey of kColumns lumas, in column order (the last first when
 // kReversed): the luma itself where the matrix keeps it, else the red
 // channel of the neutral chroma terms, whose other channels are the same.
-template <int32_t Matrix, bool kReversed>
-ONDAVEL_INLINE vec gray_run(const uint8_t* luma, const chroma_terms& neutral) {
+template <int32_t Shape, bool kReversed>
+ONDAVEL_INLINE vec gray_run(const uint8_t* luma, const chroma_terms& neutral, const form_vecs& k) {
   vec gray;
-  if constexpr (gray_is_luma(matrix_of(matrix_id(Matrix)))) {
+  if constexpr (Shape & kGrayCopies) {
     gray = load_block(luma);
   } else {
     const vec columns = lanes16(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-    gray = xor_(shuffle8(convert<Matrix, 1>(luma, neutral).r, columns), splat8(-128));
+    gray = xor_(shuffle8(convert<Shape, 1>(luma, neutral, k).r, columns), splat8(-128));
   }
   return kReversed ? reversed_bytes(gray) : gray;
 }
 
 // kReversed: column col goes Order.bytes * col below dst0 and dst1, not
 // above. A grey row reads no chroma.
-template <int32_t Matrix, int32_t Layout, int32_t Mode, bool kReversed = false>
+template <int32_t Shape, int32_t Layout, int32_t Mode, bool kReversed = false>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
-              uint8_t* dst1, int32_t pixels) {
+              uint8_t* dst1, int32_t pixels, const row_form& form) {
   constexpr const byte_order& Order = order_of(layout_id(Layout));
   if constexpr (!reads_chroma(Order)) {
-    const chroma_terms neutral = chroma_of<Matrix, true>(splat8(-128));  // U = V = 128
+    const form_vecs k = broadcast<true>(form);
+    const chroma_terms neutral = chroma_of<Shape, true>(splat8(-128), k);  // U = V = 128
     for (int32_t col = 0; col < pixels; col += kColumns) {
       const ptrdiff_t at = kReversed ? -ptrdiff_t{col + kColumns - 1} : ptrdiff_t{col};
-      store_block(dst0 + at, gray_run<Matrix, kReversed>(luma0 + col, neutral));
-      store_block(dst1 + at, gray_run<Matrix, kReversed>(luma1 + col, neutral));
+      store_block(dst0 + at, gray_run<Shape, kReversed>(luma0 + col, neutral, k));
+      store_block(dst1 + at, gray_run<Shape, kReversed>(luma1 + col, neutral, k));
     }
   } else {
-    row_pair_in_colour<Matrix, Layout, Mode, kReversed>(luma0, luma1, u, v, dst0, dst1, pixels);
+    row_pair_in_colour<Shape, Layout, Mode, kReversed>(luma0, luma1, u, v, dst0, dst1, pixels,
+                                                       broadcast<Mode != kChromaUv>(form));
   }
 }
 
-template <int32_t Matrix, int32_t Layout, int32_t Mode>
+template <int32_t Shape, int32_t Layout, int32_t Mode>
 struct forward_rows {
-  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode>;
+  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode>;
 };
-template <int32_t Matrix, int32_t Layout, int32_t Mode>
+template <int32_t Shape, int32_t Layout, int32_t Mode>
 struct reversed_rows {
-  static constexpr row_pair_kernel function = row_pair<Matrix, Layout, Mode, true>;
+  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode, true>;
 };
 
-// A kernel with a row function for every matrix, layout and arrangement,
-// in both directions.
+// Every shape's rows, in both directions, and a kernel that reads them with
+// the x86 forms.
+inline constexpr row_table<kShapes.count> kForwardRows = make_row_table<forward_rows, kShapes>();
+inline constexpr row_table<kShapes.count> kReversedRows = make_row_table<reversed_rows, kShapes>();
 constexpr kernel make_kernel(const char* name, uint32_t needs) {
-  kernel k = {name, needs, kColumns, {}};
-  fill_row_table<forward_rows>(k.rows);
-  fill_row_table<reversed_rows>(k.reversed);
+  kernel k = {name, needs, kColumns};
+  k.forms = kForms.of;
+  k.rows = kForwardRows.of;
+  k.reversed = kReversedRows.of;
   return k;
 }

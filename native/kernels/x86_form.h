@@ -1,11 +1,14 @@
 // The x86 kernels' form of the 16-bit window of window_form.h, shared by
-// the SSSE3 and AVX2 kernels (constants and constexpr functions only; see
-// row_kernel.h).
+// the SSSE3, AVX2 and AVX-512 kernels (constants and constexpr functions
+// only; see row_kernel.h). Each matrix's form is data: its row_form lanes,
+// which the row functions broadcast once per row pair. What the code
+// itself fixes is the form's shape.
 #pragma once
 
 #include <stdint.h>
 
 #include "../yuv_to_rgb.h"
+#include "row_kernel.h"
 #include "window_form.h"
 
 namespace ondavel {
@@ -19,13 +22,10 @@ constexpr int32_t kEighth = 32;
 // and P = luma_gain8 * (max(Y - black, 0) - 128) (one pmaddubsw), each
 // channel's S' is P plus its term:
 //   red:   mulhi_epu16(V << 8, red_multiplier) + red_add
-//   green: when u's coefficient is whole eighths (BT.601),
-//          mulhi(v << 8, green_v_multiplier) - mulhi(u << 8, green_u_multiplier)
-//          + bias, as red and blue; otherwise (BT.709)
-//          ((8 bias - (rest_v v + rest_u u)) >> 3) - (green_v v + green_u u),
+//   green: ((8 bias - (rest_v v + rest_u u)) >> 3) - (green_v v + green_u u),
 //          both sums one pmaddubsw each: the coefficients' whole eighths and
 //          what is left of them, so the floor of the pair is taken once
-//   blue:  when floor(k u / 8) fits 16 bits (BT.601 full), one term as red:
+//   blue:  when floor(k u / 8) fits 16 bits (full range), one term as red:
 //          mulhi_epu16(U << 8, blue_multiplier) + blue_add; otherwise
 //          mulhi(u << 8, blue_multiplier) + blue_add without saturation, then
 //          u << 8 with it: floor(k u / 8) = 256 u + floor((k - 2048) u / 8)
@@ -35,11 +35,10 @@ struct matrix_form {
   int32_t luma_gain8, black;
   int32_t bias;
   int32_t red_multiplier, red_add;
-  bool green_by_multiplies;
-  int32_t green_v_multiplier, green_u_multiplier;
   int32_t green_v, green_u, rest_v, rest_u;  // unsigned bytes
   bool blue_whole;
   int32_t blue_multiplier, blue_add;
+  bool gray_is_luma;  // the grey of a luma is that luma: grey rows copy
 };
 
 constexpr matrix_form form_of(const colour_matrix& m) {
@@ -51,21 +50,68 @@ constexpr matrix_form form_of(const colour_matrix& m) {
           bias,
           m.v_to_red * kEighth,
           bias - m.v_to_red * 128 / 8,
-          m.u_to_green % 8 == 0,
-          -m.v_to_green * kEighth,
-          m.u_to_green * kEighth,
           m.v_to_green / 8,
           m.u_to_green / 8,
           m.v_to_green % 8,
           m.u_to_green % 8,
           whole_blue,
           (whole_blue ? m.u_to_blue : m.u_to_blue - 2048) * kEighth,
-          whole_blue ? bias - m.u_to_blue * 128 / 8 : bias};
+          whole_blue ? bias - m.u_to_blue * 128 / 8 : bias,
+          gray_is_luma(m)};
 }
 
-// The form of matrix_id Matrix, for the kernels' templates.
-template <int32_t Matrix>
-inline constexpr matrix_form kFormOf = form_of(*kMatrices[Matrix]);
+// What the row functions compile: blue in one term or two, the black
+// subtracted or not, grey as a copy or through the form.
+enum shape_bit : int32_t { kBlueWhole = 1, kBlackSubtracted = 2, kGrayCopies = 4 };
+constexpr int32_t shape_code(const matrix_form& f) {
+  return (f.blue_whole ? kBlueWhole : 0) | (f.black != 0 ? kBlackSubtracted : 0) | (f.gray_is_luma ? kGrayCopies : 0);
+}
+
+// The lanes of a row_form, each a 16-bit value as the code broadcasts it.
+// pmaddubsw's constants take the V factor at V's byte: the low one when V
+// comes first in a pair's lane, else the high one.
+enum lane : int32_t {
+  kLumaEven,   // luma_gain8: pmaddubsw of the even columns' bytes
+  kLumaOdd,    // luma_gain8 << 8: of the odd ones
+  kBlackBytes, // black in both bytes
+  kRedMultiplier,
+  kRedAdd,
+  kGreenWholeVLow,  // green_v | green_u << 8
+  kGreenRestVLow,   // rest_v | rest_u << 8
+  kGreenWholeVHigh,
+  kGreenRestVHigh,
+  kGreenBias8,  // 8 bias
+  kBlueMultiplier,
+  kBlueAdd,
+  kLaneCount
+};
+static_assert(kLaneCount <= kFormLanes, "the lanes fit a row_form");
+
+constexpr row_form lanes_of(const matrix_form& f, int32_t shape) {
+  row_form r = {};
+  const int32_t at[kLaneCount] = {f.luma_gain8,
+                                  f.luma_gain8 << 8,
+                                  f.black | f.black << 8,
+                                  f.red_multiplier,
+                                  f.red_add,
+                                  f.green_v | f.green_u << 8,
+                                  f.rest_v | f.rest_u << 8,
+                                  f.green_u | f.green_v << 8,
+                                  f.rest_u | f.rest_v << 8,
+                                  8 * f.bias,
+                                  f.blue_multiplier,
+                                  f.blue_add};
+  for (int32_t i = 0; i < kLaneCount; ++i) r.lanes[i] = int16_t(uint16_t(at[i]));
+  r.shape = int16_t(shape);
+  return r;
+}
+
+// The shapes the matrices take, and every matrix's lanes: the one table
+// the three x86 kernels read.
+inline constexpr shape_list kShapes =
+    distinct_shapes(codes_of_matrices([](int32_t m) { return shape_code(form_of(*kMatrices[m])); }).of);
+inline constexpr form_table kForms = forms_of_matrices(
+    [](int32_t m, int32_t slot) { return lanes_of(form_of(*kMatrices[m]), slot); }, kShapes);
 
 namespace checks {
 
@@ -80,13 +126,14 @@ constexpr int32_t wanted(const colour_matrix& m, int32_t t) {
   return window::chroma_eighths(m, t) + window::luma_gain8(m) * 128 + window::kWindowBias;
 }
 
+// Each constant fits the lane it is broadcast into.
 constexpr bool lanes_hold(const colour_matrix& m, const matrix_form& f) {
   if (!window::in_eighths(m) || f.luma_gain8 > 255 || f.black < 0 || f.black > 127) return false;
   if (f.red_multiplier > UINT16_MAX || (f.blue_whole ? f.blue_multiplier > UINT16_MAX : !fits16(f.blue_multiplier)))
     return false;
-  if (!fits16(f.green_v_multiplier) || !fits16(f.green_u_multiplier)) return false;
   if (f.green_v > 255 || f.green_u > 255 || f.rest_v > 7 || f.rest_u > 7) return false;
-  return fits16(f.bias) && fits16(luma_high(f)) && fits16(luma_low(f));
+  return fits16(f.bias) && fits16(8 * f.bias) && fits16(f.red_add) && fits16(f.blue_add) && fits16(luma_high(f)) &&
+         fits16(luma_low(f));
 }
 
 // Red and blue: every c; each operand of the saturating add is a true
@@ -107,43 +154,28 @@ constexpr bool single_terms_exact(const colour_matrix& m, const matrix_form& f) 
   return true;
 }
 
-// Green: every (v, u).
+// Green: every (v, u), and the operands before the last subtraction (each
+// linear in u, so u's ends bound them).
 constexpr bool green_exact(const colour_matrix& m, const matrix_form& f) {
   for (int32_t v = -128; v < 128; ++v) {
-    const int32_t v_whole = f.green_v * v, v_rest = f.rest_v * v, v_part = mulhi(v * 256, f.green_v_multiplier);
     for (int32_t u = -128; u < 128; ++u) {
-      const int32_t green =
-          f.green_by_multiplies ? v_part - mulhi(u * 256, f.green_u_multiplier) + f.bias
-                                : ((8 * f.bias - (v_rest + f.rest_u * u)) >> 3) - (v_whole + f.green_u * u);
+      const int32_t green = ((8 * f.bias - (f.rest_v * v + f.rest_u * u)) >> 3) - (f.green_v * v + f.green_u * u);
       if (!fits16(green) || green != wanted(m, -m.v_to_green * v - m.u_to_green * u)) return false;
     }
-  }
-  // The operands before the last add. With the multiplies, u's part must be
-  // exact and the parts' difference fit; otherwise both sums must fit. Each
-  // is linear or monotonic in u, so u's ends bound it.
-  for (int32_t c = -128; c < 128; ++c) {  // c: v, and u in u's part
-    const int32_t v_part = mulhi(c * 256, f.green_v_multiplier);
-    if (f.green_by_multiplies ? mulhi(c * 256, f.green_u_multiplier) * 8 != m.u_to_green * c ||
-                                    !fits16(v_part - mulhi(127 * 256, f.green_u_multiplier)) ||
-                                    !fits16(v_part - mulhi(-128 * 256, f.green_u_multiplier))
-                              : !fits16(f.green_v * c + f.green_u * 127) || !fits16(f.green_v * c - f.green_u * 128) ||
-                                    !fits16(8 * f.bias - f.rest_v * c - f.rest_u * 127) ||
-                                    !fits16(8 * f.bias - f.rest_v * c + f.rest_u * 128))
+    if (!fits16(f.green_v * v + f.green_u * 127) || !fits16(f.green_v * v - f.green_u * 128) ||
+        !fits16(8 * f.bias - f.rest_v * v - f.rest_u * 127) || !fits16(8 * f.bias - f.rest_v * v + f.rest_u * 128))
       return false;
   }
   return true;
 }
 
-// Every matrix's form, each sum then taken through window_form.h's window.
-constexpr bool all_forms_exact() {
-  for (const colour_matrix* m : kMatrices) {
-    const matrix_form f = form_of(*m);
-    if (!lanes_hold(*m, f) || !single_terms_exact(*m, f) || !green_exact(*m, f)) return false;
-  }
-  return true;
+// The proof of one matrix's form, each sum then taken through
+// window_form.h's window: tests/native/form_test.cpp runs it for every
+// matrix and names the one that fails, so no build grows with the list.
+constexpr bool exact(const colour_matrix& m) {
+  const matrix_form f = form_of(m);
+  return lanes_hold(m, f) && single_terms_exact(m, f) && green_exact(m, f);
 }
-static_assert(all_forms_exact(), "every matrix's x86 form is exact");
-static_assert(!kFormOf<kBt601Video>.blue_whole && kFormOf<kBt601Full>.blue_whole, "full range has one blue term");
 
 }  // namespace checks
 

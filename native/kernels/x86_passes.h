@@ -11,8 +11,9 @@
 //               two, or more than eight: its taps as 32-bit pairs loaded
 //               from the line, pmaddwd by its weight pairs; three to eight:
 //               its values and weights one load each, pmaddwd and phaddd;
-//   colour      the row pair's matrix form (x86_body.h) with chroma terms
-//               per pixel instead of per column pair;
+//   colour      the row pair's shape of form (x86_body.h), the matrix's
+//               form as data, with chroma terms per pixel instead of per
+//               column pair;
 //   emit        runs of 16 elements of one tensor row: a block's lines
 //               transposed 16 at a time where the tensor is turned, else
 //               16 samples of one line.
@@ -349,24 +350,23 @@ void sample(const uint8_t* const* rows, int32_t lines, const sample_positions& p
 
 // ---- colour
 
-template <int32_t Matrix>
+template <int32_t Shape>
 ONDAVEL_INLINE void colour_block(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* r, uint8_t* g,
-                                 uint8_t* b) {
-  constexpr matrix_form F = kFormOf<Matrix>;
-  const vec l = luma_bytes<Matrix>(loadv(y));
-  const vec gain = splat16(int16_t(F.luma_gain8));
+                                 uint8_t* b, const form_vecs& k) {
+  const vec l = luma_bytes<Shape>(loadv(y), k);
   const vec uu = loadv(u), vv = loadv(v);
-  const channels p = channels_of<Matrix>(maddubs(gain, unpacklo8(l, l)), maddubs(gain, unpackhi8(l, l)),
-                                         chroma_of<Matrix, true>(unpacklo8(vv, uu)),
-                                         chroma_of<Matrix, true>(unpackhi8(vv, uu)));
+  const channels p = channels_of<Shape>(maddubs(k.luma_even, unpacklo8(l, l)), maddubs(k.luma_even, unpackhi8(l, l)),
+                                        chroma_of<Shape, true>(unpacklo8(vv, uu), k),
+                                        chroma_of<Shape, true>(unpackhi8(vv, uu), k));
   storev(r, xor_(p.r, splat8(-128)));
   storev(g, xor_(p.g, splat8(-128)));
   storev(b, xor_(p.b, splat8(-128)));
 }
 
-template <int32_t Matrix>
-void colour_rows(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t, uint8_t* r,
+template <int32_t Shape>
+void colour_rows(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
                  uint8_t* g, uint8_t* b) {
+  const form_vecs k = broadcast<true>(kForms.of[matrix]);
   // The last part block through a copy: r, g and b may be y, u and v, so
   // no pixel may be converted twice.
   uint8_t in[3][kVecBytes], out[3][kVecBytes];
@@ -377,22 +377,24 @@ void colour_rows(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t c
       fill_values(in[0], uint8_t(0), 3 * kVecBytes);
       copy_values(in[0], y + i, n), copy_values(in[1], u + i, n), copy_values(in[2], v + i, n);
     }
-    colour_block<Matrix>(whole ? y + i : in[0], whole ? u + i : in[1], whole ? v + i : in[2], whole ? r + i : out[0],
-                         whole ? g + i : out[1], whole ? b + i : out[2]);
+    colour_block<Shape>(whole ? y + i : in[0], whole ? u + i : in[1], whole ? v + i : in[2], whole ? r + i : out[0],
+                         whole ? g + i : out[1], whole ? b + i : out[2], k);
     if (!whole) copy_values(r + i, out[0], n), copy_values(g + i, out[1], n), copy_values(b + i, out[2], n);
   }
 }
 
-template <typename Matrices>
+// The step of each shape, by the slot a matrix's form names.
+template <typename Slots>
 struct colour_table;
-template <size_t... M>
-struct colour_table<std::index_sequence<M...>> {
-  static constexpr colour_pass steps[] = {colour_rows<int32_t(M)>...};
+template <size_t... S>
+struct colour_table<std::index_sequence<S...>> {
+  static constexpr colour_pass steps[] = {colour_rows<kShapes.code[S]>...};
 };
 
 void colour(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix, uint8_t* r,
             uint8_t* g, uint8_t* b) {
-  colour_table<std::make_index_sequence<kMatrixCount>>::steps[matrix](y, u, v, count, matrix, r, g, b);
+  colour_table<std::make_index_sequence<kShapes.count>>::steps[kForms.of[matrix].shape](y, u, v, count, matrix, r, g,
+                                                                                         b);
 }
 
 // ---- emit

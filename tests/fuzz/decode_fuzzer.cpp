@@ -311,7 +311,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   const jint y_pad = data[2] % 4, uv_pad = data[3] % 4;
   const jint pixel_stride = data[4] % 16 == 15 ? 3 : 1 + (data[4] & 1);
   const int arrangement = data[5] % 3;  // apart, V before U, U before V
-  const jint matrix = data[6] % 16 == 15 ? 3 : data[6] % 3;
+  const jint matrix = data[6] % 16 == 15 ? ondavel::kMatrixCount : data[6] % ondavel::kMatrixCount;
   const jint rotation = data[7] % 16 == 15 ? 45 : 90 * (data[7] % 4);
   const bool mirror = data[7] & 0x80;
   const bool across = rotation == 90 || rotation == 270;

@@ -43,7 +43,8 @@ int main() {
   const int status = ondavel_convert(&frame, 7, rgba.data(), rgba.size(), 24, ONDAVEL_RGBA, 0, false, message,
                                      sizeof message);
   if (status != ONDAVEL_ERROR_VALUE ||
-      std::strcmp(message, "matrix is 7; it must be BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)") != 0) {
+      std::strcmp(message, "matrix is 7; it must be BT601_VIDEO (0), BT601_FULL (1), BT709_VIDEO (2), BT709_FULL (3), "
+                           "BT2020_VIDEO (4) or BT2020_FULL (5)") != 0) {
     std::fprintf(stderr, "bad matrix: status %d, %s\n", status, message);
     return 1;
   }

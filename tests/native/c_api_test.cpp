@@ -19,6 +19,7 @@
 #include "model_fit.h"
 #include "ondavel.h"
 #include "test_table.h"
+#include "yuv_to_rgb.h"
 
 namespace {
 
@@ -155,6 +156,42 @@ TEST(CApi, SetupRefusesWhatTheBuilderRefuses) {
     EXPECT_TRUE(std::memcmp(&input, before.data(), sizeof input) == 0) << "the record changed";
   }
   EXPECT_GT(rows, 0);
+}
+
+// testing/bad_calls/matrix_of.tsv: each data space or MediaFormat standard
+// and range gives its matrix, each refused one its status and message and
+// leaves the matrix as it was; a null matrix is refused first.
+TEST(CApi, MatrixOfAColourDescription) {
+  int rows = 0;
+  for (const test_table::row& r : test_table::rows_of(test_table_matrix_of)) {
+    SCOPED_TRACE("matrix_of.tsv line " + std::to_string(r.line));
+    ASSERT_EQ(r.fields.size(), 5u);
+    ++rows;
+    const std::map<std::string, std::string> args = test_table::settings_of(r.fields[4]);
+    const auto number = [&](const char* name) { return int32_t(std::stoll(args.at(name))); };
+    const bool data_space = args.count("dataSpace") != 0;
+    int32_t matrix = -7;
+    char message[ONDAVEL_MESSAGE_SIZE] = "";
+    const int status =
+        data_space ? ondavel_matrix_of_data_space(number("dataSpace"), &matrix, message, sizeof message)
+                   : ondavel_matrix_of_color(number("colorStandard"), number("colorRange"), &matrix, message, sizeof message);
+    if (r.fields[1] == "-") {
+      EXPECT_EQ(status, ONDAVEL_OK) << message;
+      ASSERT_GE(matrix, 0);
+      ASSERT_LT(matrix, ondavel::kMatrixCount);
+      EXPECT_EQ(std::string(ondavel::matrix_of(ondavel::matrix_id(matrix)).name), r.fields[0]);
+      continue;
+    }
+    EXPECT_EQ(status, test_table::c_status_of(r.fields[1]));
+    EXPECT_EQ(std::string(message), test_table::c_message_of(r));
+    EXPECT_EQ(matrix, -7);
+  }
+  EXPECT_GT(rows, 0);
+  char message[ONDAVEL_MESSAGE_SIZE] = "";
+  EXPECT_EQ(ondavel_matrix_of_data_space(0, nullptr, message, sizeof message), ONDAVEL_ERROR_NULL);
+  EXPECT_STREQ(message, "matrix is null");
+  EXPECT_EQ(ondavel_matrix_of_color(1, 2, nullptr, message, sizeof message), ONDAVEL_ERROR_NULL);
+  EXPECT_STREQ(message, "matrix is null");
 }
 
 // The builder's defaults, a setup's byte count and FLOAT32's table without

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "yuv_to_rgb.h"
 
 namespace {
@@ -52,6 +56,41 @@ TEST(Colour, ClampBoundaries) {
   EXPECT_EQ(ondavel::channel_from_sum(262144), 255);
   EXPECT_EQ(ondavel::channel_from_sum(INT32_MIN), 0);
   EXPECT_EQ(ondavel::channel_from_sum(INT32_MAX), 255);
+}
+
+// Each matrix decodes what its standard encodes: R'G'B' on a grid of the
+// cube, coded to 8-bit Y'CbCr by the standard's Kr and Kb in the record's
+// range, come back within the rounding of the codes (2 in video range,
+// whose 219 and 224 steps are coarser, 1 in full range). A wrong
+// coefficient, or a matrix filed under another standard, misses by far more.
+TEST(Colour, EveryMatrixDecodesItsStandardsCodes) {
+  struct standard {
+    int number;  // a record's
+    double kr, kb;
+  };
+  const standard kStandards[] = {{1, 0.2126, 0.0722}, {2, 0.299, 0.114}, {6, 0.2627, 0.0593}};
+  for (const ondavel::colour_matrix* m : ondavel::kMatrices) {
+    const standard* s = nullptr;
+    for (const standard& each : kStandards)
+      if (each.number == m->standard) s = &each;
+    ASSERT_NE(s, nullptr) << m->name << " names standard " << m->standard;
+    const bool video = m->black == 16;
+    const double kg = 1 - s->kr - s->kb, luma_steps = video ? 219 : 255, chroma_steps = video ? 224 : 255;
+    int worst = 0;
+    for (int r = 0; r <= 255; r += 15) {
+      for (int g = 0; g <= 255; g += 15) {
+        for (int b = 0; b <= 255; b += 15) {
+          const double y = (s->kr * r + kg * g + s->kb * b) / 255;
+          const double cb = (b / 255.0 - y) / (2 * (1 - s->kb)), cr = (r / 255.0 - y) / (2 * (1 - s->kr));
+          const auto code = [](double x) { return int(std::lround(x < 0 ? 0 : x > 255 ? 255 : x)); };
+          const ondavel::rgb_triple got = ondavel::yuv_to_rgb(*m, code(m->black + luma_steps * y),
+                                                              code(128 + chroma_steps * cb), code(128 + chroma_steps * cr));
+          worst = std::max({worst, std::abs(got.r - r), std::abs(got.g - g), std::abs(got.b - b)});
+        }
+      }
+    }
+    EXPECT_LE(worst, video ? 2 : 1) << m->name;
+  }
 }
 
 }  // namespace

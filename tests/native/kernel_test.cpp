@@ -100,7 +100,8 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
             if (std::memcmp(out.data(), want.data(), size) != 0) {
               size_t i = 0;
               while (out[i] == want[i]) ++i;
-              FAIL() << k->name << " matrix " << m << " layout " << l << " " << mode_name(run.mode) << " rotation "
+              FAIL() << k->name << " " << ondavel::matrix_of(m).name << " layout " << l << " " << mode_name(run.mode)
+                     << " rotation "
                      << run.how.rotation << (run.how.mirror ? " mirrored" : "") << ": U " << u << ", output pixel "
                      << i / order.bytes << " byte " << i % order.bytes << " is " << int(out[i]) << ", want "
                      << int(want[i]);
@@ -115,11 +116,13 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
 const std::vector<layout_id> kOneOfEachSize = {ondavel::kBgra, ondavel::kRgb};
 
 // V, U pairs through every layout; the other arrangements, which change only
-// how the samples are loaded, through one layout of each size.
+// how the samples are loaded, through one layout of each size, and U, V
+// pairs also into RGBA (NV12's camera frames, which NEON keeps rows of its
+// own for).
 TEST(Kernels, EveryKernelGivesThePlainFormulaForEverySample) {
   expect_every_sample({{ondavel::kChromaVu, {std::begin(kLayouts), std::end(kLayouts)}, {0, false}},
                        {ondavel::kChromaPlanar, kOneOfEachSize, {0, false}},
-                       {ondavel::kChromaUv, kOneOfEachSize, {0, false}}});
+                       {ondavel::kChromaUv, {ondavel::kBgra, ondavel::kRgb, ondavel::kRgba}, {0, false}}});
 }
 
 // Turned a quarter and mirrored: the turned paths (tiles and placers, or
@@ -164,7 +167,7 @@ void expect_guarded_frames(const std::vector<guarded_case>& cases, const turn (&
               ondavel::convert_with(*k, s, {m, l}, {dst.data(), row_stride, t.rotation, t.mirror});
               ASSERT_EQ(std::memcmp(dst.data(), want.data(), bytes), 0)
                   << k->name << " " << c.width << "x" << c.height << " " << mode_name(mode) << " rotation "
-                  << t.rotation << (t.mirror ? " mirrored" : "") << " matrix " << m << " layout " << l
+                  << t.rotation << (t.mirror ? " mirrored" : "") << " " << ondavel::matrix_of(m).name << " layout " << l
                   << " row padding " << c.dst_pad;
             }
           }
@@ -222,8 +225,8 @@ TEST(Kernels, VectorKernelsServeEveryUprightConversion) {
     for (matrix_id m : kMatrices)
       for (layout_id l : kLayouts)
         for (int mode = 0; mode < ondavel::kKernelChromaModes; ++mode)
-          EXPECT_NE(k->rows[m][l][mode], nullptr) << k->name << " matrix " << m << " layout " << l << " "
-                                                  << mode_name(chroma_mode(mode));
+          EXPECT_NE(ondavel::rows_for(*k, m, l, mode, false).function, nullptr)
+              << k->name << " " << ondavel::matrix_of(m).name << " layout " << l << " " << mode_name(chroma_mode(mode));
   }
 }
 
@@ -294,7 +297,7 @@ TEST(Kernels, VectorKernelsPlaceEveryTurnedFrameThemselves) {
           // Kernels that store reversed rows themselves take 180 degrees and
           // the mirror alone without a tile.
           const bool reversed = (rotation == 180 && !mirror) || (rotation == 0 && mirror);
-          if (reversed && k->reversed[ondavel::kBt601Video][l][ondavel::kChromaVu] != nullptr) {
+          if (reversed && ondavel::rows_for(*k, ondavel::kBt601Video, l, ondavel::kChromaVu, true).function != nullptr) {
             EXPECT_EQ(all_calls, 0) << k->name << " layout " << l;
             continue;
           }

@@ -202,7 +202,9 @@ TEST(Kernels, SampleStepIsTheScalarOne) {
                                         stride);
           k->passes.sample(from.data(), lines, positions, got.data(), pairs ? got_second.data() : nullptr, stride);
           ASSERT_EQ(got, want) << "spacing " << spacing << " step " << step << " count " << count << " lines " << lines;
-          if (pairs) ASSERT_EQ(got_second, want_second) << "spacing " << spacing << " count " << count;
+          if (pairs) {
+            ASSERT_EQ(got_second, want_second) << "spacing " << spacing << " count " << count;
+          }
         }
       }
     }
@@ -282,7 +284,7 @@ TEST(Kernels, ColourStepIsTheScalarOneForEverySample) {
         for (int i = 0; i < kCount; ++i) y[size_t(i)] = uint8_t(i), u[size_t(i)] = uint8_t(i >> 8), v[size_t(i)] = uint8_t(high);
         ondavel::kScalarPasses.colour(y.data(), u.data(), v.data(), kCount, m, &want[0], &want[kCount], &want[2 * kCount]);
         k->passes.colour(y.data(), u.data(), v.data(), kCount, m, &got[0], &got[kCount], &got[2 * kCount]);
-        ASSERT_EQ(got, want) << "matrix " << m << " V " << high;
+        ASSERT_EQ(got, want) << ondavel::matrix_of(m).name << " V " << high;
       }
       // Odd counts, flush against a fault.
       for (int count : {1, 3, 15, 17, 33, 63, 65, 127}) {
@@ -539,7 +541,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
     for (const frame_shape& fs : shapes) {
       for (int rotation : {0, 90, 180, 270}) {
         for (bool mirror : {false, true}) {
-          const ondavel::chroma_mode mode = frames::kModes[counter % 4];
+          const ondavel::chroma_mode mode = frames::kModes[counter % std::size(frames::kModes)];
           const ondavel::matrix_id matrix = frames::kMatrices[counter % ondavel::kMatrixCount];
           ++counter;
           frames::guarded_frame g(fs.width, fs.height, mode, counter % 3, counter % 2);

@@ -214,7 +214,7 @@ TEST(ModelInput, MatchesRenderingForEveryFilterFitRotationAndMirror) {
   for (const frame_case& fc : kFrameCases) {
     for (int rotation : {0, 90, 180, 270}) {
       for (bool mirror : {false, true}) {
-        const variant v = {frames::kMatrices[counter % 3], frames::kModes[counter % 4],
+        const variant v = {frames::kMatrices[counter % ondavel::kMatrixCount], frames::kModes[counter % std::size(frames::kModes)],
                            frames::kLayouts[(counter / 3) % 4]};
         ++counter;
         frames::guarded_frame g(fc.width, fc.height, v.mode, fc.y_pad, fc.uv_pad);
@@ -230,7 +230,7 @@ TEST(ModelInput, MatchesRenderingForEveryFilterFitRotationAndMirror) {
             SCOPED_TRACE(testing::Message() << fc.width << "x" << fc.height << " crop " << crop.x << "," << crop.y
                                             << " " << crop.width << "x" << crop.height << " to " << c.width << "x"
                                             << c.height << " rotation " << rotation << " mirror " << mirror
-                                            << " filter " << filter << " fit " << fit << " matrix " << v.matrix
+                                            << " filter " << filter << " fit " << fit << " " << ondavel::matrix_of(v.matrix).name
                                             << " order " << v.order << " mode " << v.mode);
             const std::vector<uint8_t> bytes =
                 fill(f, v.matrix, crop, shape_of(c, ondavel::kUint8, ondavel::kNhwc, nullptr));
@@ -282,7 +282,7 @@ TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
       g.fill(frames::byte_source{uint32_t(1000 + counter)});
       for (int rotation : {0, 90, 180, 270}) {
         for (bool mirror : {false, true}) {
-          const ondavel::matrix_id matrix = frames::kMatrices[counter % 3];
+          const ondavel::matrix_id matrix = frames::kMatrices[counter % ondavel::kMatrixCount];
           // GRAY, from chroma it must not read.
           const ondavel::yuv_planes s = ondavel::reads_chroma(ondavel::order_of(frames::kLayouts[counter % ondavel::kLayoutCount]))
                                             ? g.planes()
@@ -339,7 +339,7 @@ TEST(ModelInput, GrayIsTheFilteredLumaAloneInEveryType) {
   for (const frame_case& fc : kFrameCases) {
     for (int rotation : {0, 90, 270}) {
       const bool mirror = counter % 2 == 1;
-      frames::guarded_frame g(fc.width, fc.height, frames::kModes[counter % 4], fc.y_pad, fc.uv_pad);
+      frames::guarded_frame g(fc.width, fc.height, frames::kModes[counter % std::size(frames::kModes)], fc.y_pad, fc.uv_pad);
       g.fill(frames::byte_source{uint32_t(counter * 104729 + 1)});
       std::memset(g.first.data(), 128, g.first.size());
       std::memset(g.second.data(), 128, g.second.size());
@@ -585,7 +585,7 @@ TEST(ModelInput, ExactSumIsTheRealValueRoundedHalfUp) {
   for (const frame_case& fc : kFrameCases) {
     for (int rotation : {0, 90, 180, 270}) {
       const bool mirror = ++counter % 2 == 0;
-      frames::guarded_frame g(fc.width, fc.height, frames::kModes[counter % 4], fc.y_pad, fc.uv_pad);
+      frames::guarded_frame g(fc.width, fc.height, frames::kModes[counter % std::size(frames::kModes)], fc.y_pad, fc.uv_pad);
       g.fill(frames::byte_source{uint32_t(counter * 104729)});
       const upright_frame f = {g.planes(), rotation, mirror};
       const rect crop = {0, 0, f.width(), f.height()};

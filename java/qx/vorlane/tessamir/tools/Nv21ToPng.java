@@ -45,7 +45,8 @@ public final class Nv21ToPng {
             "  --format F        IN is i420 (Y, U, V planes), nv12 (Y, then U V pairs) or nv21 (Y, then V U pairs);",
             "                    an odd width has chroma rows of WIDTH + 1 bytes, as ffmpeg writes them,",
             "                    or, for the size --save-nv21 writes, of WIDTH bytes and one more at the end",
-            "  --matrix M        bt601-video (default; LumivexDrawer's arithmetic), bt601-full (camera, JFIF) or bt709",
+            "  --matrix M        bt601-video (default; LumivexDrawer's arithmetic), bt601-full (camera, JFIF), bt709",
+            "                    (HD video), bt709-full, bt2020 (UHD video) or bt2020-full",
             "  --rotate DEGREES  turn clockwise by 0, 90, 180 or 270",
             "  --mirror          then flip left to right",
             "  --model WxH       also write OUT-model.png, the UINT8 RGB tensor ModelInput fills for a WxH model",
@@ -57,7 +58,8 @@ public final class Nv21ToPng {
     static final String SEE_HELP = "; see --help";
     static final String REPLACED = " (replacing the file there)";
     static final String[] FORMATS = {"i420", "nv12", "nv21"};
-    static final String[] MATRICES = {"bt601-video", "bt601-full", "bt709"};  // YuvConverter's codes 0, 1, 2
+    // YuvConverter's codes 0 to 5.
+    static final String[] MATRICES = {"bt601-video", "bt601-full", "bt709", "bt709-full", "bt2020", "bt2020-full"};
     static final String[] FITS = {"stretch", "center-crop", "letterbox"};  // ModelInput's codes 0, 1, 2
     static final String[] FILTERS = {"nearest", "bilinear", "area"};  // ModelInput's codes 0, 1, 2
 

@@ -60,7 +60,7 @@ class ConcurrencyTest {
         for (int t = 0; t < THREADS; t++) {
             planes[t] = arrangements[t % arrangements.length].make(width, height, new Random(t));
             layouts[t] = YuvConverterTest.LAYOUTS[t % YuvConverterTest.LAYOUTS.length];
-            rotations[t] = YuvConverterTest.ROTATIONS[t / 2 % 4];
+            rotations[t] = YuvConverterTest.ROTATIONS[t / 2 % YuvConverterTest.ROTATIONS.length];
             int outWidth = YuvReference.across(rotations[t]) ? height : width;
             int outHeight = YuvReference.across(rotations[t]) ? width : height;
             strides[t] = outWidth * YuvReference.bytesPerPixel(layouts[t]) + t;
@@ -79,7 +79,7 @@ class ConcurrencyTest {
                     for (int round = 0; round < ROUNDS; round++) {
                         for (int i = 0; i < dst.capacity(); i++) dst.put(i, (byte) 0);
                         YuvConverter.convert(p.y, p.yRowStride, p.u, p.v, p.uvRowStride, p.uvPixelStride, width, height,
-                                YuvConverterTest.MATRICES[thread % 3], dst, strides[thread], layouts[thread],
+                                YuvConverterTest.MATRICES[thread % YuvConverterTest.MATRICES.length], dst, strides[thread], layouts[thread],
                                 rotations[thread], thread % 3 == 1);
                         assertArrayEquals(expected[thread], YuvConverterTest.contents(dst),
                                 "thread " + thread + " round " + round);

@@ -2,6 +2,7 @@ package qx.vorlane.tessamir;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import java.nio.ByteBuffer;
 import java.util.ArrayList;
@@ -9,6 +10,7 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.Random;
+import java.util.function.IntSupplier;
 import org.junit.jupiter.api.Test;
 
 class YuvConverterBadCallsTest {
@@ -102,6 +104,27 @@ class YuvConverterBadCallsTest {
             c.run();
             assertArrayEquals(expected, YuvConverterTest.contents(c.dst), "case " + i);
             assertArrayEquals(y, Arrays.copyOf(YuvConverterTest.contents(c.y), 14), "case " + i + ": y unchanged");
+        }
+    }
+
+    /** matrix_of.tsv, whose rows the native suite puts through the C API's two functions too. */
+    @Test
+    void matrixOfGivesItsTablesAnswers() throws Exception {
+        for (TestTable.Row row : TestTable.rows("matrix_of.tsv")) {
+            String[] f = row.fields;
+            String where = row.where("matrix_of.tsv");
+            assertEquals(5, f.length, where);
+            Map<String, String> call = TestTable.settings(f[4]);
+            IntSupplier matrixOf = call.containsKey("dataSpace")
+                    ? () -> YuvConverter.matrixOf(Integer.parseInt(call.get("dataSpace")))
+                    : () -> YuvConverter.matrixOf(Integer.parseInt(call.get("colorStandard")),
+                            Integer.parseInt(call.get("colorRange")));
+            if (f[1].equals("-")) {
+                assertEquals(YuvConverter.class.getField(f[0]).getInt(null), matrixOf.getAsInt(), where);
+                continue;
+            }
+            RuntimeException thrown = assertThrows(TestTable.exception(f[0]), matrixOf::getAsInt, where);
+            assertEquals(f[2], thrown.getMessage(), where);
         }
     }
 }

@@ -10,7 +10,8 @@ import org.junit.jupiter.api.Test;
 import qx.vorlane.tessamir.YuvReference.Planes;
 
 class YuvConverterTest {
-    static final int[] MATRICES = {YuvConverter.BT601_VIDEO, YuvConverter.BT601_FULL, YuvConverter.BT709_VIDEO};
+    static final int[] MATRICES = {YuvConverter.BT601_VIDEO, YuvConverter.BT601_FULL, YuvConverter.BT709_VIDEO,
+        YuvConverter.BT709_FULL, YuvConverter.BT2020_VIDEO, YuvConverter.BT2020_FULL};
     static final int[] LAYOUTS = {YuvConverter.BGRA, YuvConverter.RGBA, YuvConverter.RGB, YuvConverter.BGR,
         YuvConverter.GRAY};
     static final int[] ROTATIONS = {0, 90, 180, 270};
@@ -152,6 +153,13 @@ class YuvConverterTest {
             {YuvConverter.BT709_VIDEO, 100, 50, 200, 227, 76, 0, 98},
             {YuvConverter.BT709_VIDEO, 235, 128, 128, 255, 255, 255, 255},
             {YuvConverter.BT709_VIDEO, 10, 255, 0, 0, 41, 255, 0},
+            {YuvConverter.BT709_FULL, 100, 50, 200, 213, 81, 0, 100},
+            {YuvConverter.BT709_FULL, 10, 255, 0, 0, 46, 246, 10},
+            {YuvConverter.BT2020_VIDEO, 100, 50, 200, 219, 66, 0, 98},
+            {YuvConverter.BT2020_VIDEO, 235, 128, 128, 255, 255, 255, 255},
+            {YuvConverter.BT2020_VIDEO, 10, 255, 0, 0, 59, 255, 0},
+            {YuvConverter.BT2020_FULL, 100, 50, 200, 206, 72, 0, 100},
+            {YuvConverter.BT2020_FULL, 10, 255, 0, 0, 62, 249, 10},
         };
         for (int[] c : cases) {
             byte r = (byte) c[4], g = (byte) c[5], b = (byte) c[6], a = (byte) 255, untouched = 0x5A;

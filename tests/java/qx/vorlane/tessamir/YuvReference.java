@@ -41,44 +41,32 @@ final class YuvReference {
         return value < 0 ? 0 : value > 255 ? 255 : value;
     }
 
-    static int truncated(int sum) {
-        return sum < 0 ? 0 : sum > 262143 ? 255 : sum >> 10;
-    }
+    /**
+     * Each matrix's integers as YuvConverter documents them, by its code: the
+     * luma gain, black, V's factor for red, U's and V's for green, U's for
+     * blue, and the rounding (0: truncated).
+     */
+    static final int[][] MATRICES = {
+        {1192, 16, 1634, 400, 833, 2066, 0},    // BT601_VIDEO
+        {1024, 0, 1436, 352, 731, 1815, 512},   // BT601_FULL
+        {1192, 16, 1836, 218, 546, 2163, 512},  // BT709_VIDEO
+        {1024, 0, 1613, 192, 479, 1900, 512},   // BT709_FULL
+        {1192, 16, 1719, 192, 666, 2193, 512},  // BT2020_VIDEO
+        {1024, 0, 1510, 169, 585, 1927, 512},   // BT2020_FULL
+    };
 
-    static int rounded(int sum) {
-        return clamp((sum + 512) >> 10);
+    /** A sum with 10 fraction bits as a channel: clamped, then its whole part. */
+    static int channel(int sum) {
+        return sum < 0 ? 0 : sum > 262143 ? 255 : sum >> 10;
     }
 
     /** One pixel as r << 16 | g << 8 | b. */
     static int rgb(int matrix, int y, int u, int v) {
+        if (matrix < 0 || matrix >= MATRICES.length) throw new IllegalArgumentException("matrix " + matrix);
+        int[] m = MATRICES[matrix];
         int cu = u - 128, cv = v - 128;
-        int r, g, b;
-        switch (matrix) {
-            case YuvConverter.BT601_VIDEO: {
-                int l = y < 16 ? 0 : 1192 * (y - 16);
-                r = truncated(l + 1634 * cv);
-                g = truncated(l - 833 * cv - 400 * cu);
-                b = truncated(l + 2066 * cu);
-                break;
-            }
-            case YuvConverter.BT601_FULL: {
-                int l = 1024 * y;
-                r = rounded(l + 1436 * cv);
-                g = rounded(l - 352 * cu - 731 * cv);
-                b = rounded(l + 1815 * cu);
-                break;
-            }
-            case YuvConverter.BT709_VIDEO: {
-                int l = y < 16 ? 0 : 1192 * (y - 16);
-                r = rounded(l + 1836 * cv);
-                g = rounded(l - 218 * cu - 546 * cv);
-                b = rounded(l + 2163 * cu);
-                break;
-            }
-            default:
-                throw new IllegalArgumentException("matrix " + matrix);
-        }
-        return r << 16 | g << 8 | b;
+        int l = (y < m[1] ? 0 : m[0] * (y - m[1])) + m[6];
+        return channel(l + m[2] * cv) << 16 | channel(l - m[3] * cu - m[4] * cv) << 8 | channel(l + m[5] * cu);
     }
 
     /** Stores one pixel's bytes at out[at..] in the layout's order. */

@@ -18,6 +18,8 @@ public abstract class Image implements AutoCloseable {
 
     public abstract int getHeight();
 
+    public abstract int getDataSpace();
+
     @Override
     public abstract void close();
 }

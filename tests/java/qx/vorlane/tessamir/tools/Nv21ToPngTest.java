@@ -125,11 +125,12 @@ class Nv21ToPngTest {
         Object[][] cases = {  // file, format or null, matrix, rotation, mirror
             {"i420", "i420", YuvConverter.BT601_FULL, 90, true},
             {"nv12", "nv12", YuvConverter.BT709_VIDEO, 270, false},
+            {"i420", "i420", YuvConverter.BT2020_FULL, 0, true},
             {"nv21", "nv21", YuvConverter.BT601_VIDEO, 180, true},
             {"scene.nv21", "nv21", YuvConverter.BT601_FULL, 0, false},  // the library's own odd-width NV21
             {"scene.nv21", null, YuvConverter.BT601_VIDEO, 0, true},
         };
-        String[] matrices = {"bt601-video", "bt601-full", "bt709"};
+        String[] matrices = {"bt601-video", "bt601-full", "bt709", "bt709-full", "bt2020", "bt2020-full"};
         boolean first = true;
         for (Object[] c : cases) {
             String name = (String) c[0], format = (String) c[1];
@@ -272,7 +273,8 @@ class Nv21ToPngTest {
             {frame + " holds 35 bytes; a 6x4 i420 frame is 36 bytes", "--format", "i420", frame.toString(), "6", "4"},
             {"--format wants i420, nv12 or nv21, got 'yuy2'", "--format", "yuy2", frame.toString(), "6", "4"},
             {"--format describes IN; the built-in scene is NV21", "--format", "nv12", out.toString()},
-            {"--matrix wants bt601-video, bt601-full or bt709, got 'bt2020'", "--matrix", "bt2020"},
+            {"--matrix wants bt601-video, bt601-full, bt709, bt709-full, bt2020 or bt2020-full, got 'bt2100'", "--matrix",
+                "bt2100"},
             {"--rotate wants 0, 90, 180 or 270, got '45'", "--rotate", "45"},
             {"--rotate needs a value", "--rotate"},
             {"--rgb24 is LumivexDrawer's output; it does not go with", "--rgb24", "--mirror"},
