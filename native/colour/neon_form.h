@@ -352,6 +352,21 @@ constexpr int32_t row_code(int32_t matrix) {
 }
 inline constexpr shape_list kRowCodes = distinct_shapes(codes_of_matrices(row_code).of);
 
+// ModelInput's colour steps (the group steps that colour turned tiles) kept
+// compiled for the matrix its bench jobs take, camera frames' BT601_FULL:
+// the same speed choice as kFixedRows, with the same proof.
+inline constexpr int32_t kFixedStepMatrices[] = {kBt601Full};
+constexpr bool has_fixed_steps(int32_t matrix) {
+  for (int32_t m : kFixedStepMatrices)
+    if (m == matrix) return has_fixed_rows(m);  // fixed_exact is proven for those
+  return false;
+}
+static_assert(has_fixed_steps(kFixedStepMatrices[0]), "a matrix with fixed steps has fixed rows");
+constexpr int32_t step_code(int32_t matrix) {
+  return has_fixed_steps(matrix) ? kFixedCode + matrix : shape_code(form_of(*kMatrices[matrix]));
+}
+inline constexpr shape_list kStepCodes = distinct_shapes(codes_of_matrices(step_code).of);
+
 // Every matrix's lanes, each naming its slot among kRowCodes.
 inline constexpr form_table kForms = forms_of_matrices(
     [](int32_t m, int32_t slot) { return lanes_of(form_of(*kMatrices[m]), slot); }, kRowCodes);

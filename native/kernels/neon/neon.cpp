@@ -54,6 +54,7 @@ struct lanes<1> {
   static ONDAVEL_INLINE bytes hadd(bytes a, bytes b) { return vhadd_u8(a, b); }
   static ONDAVEL_INLINE bytes rhadd(bytes a, bytes b) { return vrhadd_u8(a, b); }
   static ONDAVEL_INLINE bytes eor(bytes a, bytes b) { return veor_u8(a, b); }
+  static ONDAVEL_INLINE bytes qsub(bytes y, bytes c) { return vqsub_u8(y, c); }
   // Both halves less c, saturated: v7 takes them as one q register.
   static ONDAVEL_INLINE pair qsub(pair y, bytes c) {
 #if defined(__aarch64__)
@@ -99,6 +100,7 @@ struct lanes<2> {
   static ONDAVEL_INLINE bytes hadd(bytes a, bytes b) { return vhaddq_u8(a, b); }
   static ONDAVEL_INLINE bytes rhadd(bytes a, bytes b) { return vrhaddq_u8(a, b); }
   static ONDAVEL_INLINE bytes eor(bytes a, bytes b) { return veorq_u8(a, b); }
+  static ONDAVEL_INLINE bytes qsub(bytes y, bytes c) { return vqsubq_u8(y, c); }
   static ONDAVEL_INLINE pair qsub(pair y, bytes c) {
     y.val[0] = vqsubq_u8(y.val[0], c);
     y.val[1] = vqsubq_u8(y.val[1], c);
@@ -225,6 +227,10 @@ struct data_form {
     if constexpr (kWindow) return B::qsub(y, black);
     return y;
   }
+  ONDAVEL_INLINE typename B::bytes above_black(typename B::bytes y) const {
+    if constexpr (kWindow) return B::qsub(y, black);
+    return y;
+  }
   template <int32_t I>
   ONDAVEL_INLINE int16x8_t luma_part(typename B::bytes above_black) const {
     if constexpr (!kWindow) return as_signed(B::template shll<I, 7>(above_black));
@@ -285,6 +291,10 @@ struct folded_form {
   explicit ONDAVEL_INLINE folded_form(const row_form&) {}
 
   ONDAVEL_INLINE typename B::pair above_black(typename B::pair y) const {
+    if constexpr (kForm.black > 0) return B::qsub(y, B::dup(uint8_t(kForm.black)));
+    return y;
+  }
+  ONDAVEL_INLINE typename B::bytes above_black(typename B::bytes y) const {
     if constexpr (kForm.black > 0) return B::qsub(y, B::dup(uint8_t(kForm.black)));
     return y;
   }
@@ -1364,29 +1374,22 @@ ONDAVEL_INLINE typename lanes<G>::bytes channel_of(const int16x8_t (&x)[G]) {
   }
 }
 
-template <int32_t Shape, int32_t G>
+// The channels of 8 G pixels in form Form (a data_form or a folded_form).
+template <typename Form, int32_t G>
 ONDAVEL_INLINE channel_bytes<G> pixel_channels(typename lanes<G>::bytes luma, typename lanes<G>::bytes u,
-                                               typename lanes<G>::bytes v, const data_form<Shape, G>& k) {
+                                               typename lanes<G>::bytes v, const Form& k) {
   using B = lanes<G>;
-  using Form = data_form<Shape, G>;
   samples<G> s;
   s.u = u, s.v = v;
   chroma8 c[G];
   k.chroma(s, c);
-  if constexpr (Form::kWindow) {
-#if defined(__aarch64__)
-    if constexpr (G == 2) luma = vqsubq_u8(luma, k.black);
-    else luma = vqsub_u8(luma, k.black);
-#else
-    luma = vqsub_u8(luma, k.black);
-#endif
-  }
+  luma = k.above_black(luma);
   int16x8_t red[G], green[G], blue[G];
   auto group = [&](auto index) {
     constexpr int32_t I = decltype(index)::value;
     const int16x8_t p = k.template luma_part<I>(luma);
     red[I] = vqaddq_s16(p, c[I].red);
-    green[I] = vqaddq_s16(p, c[I].green);
+    green[I] = Form::kGreenSubtracted ? vqsubq_s16(p, c[I].green) : vqaddq_s16(p, c[I].green);
     blue[I] = Form::kBlueSplit ? vqaddq_s16(vaddq_s16(p, c[I].blue), c[I].blue_large) : vqaddq_s16(p, c[I].blue);
   };
   group(std::integral_constant<int32_t, 0>());
@@ -1414,7 +1417,7 @@ void colour_of(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t cou
   int32_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     using B = lanes<G>;
-    const channel_bytes<G> p = pixel_channels<Shape, G>(B::load(y + i), B::load(u + i), B::load(v + i), k);
+    const channel_bytes<G> p = pixel_channels<data_form<Shape, G>, G>(B::load(y + i), B::load(u + i), B::load(v + i), k);
 #if defined(__aarch64__)
     vst1q_u8(r + i, p.red), vst1q_u8(g + i, p.green), vst1q_u8(b + i, p.blue);
 #else
@@ -1780,9 +1783,10 @@ struct staged_tiles {
 // Tiles: Bytes 1 (a plane, or one channel of NCHW), 3 or 4 (interleaved,
 // red first or blue first, alpha last), or 0 for the floats of planar
 // channels; Flip for INT8.
-template <int32_t Shape, int32_t Bytes, bool Flip, bool RedFirst, typename Tiles>
+// Form: a data_form or, for a matrix with fixed steps, its folded_form.
+template <typename Form, int32_t Bytes, bool Flip, bool RedFirst, typename Tiles>
 void colour_tiles(const emit_block& e, const Tiles& tiles, int32_t matrix) {
-  const data_form<Shape, 2> k(neon_form::kForms.of[matrix]);
+  const Form k(neon_form::kForms.of[matrix]);
   uint8_t turned[3][256], scratch[512];
   const ptrdiff_t step = e.sample_step;
   for (int32_t s0 = 0;; s0 += 16) {
@@ -1790,8 +1794,8 @@ void colour_tiles(const emit_block& e, const Tiles& tiles, int32_t matrix) {
     tiles.turn(s0, turned, scratch);
     uint8_t* at = e.origin + s0 * step;
     for (int32_t s = 0; s < 16; ++s) {
-      channel_bytes<2> p = pixel_channels<Shape, 2>(vld1q_u8(turned[0] + 16 * s), vld1q_u8(turned[1] + 16 * s),
-                                                    vld1q_u8(turned[2] + 16 * s), k);
+      channel_bytes<2> p = pixel_channels<Form, 2>(vld1q_u8(turned[0] + 16 * s), vld1q_u8(turned[1] + 16 * s),
+                                                   vld1q_u8(turned[2] + 16 * s), k);
       if constexpr (Flip) {
         p.red = veorq_u8(p.red, vdupq_n_u8(0x80));
         p.green = veorq_u8(p.green, vdupq_n_u8(0x80));
@@ -1815,9 +1819,14 @@ void colour_tiles(const emit_block& e, const Tiles& tiles, int32_t matrix) {
   }
 }
 
-template <int32_t Shape, int32_t Bytes, bool Flip, bool RedFirst>
+// The form of a step code (neon_form::step_code).
+template <int32_t Code>
+using step_form = std::conditional_t<(Code >= neon_form::kFixedCode), folded_form<Code - neon_form::kFixedCode, 2>,
+                                     data_form<Code, 2>>;
+
+template <int32_t Code, int32_t Bytes, bool Flip, bool RedFirst>
 void colour_across(const emit_block& e, int32_t matrix) {
-  colour_tiles<Shape, Bytes, Flip, RedFirst>(e, staged_tiles{e}, matrix);
+  colour_tiles<step_form<Code>, Bytes, Flip, RedFirst>(e, staged_tiles{e}, matrix);
 }
 
 // A block's turned Y, U and V straight from sampled rows, sixteen lines of
@@ -1864,23 +1873,23 @@ struct sampled_tiles {
   }
 };
 
-template <int32_t Shape, int32_t Bytes, bool Flip, bool RedFirst>
+template <int32_t Code, int32_t Bytes, bool Flip, bool RedFirst>
 void sampled_across(const emit_block& e, const sampled_tiles& tiles, int32_t matrix) {
-  colour_tiles<Shape, Bytes, Flip, RedFirst>(e, tiles, matrix);
+  colour_tiles<step_form<Code>, Bytes, Flip, RedFirst>(e, tiles, matrix);
 }
 
 typedef void (*sampled_colour)(const emit_block&, const sampled_tiles&, int32_t matrix);
 
-// The step of each shape, by the slot the matrix's form names.
+// The step of each step code, by the matrix's slot among them.
 template <int32_t Bytes, bool Flip, bool RedFirst, size_t... S>
 sampled_colour sampled_for(int32_t matrix, std::index_sequence<S...>) {
-  static constexpr sampled_colour each[] = {sampled_across<neon_form::kShapes.code[S], Bytes, Flip, RedFirst>...};
-  return each[neon_form::kShapes.slot_of[matrix]];
+  static constexpr sampled_colour each[] = {sampled_across<neon_form::kStepCodes.code[S], Bytes, Flip, RedFirst>...};
+  return each[neon_form::kStepCodes.slot_of[matrix]];
 }
 
 template <int32_t Bytes, bool RedFirst>
 sampled_colour sampled_typed(const emit_block& e, int32_t matrix) {
-  constexpr auto all = std::make_index_sequence<neon_form::kShapes.count>();
+  constexpr auto all = std::make_index_sequence<neon_form::kStepCodes.count>();
   return e.type == 1 ? sampled_for<Bytes, true, RedFirst>(matrix, all) : sampled_for<Bytes, false, RedFirst>(matrix, all);
 }
 
@@ -1928,13 +1937,13 @@ typedef void (*across_colour)(const emit_block&, int32_t matrix);
 
 template <int32_t Bytes, bool Flip, bool RedFirst, size_t... S>
 across_colour across_for(int32_t matrix, std::index_sequence<S...>) {
-  static constexpr across_colour each[] = {colour_across<neon_form::kShapes.code[S], Bytes, Flip, RedFirst>...};
-  return each[neon_form::kShapes.slot_of[matrix]];
+  static constexpr across_colour each[] = {colour_across<neon_form::kStepCodes.code[S], Bytes, Flip, RedFirst>...};
+  return each[neon_form::kStepCodes.slot_of[matrix]];
 }
 
 template <int32_t Bytes, bool RedFirst = true>
 across_colour across_typed(const emit_block& e, int32_t matrix) {
-  constexpr auto all = std::make_index_sequence<neon_form::kShapes.count>();
+  constexpr auto all = std::make_index_sequence<neon_form::kStepCodes.count>();
   return e.type == 1 ? across_for<Bytes, true, RedFirst>(matrix, all) : across_for<Bytes, false, RedFirst>(matrix, all);
 }
 
@@ -1943,7 +1952,7 @@ across_colour across_typed(const emit_block& e, int32_t matrix) {
 across_colour across_of(const emit_block& e, int32_t matrix) {
   if (e.lines != 16 || e.count < 16 || e.channels != 3) return nullptr;
   if (e.type == 2)
-    return e.line_step == 4 && e.alpha < 0 ? across_for<0, false, true>(matrix, std::make_index_sequence<neon_form::kShapes.count>())
+    return e.line_step == 4 && e.alpha < 0 ? across_for<0, false, true>(matrix, std::make_index_sequence<neon_form::kStepCodes.count>())
                                            : nullptr;
   if (e.line_step == 1 && e.alpha < 0) return across_typed<1>(e, matrix);
   const int32_t red = int32_t(e.channel_step[0]);
