@@ -1650,6 +1650,137 @@ ONDAVEL_INLINE void four_gathered(const uint8_t* const (&window)[4], uint8x16_t 
       : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
 }
 
+// The same floats by arithmetic, for a channel whose plan holds constants
+// {K, s, r, ml}: x = 2^15 + v made by TBL from the byte and 0x47 (x's
+// float bits are 0x47, 0, v, 0 from the top), d = x - K = v - mh exact
+// (mh, the mean on a grid of 2^-8, K = 2^15 + mh), then a quotient by the
+// reciprocal r = 1/s and one step of correction on the residual of the
+// whole mean: q = d r, q' = q + ((d - q s) - ml) r. Vector division takes
+// 10 cycles or more a register on Cortex-A55. Exact (ml 0) leaves out the
+// subtraction of ml. Two samples a round; the plan has checked that the
+// result is the table's for every byte.
+alignas(16) constexpr uint8_t kFloatBytes[64] = {
+    0xFF, 0, 0xFF, 16, 0xFF, 1,  0xFF, 16, 0xFF, 2,  0xFF, 16, 0xFF, 3,  0xFF, 16,
+    0xFF, 4, 0xFF, 16, 0xFF, 5,  0xFF, 16, 0xFF, 6,  0xFF, 16, 0xFF, 7,  0xFF, 16,
+    0xFF, 8, 0xFF, 16, 0xFF, 9,  0xFF, 16, 0xFF, 10, 0xFF, 16, 0xFF, 11, 0xFF, 16,
+    0xFF, 12, 0xFF, 16, 0xFF, 13, 0xFF, 16, 0xFF, 14, 0xFF, 16, 0xFF, 15, 0xFF, 16};
+
+#define ONDAVEL_FLOAT_OPS(op, b)                                                                             \
+  op " v0.4s, v0.4s, " b "\n\t" op " v1.4s, v1.4s, " b "\n\t" op " v2.4s, v2.4s, " b "\n\t" op " v3.4s, v3.4s, " \
+  b "\n\t" op " v4.4s, v4.4s, " b "\n\t" op " v5.4s, v5.4s, " b "\n\t" op " v6.4s, v6.4s, " b "\n\t" op         \
+  " v7.4s, v7.4s, " b "\n\t"
+
+// The rounds, each the loop's body with ML between the residual and the
+// correction.
+#define ONDAVEL_FORMULA_LOOP(ML)                                                                              \
+  "ld1 {v20.16b - v23.16b}, [%[bytes]]\n\t"                                                                   \
+  "ld1r {v24.4s}, [%[k]], #4\n\tld1r {v25.4s}, [%[k]], #4\n\tld1r {v26.4s}, [%[k]], #4\n\t"                   \
+  "ld1r {v27.4s}, [%[k]]\n\t"                                                                                 \
+  "movi v29.16b, #0x47\n\tmovi v31.16b, #0x47\n\t"                                                            \
+  "1:\n\t"                                                                                                    \
+  "ldr q28, [%[v]], #16\n\tldr q30, [%[v]], #16\n\t"                                                          \
+  "tbl v0.16b, {v28.16b, v29.16b}, v20.16b\n\ttbl v1.16b, {v28.16b, v29.16b}, v21.16b\n\t"                    \
+  "tbl v2.16b, {v28.16b, v29.16b}, v22.16b\n\ttbl v3.16b, {v28.16b, v29.16b}, v23.16b\n\t"                    \
+  "tbl v4.16b, {v30.16b, v31.16b}, v20.16b\n\ttbl v5.16b, {v30.16b, v31.16b}, v21.16b\n\t"                    \
+  "tbl v6.16b, {v30.16b, v31.16b}, v22.16b\n\ttbl v7.16b, {v30.16b, v31.16b}, v23.16b\n\t"                    \
+  ONDAVEL_FLOAT_OPS("fsub", "v24.4s")                                                                         \
+  "fmul v8.4s, v0.4s, v26.4s\n\tfmul v9.4s, v1.4s, v26.4s\n\tfmul v10.4s, v2.4s, v26.4s\n\t"                  \
+  "fmul v11.4s, v3.4s, v26.4s\n\tfmul v12.4s, v4.4s, v26.4s\n\tfmul v13.4s, v5.4s, v26.4s\n\t"                \
+  "fmul v14.4s, v6.4s, v26.4s\n\tfmul v15.4s, v7.4s, v26.4s\n\t"                                              \
+  "fmls v0.4s, v8.4s, v25.4s\n\tfmls v1.4s, v9.4s, v25.4s\n\tfmls v2.4s, v10.4s, v25.4s\n\t"                  \
+  "fmls v3.4s, v11.4s, v25.4s\n\tfmls v4.4s, v12.4s, v25.4s\n\tfmls v5.4s, v13.4s, v25.4s\n\t"                \
+  "fmls v6.4s, v14.4s, v25.4s\n\tfmls v7.4s, v15.4s, v25.4s\n\t"                                              \
+  ML                                                                                                          \
+  "fmla v8.4s, v0.4s, v26.4s\n\tfmla v9.4s, v1.4s, v26.4s\n\tfmla v10.4s, v2.4s, v26.4s\n\t"                  \
+  "fmla v11.4s, v3.4s, v26.4s\n\tfmla v12.4s, v4.4s, v26.4s\n\tfmla v13.4s, v5.4s, v26.4s\n\t"                \
+  "fmla v14.4s, v6.4s, v26.4s\n\tfmla v15.4s, v7.4s, v26.4s\n\t"                                              \
+  "st1 {v8.4s - v11.4s}, [%[at]], %[step]\n\tst1 {v12.4s - v15.4s}, [%[at]], %[step]\n\t"                     \
+  "subs %[n], %[n], #1\n\tb.ne 1b"
+
+template <bool Exact>
+__attribute__((noinline)) void formula_floats(const uint8_t* values, const float* constants, uint8_t* at,
+                                              ptrdiff_t step) {
+  int64_t rounds = 8;
+#define ONDAVEL_FORMULA_OPERANDS                                                                                \
+  : [v] "+r"(values), [k] "+r"(constants), [at] "+r"(at), [n] "+r"(rounds)                                     \
+  : [bytes] "r"(kFloatBytes), [step] "r"(step)                                                                 \
+  : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13",   \
+    "v14", "v15", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31"
+  if constexpr (Exact)
+    __asm__ volatile(ONDAVEL_FORMULA_LOOP("") ONDAVEL_FORMULA_OPERANDS);
+  else
+    __asm__ volatile(ONDAVEL_FORMULA_LOOP(ONDAVEL_FLOAT_OPS("fsub", "v27.4s")) ONDAVEL_FORMULA_OPERANDS);
+#undef ONDAVEL_FORMULA_OPERANDS
+}
+#undef ONDAVEL_FORMULA_LOOP
+#undef ONDAVEL_FLOAT_OPS
+
+// One channel's 16 turned samples by its plan: by formula, or looked up.
+void channel_floats(const uint8_t* values, const uint32_t* table, uint8_t* at, ptrdiff_t step);
+ONDAVEL_INLINE void planned_floats(const emit_block& e, int32_t c, const uint8_t* values, uint8_t* at, ptrdiff_t step) {
+  if (e.plan != nullptr && e.plan->formula[c]) {
+    const float* k = e.plan->constants[c];
+    if (k[3] == 0) formula_floats<true>(values, k, at, step);
+    else formula_floats<false>(values, k, at, step);
+  } else {
+    channel_floats(values, e.floats + 256 * c, at, step);
+  }
+}
+
+// The plan: for each channel, a mean m and a deviation s read off the
+// table (the elements round (v - m) / s, as the builders make them), and
+// the formula's constants for them and their neighbours a float's step
+// away, the first whose floats are the table's for all 256 bytes; or none,
+// and the table.
+bool formula_gives(const uint32_t* table, const float* constants, bool exact) {
+  alignas(16) uint8_t values[256];
+  alignas(16) uint32_t got[256];
+  uint8x16_t v = vcombine_u8(vcreate_u8(0x0706050403020100u), vcreate_u8(0x0f0e0d0c0b0a0908u));
+  for (int32_t i = 0; i < 256; i += 16, v = vaddq_u8(v, vdupq_n_u8(16))) vst1q_u8(values + i, v);
+  // values[16 s + l] = 16 s + l: sample s's 64 bytes are elements 16 s .. 16 s + 15.
+  if (exact) formula_floats<true>(values, constants, reinterpret_cast<uint8_t*>(got), 64);
+  else formula_floats<false>(values, constants, reinterpret_cast<uint8_t*>(got), 64);
+  uint32x4_t differ = vdupq_n_u32(0);
+  for (int32_t i = 0; i < 256; i += 4) differ = vorrq_u32(differ, veorq_u32(vld1q_u32(got + i), vld1q_u32(table + i)));
+  return vmaxvq_u32(differ) == 0;
+}
+
+inline float float_step(float f, int32_t by) {
+  return __builtin_bit_cast(float, __builtin_bit_cast(uint32_t, f) + uint32_t(by));
+}
+
+bool channel_plan(const uint32_t* table, float* constants) {
+  auto element = [&](int32_t v) { return double(__builtin_bit_cast(float, table[v])); };
+  const double first = element(0), last = element(255);
+  const double slope = (last - first) / 255;
+  if (!__builtin_isfinite(slope) || slope == 0) return false;
+  // The mean from the byte nearest it, whose element is smallest; the
+  // deviation from the end farther from it, whose element is largest.
+  double s = 1 / slope, m = -first * s;
+  const int32_t near = m < 0 ? 0 : m > 255 ? 255 : int32_t(m + 0.5);
+  m = near - element(near) * s;
+  const int32_t far = m < 127.5 ? 255 : 0;
+  s = (far - m) / element(far);
+  if (!__builtin_isfinite(m) || !__builtin_isfinite(s) || s == 0) return false;
+  constexpr int32_t kSteps[3] = {0, 1, -1};
+  for (int32_t dm : kSteps) {
+    for (int32_t ds : kSteps) {
+      const float mean = float_step(float(m), dm), deviation = float_step(float(s), ds);
+      const double high = __builtin_round(double(mean) * 256) / 256;  // on the grid of 2^-8
+      constants[0] = float(32768 + high);
+      constants[1] = deviation;
+      constants[2] = 1 / deviation;
+      constants[3] = float(double(mean) - high);
+      if (formula_gives(table, constants, constants[3] == 0)) return true;
+    }
+  }
+  return false;
+}
+
+void plan_floats(const uint32_t* floats, int32_t channels, float_plan* plan) {
+  for (int32_t c = 0; c < 3; ++c) plan->formula[c] = c < channels && channel_plan(floats + 256 * c, plan->constants[c]);
+}
+
 // One channel's floats of 16 turned samples (values[16 s + l]), sample
 // s's 64 bytes at at + s * step, each the table's bits by a scalar load: a
 // lookup by TBL over the table's byte planes takes fewer instructions but,
@@ -1706,7 +1837,7 @@ void colour_tiles(const emit_block& e, const Tiles& tiles) {
     }
     if constexpr (Bytes == 0)  // a call of its own: the matrix's loop keeps its constants in registers
       for (int32_t c = 0; c < 3; ++c)
-        channel_floats(turned[c], e.floats + 256 * c, e.origin + e.channel_step[c] + s0 * step, step);
+        planned_floats(e, c, turned[c], e.origin + e.channel_step[c] + s0 * step, step);
     if (s0 + 16 == e.count) return;
   }
 }
@@ -1871,7 +2002,7 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
 #if defined(__aarch64__)
-  k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit};
+  k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit, plan_floats};
 #else
   k.passes = {vertical, horizontal, sample, colour, emit};
 #endif
