@@ -1494,14 +1494,22 @@ ONDAVEL_INLINE void floats_down(const uint8_t* plane, ptrdiff_t stride, const ui
   }
 }
 
-// FLOAT32 elements: the table's bits, stored as they are. Down the lines
+// FLOAT32 elements: the table's bits, stored as they are (on arm64 a
+// channel the plan computes is computed, where it can be). Down the lines
 // when those lie together (a quarter turn), else along the samples. Each
 // sample's bits are all read before any is stored, since the stores may
 // alias anything.
+#if defined(__aarch64__)
+bool formula_emit(const emit_block& e, int32_t c);
+#endif
+
 void emit_floats(const emit_block& e) {
   const ptrdiff_t stride = e.plane_stride, line_step = e.line_step, sample_step = e.sample_step;
   const int32_t lines = e.lines, count = e.count;
   for (int32_t c = 0; c < e.channels; ++c) {
+#if defined(__aarch64__)
+    if (formula_emit(e, c)) continue;
+#endif
     const uint32_t* table = e.floats + 256 * c;
     const uint8_t* plane = e.planes[c];
     uint8_t* const origin = e.origin + e.channel_step[c];
@@ -1698,9 +1706,8 @@ alignas(16) constexpr uint8_t kFloatBytes[64] = {
   "subs %[n], %[n], #1\n\tb.ne 1b"
 
 template <bool Exact>
-__attribute__((noinline)) void formula_floats(const uint8_t* values, const float* constants, uint8_t* at,
-                                              ptrdiff_t step) {
-  int64_t rounds = 8;
+ONDAVEL_INLINE void formula_floats(const uint8_t* values, const float* constants, uint8_t* at, ptrdiff_t step,
+                                   int64_t rounds) {
 #define ONDAVEL_FORMULA_OPERANDS                                                                                \
   : [v] "+r"(values), [k] "+r"(constants), [at] "+r"(at), [n] "+r"(rounds)                                     \
   : [bytes] "r"(kFloatBytes), [step] "r"(step)                                                                 \
@@ -1715,16 +1722,61 @@ __attribute__((noinline)) void formula_floats(const uint8_t* values, const float
 #undef ONDAVEL_FORMULA_LOOP
 #undef ONDAVEL_FLOAT_OPS
 
-// One channel's 16 turned samples by its plan: by formula, or looked up.
+// The formula's rounds as a call (the asm's registers saved once a call).
+__attribute__((noinline)) void formula_run(const uint8_t* values, const float* constants, uint8_t* at,
+                                           ptrdiff_t step, int64_t rounds) {
+  if (constants[3] == 0) formula_floats<true>(values, constants, at, step, rounds);
+  else formula_floats<false>(values, constants, at, step, rounds);
+}
+
+// The three channels of 16 turned samples from s0 (turned[c][16 s + l]),
+// each by its plan: by formula, or looked up. One call for all three.
 void channel_floats(const uint8_t* values, const uint32_t* table, uint8_t* at, ptrdiff_t step);
-ONDAVEL_INLINE void planned_floats(const emit_block& e, int32_t c, const uint8_t* values, uint8_t* at, ptrdiff_t step) {
-  if (e.plan != nullptr && e.plan->formula[c]) {
-    const float* k = e.plan->constants[c];
-    if (k[3] == 0) formula_floats<true>(values, k, at, step);
-    else formula_floats<false>(values, k, at, step);
-  } else {
-    channel_floats(values, e.floats + 256 * c, at, step);
+__attribute__((noinline)) void planned_floats(const emit_block& e, const uint8_t (&turned)[3][256], int32_t s0) {
+  const ptrdiff_t step = e.sample_step;
+  for (int32_t c = 0; c < 3; ++c) {
+    uint8_t* const at = e.origin + e.channel_step[c] + s0 * step;
+    if (e.plan != nullptr && e.plan->formula[c]) {
+      const float* k = e.plan->constants[c];
+      if (k[3] == 0) formula_floats<true>(turned[c], k, at, step, 8);
+      else formula_floats<false>(turned[c], k, at, step, 8);
+    } else {
+      channel_floats(turned[c], e.floats + 256 * c, at, step);
+    }
   }
+}
+
+// A channel's floats by its formula where the plan has one and the
+// block's shape takes it: down 16 lines 4 bytes apart (turned through a
+// scratch, the last 16 samples overlapping their neighbours), or along
+// lines whose elements lie together; else false, for the table.
+bool formula_emit(const emit_block& e, int32_t c) {
+  if (e.plan == nullptr || !e.plan->formula[c]) return false;
+  const float* k = e.plan->constants[c];
+  auto run = [&](const uint8_t* values, uint8_t* at, ptrdiff_t step, int64_t rounds) {
+    formula_run(values, k, at, step, rounds);
+  };
+  const uint8_t* plane = e.planes[c];
+  uint8_t* const origin = e.origin + e.channel_step[c];
+  const int32_t count = e.count;
+  if (e.line_step == 4 && e.lines == 16) {
+    if (count < 16) return false;
+    alignas(16) uint8_t turned[256], scratch[256];
+    for (int32_t s0 = 0;; s0 += 16) {
+      if (s0 + 16 > count) s0 = count - 16;
+      turn_lines(plane + s0, e.plane_stride, turned, scratch);
+      run(turned, origin + s0 * e.sample_step, e.sample_step, 8);
+      if (s0 + 16 == count) return true;
+    }
+  }
+  if (e.sample_step != 4 || count < 32) return false;
+  for (int32_t l = 0; l < e.lines; ++l) {
+    const uint8_t* from = plane + l * e.plane_stride;
+    uint8_t* at = origin + l * e.line_step;
+    run(from, at, 64, count / 32);
+    if (count % 32 != 0) run(from + count - 32, at + 4 * (count - 32), 64, 1);
+  }
+  return true;
 }
 
 // The plan: for each channel, a mean m and a deviation s read off the
@@ -1732,14 +1784,13 @@ ONDAVEL_INLINE void planned_floats(const emit_block& e, int32_t c, const uint8_t
 // the formula's constants for them and their neighbours a float's step
 // away, the first whose floats are the table's for all 256 bytes; or none,
 // and the table.
-bool formula_gives(const uint32_t* table, const float* constants, bool exact) {
+bool formula_gives(const uint32_t* table, const float* constants) {
   alignas(16) uint8_t values[256];
   alignas(16) uint32_t got[256];
   uint8x16_t v = vcombine_u8(vcreate_u8(0x0706050403020100u), vcreate_u8(0x0f0e0d0c0b0a0908u));
   for (int32_t i = 0; i < 256; i += 16, v = vaddq_u8(v, vdupq_n_u8(16))) vst1q_u8(values + i, v);
   // values[16 s + l] = 16 s + l: sample s's 64 bytes are elements 16 s .. 16 s + 15.
-  if (exact) formula_floats<true>(values, constants, reinterpret_cast<uint8_t*>(got), 64);
-  else formula_floats<false>(values, constants, reinterpret_cast<uint8_t*>(got), 64);
+  formula_run(values, constants, reinterpret_cast<uint8_t*>(got), 64, 8);
   uint32x4_t differ = vdupq_n_u32(0);
   for (int32_t i = 0; i < 256; i += 4) differ = vorrq_u32(differ, veorq_u32(vld1q_u32(got + i), vld1q_u32(table + i)));
   return vmaxvq_u32(differ) == 0;
@@ -1771,7 +1822,7 @@ bool channel_plan(const uint32_t* table, float* constants) {
       constants[1] = deviation;
       constants[2] = 1 / deviation;
       constants[3] = float(double(mean) - high);
-      if (formula_gives(table, constants, constants[3] == 0)) return true;
+      if (formula_gives(table, constants)) return true;
     }
   }
   return false;
@@ -1836,8 +1887,7 @@ void colour_tiles(const emit_block& e, const Tiles& tiles) {
       }
     }
     if constexpr (Bytes == 0)  // a call of its own: the matrix's loop keeps its constants in registers
-      for (int32_t c = 0; c < 3; ++c)
-        planned_floats(e, c, turned[c], e.origin + e.channel_step[c] + s0 * step, step);
+      planned_floats(e, turned, s0);
     if (s0 + 16 == e.count) return;
   }
 }

@@ -396,25 +396,32 @@ template <typename Step, typename Want>
   return ::testing::AssertionFailure();
 }
 
+// FLOAT32 also with the tables of ColourEmitStepIsTheScalarOne below.
 TEST(Kernels, EmitStepIsTheScalarOne) {
-  const std::vector<uint32_t> floats = random_table();
+  const std::vector<uint32_t> tables[] = {random_table(), normal_table(kImagenet), normal_table(kHalfRange, 3)};
   frames::byte_source next{13};
   std::vector<uint8_t> planes(3 * 16 * 256);
   for (uint8_t& b : planes) b = next();
   for (const kernel* k : vector_kernels()) {
     if (k->passes.emit == nullptr) continue;
     SCOPED_TRACE(k->name);
-    // 8 and 16 lines: the turned blocks; 35 samples: a 32-byte vector and more.
-    each_block_shape(planes, floats.data(), nullptr, {1, 3, 8, 16}, {1, 5, 16, 17, 29, 35},
-                     [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
-                       ASSERT_TRUE(same_tensor(
-                           e, bytes, origin,
-                           [&](const ondavel::emit_block& b) {
-                             if (!k->passes.emit(b)) ondavel::kScalarPasses.emit(b);
-                           },
-                           [](const ondavel::emit_block& b) { ondavel::kScalarPasses.emit(b); }))
-                           << label;
-                     });
+    for (const std::vector<uint32_t>& floats : tables) {
+      ondavel::float_plan plan;
+      if (k->passes.plan_floats != nullptr) k->passes.plan_floats(floats.data(), 3, &plan);
+      const ondavel::float_plan* planned = k->passes.plan_floats != nullptr ? &plan : nullptr;
+      // 8 and 16 lines: the turned blocks; 35 samples: a 32-byte vector and more.
+      each_block_shape(planes, floats.data(), planned, {1, 3, 8, 16}, {1, 5, 16, 17, 29, 35},
+                       [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
+                         if (&floats != tables && e.type != ondavel::kFloat32) return;
+                         ASSERT_TRUE(same_tensor(
+                             e, bytes, origin,
+                             [&](const ondavel::emit_block& b) {
+                               if (!k->passes.emit(b)) ondavel::kScalarPasses.emit(b);
+                             },
+                             [](const ondavel::emit_block& b) { ondavel::kScalarPasses.emit(b); }))
+                             << "table " << &floats - tables << " " << label;
+                       });
+    }
   }
 }
 
