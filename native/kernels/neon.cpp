@@ -1494,8 +1494,9 @@ ONDAVEL_INLINE void floats_down(const uint8_t* plane, ptrdiff_t stride, const ui
   }
 }
 
-// FLOAT32 elements: the table's bits, stored as they are (on arm64 a
-// channel the plan computes is computed, where it can be). Down the lines
+// FLOAT32 elements: the table's bits, stored as they are (on arm64
+// computed instead for a channel whose plan has its formula, where the
+// block's shape takes it: formula_emit). Down the lines
 // when those lie together (a quarter turn), else along the samples. Each
 // sample's bits are all read before any is stored, since the stores may
 // alias anything.
@@ -1663,10 +1664,10 @@ ONDAVEL_INLINE void four_gathered(const uint8_t* const (&window)[4], uint8x16_t 
 // float bits are 0x47, 0, v, 0 from the top), d = x - K = v - mh exact
 // (mh, the mean on a grid of 2^-8, K = 2^15 + mh), then a quotient by the
 // reciprocal r = 1/s and one step of correction on the residual of the
-// whole mean: q = d r, q' = q + ((d - q s) - ml) r. Vector division takes
-// 10 cycles or more a register on Cortex-A55. Exact (ml 0) leaves out the
-// subtraction of ml. Two samples a round; the plan has checked that the
-// result is the table's for every byte.
+// whole mean: q = d r, q' = q + ((d - q s) - ml) r. Vector division would
+// take 10 cycles a register on Cortex-A55 (as modelled), 40 for 16 floats.
+// Exact (ml 0) leaves out the subtraction of ml. Two samples a round; the
+// plan has checked that the result is the table's for every byte.
 alignas(16) constexpr uint8_t kFloatBytes[64] = {
     0xFF, 0, 0xFF, 16, 0xFF, 1,  0xFF, 16, 0xFF, 2,  0xFF, 16, 0xFF, 3,  0xFF, 16,
     0xFF, 4, 0xFF, 16, 0xFF, 5,  0xFF, 16, 0xFF, 6,  0xFF, 16, 0xFF, 7,  0xFF, 16,
@@ -1779,11 +1780,8 @@ bool formula_emit(const emit_block& e, int32_t c) {
   return true;
 }
 
-// The plan: for each channel, a mean m and a deviation s read off the
-// table (the elements round (v - m) / s, as the builders make them), and
-// the formula's constants for them and their neighbours a float's step
-// away, the first whose floats are the table's for all 256 bytes; or none,
-// and the table.
+// Whether the formula with these constants, run as the emit runs it, gives
+// the 256 elements of table.
 bool formula_gives(const uint32_t* table, const float* constants) {
   alignas(16) uint8_t values[256];
   alignas(16) uint32_t got[256];
@@ -1800,6 +1798,10 @@ inline float float_step(float f, int32_t by) {
   return __builtin_bit_cast(float, __builtin_bit_cast(uint32_t, f) + uint32_t(by));
 }
 
+// A channel's plan: a mean m and a deviation s read off the table (its
+// elements round (v - m) / s, as the builders make them), and the
+// formula's constants for them and for their neighbours a float's step
+// away, the first whose floats are the table's; or none, and the table.
 bool channel_plan(const uint32_t* table, float* constants) {
   auto element = [&](int32_t v) { return double(__builtin_bit_cast(float, table[v])); };
   const double first = element(0), last = element(255);

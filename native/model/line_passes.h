@@ -93,7 +93,8 @@ struct float_plan {
 // float bits floats[c * 256 + v] in the native order, maybe unaligned);
 // alpha >= 0 adds
 // a 255 byte at that offset from each pixel's element origin. plan, where
-// not null, is the kernel's plan for floats, each channel's bits the same.
+// not null, is the kernel's plan_floats of the table: the elements stay
+// the table's bits, however the kernel makes them.
 struct emit_block {
   const uint8_t* planes[3];
   ptrdiff_t plane_stride;
