@@ -85,13 +85,24 @@ typedef void (*sample_pass)(const uint8_t* const* rows, int32_t lines, const sam
 typedef void (*colour_pass)(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t count, int32_t matrix,
                             uint8_t* r, uint8_t* g, uint8_t* b);
 
+// What a kernel works out once per fill from the FLOAT32 table, so that
+// its emit may compute elements rather than look each one up: for each
+// channel, whether its formula was found to give all 256 of the table's
+// bits, and the formula's constants.
+struct float_plan {
+  bool formula[3];
+  float constants[3][4];
+};
+
 // Where a block of lines goes. Sample s of line l of channel c is
 // planes[c][l * plane_stride + s]; its element is at origin + l * line_step
 // + s * sample_step + channel_step[c] bytes (steps may be negative), of
 // type type (an element_type: the byte v, v ^ 0x80, or the
 // float bits floats[c * 256 + v] in the native order, maybe unaligned);
 // alpha >= 0 adds
-// a 255 byte at that offset from each pixel's element origin.
+// a 255 byte at that offset from each pixel's element origin. plan, where
+// not null, is the kernel's plan_floats of the table: the elements stay
+// the table's bits, however the kernel makes them.
 struct emit_block {
   const uint8_t* planes[3];
   ptrdiff_t plane_stride;
@@ -103,6 +114,7 @@ struct emit_block {
   int32_t alpha;
   int32_t type;
   const uint32_t* floats;
+  const float_plan* plan;
 };
 
 // Writes the block; false if this kernel does not serve its shape, and the
@@ -153,6 +165,10 @@ typedef void (*colour_emit_pass)(const emit_block& block, int32_t matrix);
 typedef bool (*sample_emit_pass)(const filter_block& luma, const filter_block& chroma, const emit_block& block,
                                  int32_t matrix);
 
+// Fills plan for the table of a fill's FLOAT32 elements (channels' 256
+// each), for that kernel's emit alone.
+typedef void (*plan_floats_pass)(const uint32_t* floats, int32_t channels, float_plan* plan);
+
 // Null where a kernel has no such function: the scalar one runs instead.
 // A kernel without colour_emit has each line through its colour step and
 // the group through its emit step, and takes filter_lines from no one: its
@@ -166,6 +182,7 @@ struct line_passes {
   filter_lines_pass filter_lines = nullptr;
   colour_emit_pass colour_emit = nullptr;
   sample_emit_pass sample_emit = nullptr;
+  plan_floats_pass plan_floats = nullptr;  // none: every float looked up
 };
 
 }  // namespace ondavel

@@ -35,7 +35,7 @@ constexpr kernel make_kernel() {
   k.placers[placer_slot(3)] = place_tile<neon_blocks, 3>;
   k.placers[placer_slot(4)] = place_tile<neon_blocks, 4>;
 #if defined(__aarch64__)
-  k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit};
+  k.passes = {vertical, horizontal, sample, colour, emit, filter_lines, colour_emit, sample_emit, plan_floats};
 #else
   k.passes = {vertical, horizontal, sample, colour, emit};
 #endif

@@ -1051,14 +1051,23 @@ ONDAVEL_INLINE void floats_down(const uint8_t* plane, ptrdiff_t stride, const ui
   }
 }
 
-// FLOAT32 elements: the table's bits, stored as they are. Down the lines
+// FLOAT32 elements: the table's bits, stored as they are (on arm64
+// computed instead for a channel whose plan has its formula, where the
+// block's shape takes it: formula_emit). Down the lines
 // when those lie together (a quarter turn), else along the samples. Each
 // sample's bits are all read before any is stored, since the stores may
 // alias anything.
+#if defined(__aarch64__)
+bool formula_emit(const emit_block& e, int32_t c);
+#endif
+
 void emit_floats(const emit_block& e) {
   const ptrdiff_t stride = e.plane_stride, line_step = e.line_step, sample_step = e.sample_step;
   const int32_t lines = e.lines, count = e.count;
   for (int32_t c = 0; c < e.channels; ++c) {
+#if defined(__aarch64__)
+    if (formula_emit(e, c)) continue;
+#endif
     const uint32_t* table = e.floats + 256 * c;
     const uint8_t* plane = e.planes[c];
     uint8_t* const origin = e.origin + e.channel_step[c];
@@ -1208,6 +1217,181 @@ ONDAVEL_INLINE void four_gathered(const uint8_t* const (&window)[4], uint8x16_t 
       : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
 }
 
+// The same floats by arithmetic, for a channel whose plan holds constants
+// {K, s, r, ml}: x = 2^15 + v made by TBL from the byte and 0x47 (x's
+// float bits are 0x47, 0, v, 0 from the top), d = x - K = v - mh exact
+// (mh, the mean on a grid of 2^-8, K = 2^15 + mh), then a quotient by the
+// reciprocal r = 1/s and one step of correction on the residual of the
+// whole mean: q = d r, q' = q + ((d - q s) - ml) r. Vector division would
+// take 10 cycles a register on Cortex-A55 (as modelled), 40 for 16 floats.
+// Exact (ml 0) leaves out the subtraction of ml. Two samples a round; the
+// plan has checked that the result is the table's for every byte.
+alignas(16) constexpr uint8_t kFloatBytes[64] = {
+    0xFF, 0, 0xFF, 16, 0xFF, 1,  0xFF, 16, 0xFF, 2,  0xFF, 16, 0xFF, 3,  0xFF, 16,
+    0xFF, 4, 0xFF, 16, 0xFF, 5,  0xFF, 16, 0xFF, 6,  0xFF, 16, 0xFF, 7,  0xFF, 16,
+    0xFF, 8, 0xFF, 16, 0xFF, 9,  0xFF, 16, 0xFF, 10, 0xFF, 16, 0xFF, 11, 0xFF, 16,
+    0xFF, 12, 0xFF, 16, 0xFF, 13, 0xFF, 16, 0xFF, 14, 0xFF, 16, 0xFF, 15, 0xFF, 16};
+
+#define ONDAVEL_FLOAT_OPS(op, b)                                                                             \
+  op " v0.4s, v0.4s, " b "\n\t" op " v1.4s, v1.4s, " b "\n\t" op " v2.4s, v2.4s, " b "\n\t" op " v3.4s, v3.4s, " \
+  b "\n\t" op " v4.4s, v4.4s, " b "\n\t" op " v5.4s, v5.4s, " b "\n\t" op " v6.4s, v6.4s, " b "\n\t" op         \
+  " v7.4s, v7.4s, " b "\n\t"
+
+// The rounds, each the loop's body with ML between the residual and the
+// correction.
+#define ONDAVEL_FORMULA_LOOP(ML)                                                                              \
+  "ld1 {v20.16b - v23.16b}, [%[bytes]]\n\t"                                                                   \
+  "ld1r {v24.4s}, [%[k]], #4\n\tld1r {v25.4s}, [%[k]], #4\n\tld1r {v26.4s}, [%[k]], #4\n\t"                   \
+  "ld1r {v27.4s}, [%[k]]\n\t"                                                                                 \
+  "movi v29.16b, #0x47\n\tmovi v31.16b, #0x47\n\t"                                                            \
+  "1:\n\t"                                                                                                    \
+  "ldr q28, [%[v]], #16\n\tldr q30, [%[v]], #16\n\t"                                                          \
+  "tbl v0.16b, {v28.16b, v29.16b}, v20.16b\n\ttbl v1.16b, {v28.16b, v29.16b}, v21.16b\n\t"                    \
+  "tbl v2.16b, {v28.16b, v29.16b}, v22.16b\n\ttbl v3.16b, {v28.16b, v29.16b}, v23.16b\n\t"                    \
+  "tbl v4.16b, {v30.16b, v31.16b}, v20.16b\n\ttbl v5.16b, {v30.16b, v31.16b}, v21.16b\n\t"                    \
+  "tbl v6.16b, {v30.16b, v31.16b}, v22.16b\n\ttbl v7.16b, {v30.16b, v31.16b}, v23.16b\n\t"                    \
+  ONDAVEL_FLOAT_OPS("fsub", "v24.4s")                                                                         \
+  "fmul v8.4s, v0.4s, v26.4s\n\tfmul v9.4s, v1.4s, v26.4s\n\tfmul v10.4s, v2.4s, v26.4s\n\t"                  \
+  "fmul v11.4s, v3.4s, v26.4s\n\tfmul v12.4s, v4.4s, v26.4s\n\tfmul v13.4s, v5.4s, v26.4s\n\t"                \
+  "fmul v14.4s, v6.4s, v26.4s\n\tfmul v15.4s, v7.4s, v26.4s\n\t"                                              \
+  "fmls v0.4s, v8.4s, v25.4s\n\tfmls v1.4s, v9.4s, v25.4s\n\tfmls v2.4s, v10.4s, v25.4s\n\t"                  \
+  "fmls v3.4s, v11.4s, v25.4s\n\tfmls v4.4s, v12.4s, v25.4s\n\tfmls v5.4s, v13.4s, v25.4s\n\t"                \
+  "fmls v6.4s, v14.4s, v25.4s\n\tfmls v7.4s, v15.4s, v25.4s\n\t"                                              \
+  ML                                                                                                          \
+  "fmla v8.4s, v0.4s, v26.4s\n\tfmla v9.4s, v1.4s, v26.4s\n\tfmla v10.4s, v2.4s, v26.4s\n\t"                  \
+  "fmla v11.4s, v3.4s, v26.4s\n\tfmla v12.4s, v4.4s, v26.4s\n\tfmla v13.4s, v5.4s, v26.4s\n\t"                \
+  "fmla v14.4s, v6.4s, v26.4s\n\tfmla v15.4s, v7.4s, v26.4s\n\t"                                              \
+  "st1 {v8.4s - v11.4s}, [%[at]], %[step]\n\tst1 {v12.4s - v15.4s}, [%[at]], %[step]\n\t"                     \
+  "subs %[n], %[n], #1\n\tb.ne 1b"
+
+template <bool Exact>
+ONDAVEL_INLINE void formula_floats(const uint8_t* values, const float* constants, uint8_t* at, ptrdiff_t step,
+                                   int64_t rounds) {
+#define ONDAVEL_FORMULA_OPERANDS                                                                                \
+  : [v] "+r"(values), [k] "+r"(constants), [at] "+r"(at), [n] "+r"(rounds)                                     \
+  : [bytes] "r"(kFloatBytes), [step] "r"(step)                                                                 \
+  : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12", "v13",   \
+    "v14", "v15", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31"
+  if constexpr (Exact)
+    __asm__ volatile(ONDAVEL_FORMULA_LOOP("") ONDAVEL_FORMULA_OPERANDS);
+  else
+    __asm__ volatile(ONDAVEL_FORMULA_LOOP(ONDAVEL_FLOAT_OPS("fsub", "v27.4s")) ONDAVEL_FORMULA_OPERANDS);
+#undef ONDAVEL_FORMULA_OPERANDS
+}
+#undef ONDAVEL_FORMULA_LOOP
+#undef ONDAVEL_FLOAT_OPS
+
+// The formula's rounds as a call (the asm's registers saved once a call).
+__attribute__((noinline)) void formula_run(const uint8_t* values, const float* constants, uint8_t* at,
+                                           ptrdiff_t step, int64_t rounds) {
+  if (constants[3] == 0) formula_floats<true>(values, constants, at, step, rounds);
+  else formula_floats<false>(values, constants, at, step, rounds);
+}
+
+// The three channels of 16 turned samples from s0 (turned[c][16 s + l]),
+// each by its plan: by formula, or looked up. One call for all three.
+void channel_floats(const uint8_t* values, const uint32_t* table, uint8_t* at, ptrdiff_t step);
+__attribute__((noinline)) void planned_floats(const emit_block& e, const uint8_t (&turned)[3][256], int32_t s0) {
+  const ptrdiff_t step = e.sample_step;
+  for (int32_t c = 0; c < 3; ++c) {
+    uint8_t* const at = e.origin + e.channel_step[c] + s0 * step;
+    if (e.plan != nullptr && e.plan->formula[c]) {
+      const float* k = e.plan->constants[c];
+      if (k[3] == 0) formula_floats<true>(turned[c], k, at, step, 8);
+      else formula_floats<false>(turned[c], k, at, step, 8);
+    } else {
+      channel_floats(turned[c], e.floats + 256 * c, at, step);
+    }
+  }
+}
+
+// A channel's floats by its formula where the plan has one and the
+// block's shape takes it: down 16 lines 4 bytes apart (turned through a
+// scratch, the last 16 samples overlapping their neighbours), or along
+// lines whose elements lie together; else false, for the table.
+bool formula_emit(const emit_block& e, int32_t c) {
+  if (e.plan == nullptr || !e.plan->formula[c]) return false;
+  const float* k = e.plan->constants[c];
+  auto run = [&](const uint8_t* values, uint8_t* at, ptrdiff_t step, int64_t rounds) {
+    formula_run(values, k, at, step, rounds);
+  };
+  const uint8_t* plane = e.planes[c];
+  uint8_t* const origin = e.origin + e.channel_step[c];
+  const int32_t count = e.count;
+  if (e.line_step == 4 && e.lines == 16) {
+    if (count < 16) return false;
+    alignas(16) uint8_t turned[256], scratch[256];
+    for (int32_t s0 = 0;; s0 += 16) {
+      if (s0 + 16 > count) s0 = count - 16;
+      turn_lines(plane + s0, e.plane_stride, turned, scratch);
+      run(turned, origin + s0 * e.sample_step, e.sample_step, 8);
+      if (s0 + 16 == count) return true;
+    }
+  }
+  if (e.sample_step != 4 || count < 32) return false;
+  for (int32_t l = 0; l < e.lines; ++l) {
+    const uint8_t* from = plane + l * e.plane_stride;
+    uint8_t* at = origin + l * e.line_step;
+    run(from, at, 64, count / 32);
+    if (count % 32 != 0) run(from + count - 32, at + 4 * (count - 32), 64, 1);
+  }
+  return true;
+}
+
+// Whether the formula with these constants, run as the emit runs it, gives
+// the 256 elements of table.
+bool formula_gives(const uint32_t* table, const float* constants) {
+  alignas(16) uint8_t values[256];
+  alignas(16) uint32_t got[256];
+  uint8x16_t v = vcombine_u8(vcreate_u8(0x0706050403020100u), vcreate_u8(0x0f0e0d0c0b0a0908u));
+  for (int32_t i = 0; i < 256; i += 16, v = vaddq_u8(v, vdupq_n_u8(16))) vst1q_u8(values + i, v);
+  // values[16 s + l] = 16 s + l: sample s's 64 bytes are elements 16 s .. 16 s + 15.
+  formula_run(values, constants, reinterpret_cast<uint8_t*>(got), 64, 8);
+  uint32x4_t differ = vdupq_n_u32(0);
+  for (int32_t i = 0; i < 256; i += 4) differ = vorrq_u32(differ, veorq_u32(vld1q_u32(got + i), vld1q_u32(table + i)));
+  return vmaxvq_u32(differ) == 0;
+}
+
+inline float float_step(float f, int32_t by) {
+  return __builtin_bit_cast(float, __builtin_bit_cast(uint32_t, f) + uint32_t(by));
+}
+
+// A channel's plan: a mean m and a deviation s read off the table (its
+// elements round (v - m) / s, as the builders make them), and the
+// formula's constants for them and for their neighbours a float's step
+// away, the first whose floats are the table's; or none, and the table.
+bool channel_plan(const uint32_t* table, float* constants) {
+  auto element = [&](int32_t v) { return double(__builtin_bit_cast(float, table[v])); };
+  const double first = element(0), last = element(255);
+  const double slope = (last - first) / 255;
+  if (!__builtin_isfinite(slope) || slope == 0) return false;
+  // The mean from the byte nearest it, whose element is smallest; the
+  // deviation from the end farther from it, whose element is largest.
+  double s = 1 / slope, m = -first * s;
+  const int32_t near = m < 0 ? 0 : m > 255 ? 255 : int32_t(m + 0.5);
+  m = near - element(near) * s;
+  const int32_t far = m < 127.5 ? 255 : 0;
+  s = (far - m) / element(far);
+  if (!__builtin_isfinite(m) || !__builtin_isfinite(s) || s == 0) return false;
+  constexpr int32_t kSteps[3] = {0, 1, -1};
+  for (int32_t dm : kSteps) {
+    for (int32_t ds : kSteps) {
+      const float mean = float_step(float(m), dm), deviation = float_step(float(s), ds);
+      const double high = __builtin_round(double(mean) * 256) / 256;  // on the grid of 2^-8
+      constants[0] = float(32768 + high);
+      constants[1] = deviation;
+      constants[2] = 1 / deviation;
+      constants[3] = float(double(mean) - high);
+      if (formula_gives(table, constants)) return true;
+    }
+  }
+  return false;
+}
+
+void plan_floats(const uint32_t* floats, int32_t channels, float_plan* plan) {
+  for (int32_t c = 0; c < 3; ++c) plan->formula[c] = c < channels && channel_plan(floats + 256 * c, plan->constants[c]);
+}
+
 // One channel's floats of 16 turned samples (values[16 s + l]), sample
 // s's 64 bytes at at + s * step, each the table's bits by a scalar load: a
 // lookup by TBL over the table's byte planes takes fewer instructions but,
@@ -1265,8 +1449,7 @@ void colour_tiles(const emit_block& e, const Tiles& tiles, int32_t matrix) {
       }
     }
     if constexpr (Bytes == 0)  // a call of its own: the matrix's loop keeps its constants in registers
-      for (int32_t c = 0; c < 3; ++c)
-        channel_floats(turned[c], e.floats + 256 * c, e.origin + e.channel_step[c] + s0 * step, step);
+      planned_floats(e, turned, s0);
     if (s0 + 16 == e.count) return;
   }
 }
