@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/frame_walk.h"
 #include "frame_file.h"
-#include "frame_walk.h"
 #include "jobs.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "jni_entry_points.h"
+#include "jni/jni_entry_points.h"
 
 namespace direct_jni {
 

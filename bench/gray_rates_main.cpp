@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/frame_walk.h"
 #include "frame_file.h"
-#include "frame_walk.h"
 #include "interleaved_timing.h"
 #include "runnable_kernels.h"
 #include "turns.h"

@@ -23,12 +23,12 @@
 #include <cstring>
 #include <vector>
 
+#include "checks/nv21_rules.h"
 #include "decode_call.h"
-#include "fake_jni.h"
 #include "direct_jni.h"
+#include "fake_jni.h"
 #include "frame_file.h"
 #include "jobs.h"
-#include "nv21_rules.h"
 #include "yardstick.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/frame_walk.h"
 #include "direct_jni.h"
 #include "frame_file.h"
-#include "frame_walk.h"
 #include "interleaved_timing.h"
 #include "jobs.h"
 #include "libyuv_linked.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/frame_walk.h"
 #include "direct_jni.h"
-#include "frame_walk.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 
 #include <iterator>
 
-#include "jni_entry_points.h"
+#include "jni/jni_entry_points.h"
 #include "model_chains.h"
 
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "convert/frame_walk.h"
+#include "convert/nv21_frame.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 #include "frame_file.h"
-#include "frame_walk.h"
 #include "interleaved_timing.h"
-#include "nv21_frame.h"
 #include "runnable_kernels.h"
 
 int main(int argc, char** argv) {

@@ -26,8 +26,8 @@ LAYOUTS = [("BGRA", 4), ("RGBA", 4), ("RGB", 3), ("BGR", 3), ("GRAY", 1)]
 MODES = ["planar", "VU", "UV"]
 
 
-def read_matrices(path=os.path.join(HERE, "..", "native", "yuv_to_rgb.h")):
-    """The records of native/yuv_to_rgb.h in kMatrices' order: name -> (gain, black, v_to_red, v_to_green,
+def read_matrices(path=os.path.join(HERE, "..", "native", "colour", "yuv_to_rgb.h")):
+    """The records of native/colour/yuv_to_rgb.h in kMatrices' order: name -> (gain, black, v_to_red, v_to_green,
     u_to_green, u_to_blue, rounding)."""
     text = open(path).read()
     records = {m.group(1): tuple(int(x) for x in m.group(2).split(",")[:7]) for m in re.finditer(
@@ -41,7 +41,7 @@ MATRIX_RECORDS = read_matrices()
 MATRICES = [name for name, _ in MATRIX_RECORDS]
 
 
-def read_fixed_rows(path=os.path.join(HERE, "..", "native", "kernels", "neon_form.h")):
+def read_fixed_rows(path=os.path.join(HERE, "..", "native", "colour", "neon_form.h")):
     """NEON's kFixedRows as (matrix, layout, mode) indices."""
     text = open(path).read()
     body = re.search(r"kFixedRows\[\] = \{(.*?)\n\};", text, re.S).group(1)
@@ -57,7 +57,7 @@ FIXED_ROWS = read_fixed_rows()
 
 def row_code(target, matrix, layout, mode):
     """The first template argument of the row function a kernel takes for a job: its shape of form, as
-    x86_form.h's shape_code and neon_form.h's row_code give it (a matrix with NEON's fixed rows: 16 + it)."""
+    colour/x86_form.h's shape_code and colour/neon_form.h's row_code give it (a matrix with NEON's fixed rows: 16 + it)."""
     gain, black, _, _, _, u_to_blue, _ = MATRIX_RECORDS[matrix][1]
     gray = black == 0 and gain == 1024
     if target in ("x86_64", "x86"):

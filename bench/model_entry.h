@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_jni.h"
-#include "jni_entry_points.h"
+#include "jni/jni_entry_points.h"
 #include "model_chains.h"
 
 namespace bench {

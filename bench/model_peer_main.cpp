@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "convert/frame_walk.h"
 #include "frame_file.h"
-#include "frame_walk.h"
 #include "model/tensor_fill.h"
 
 int main(int argc, char** argv) {

@@ -24,13 +24,13 @@
 #include <vector>
 
 #include "fake_jni.h"
-#include "kernel_choice.h"
 #include "frame_file.h"
-#include "jni_entry_points.h"
 #include "interleaved_timing.h"
+#include "jni/jni_entry_points.h"
+#include "kernels/kernel_choice.h"
 #include "model_chains.h"
-#include "runnable_kernels.h"
 #include "model_entry.h"
+#include "runnable_kernels.h"
 
 namespace {
 

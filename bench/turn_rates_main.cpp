@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/frame_walk.h"
 #include "frame_file.h"
-#include "frame_walk.h"
 #include "interleaved_timing.h"
 #include "jobs.h"
 #include "libyuv_linked.h"

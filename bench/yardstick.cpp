@@ -1,7 +1,7 @@
 #include "yardstick.h"
 
+#include "colour/yuv_to_rgb.h"
 #include "yardstick_writers.h"
-#include "yuv_to_rgb.h"
 
 void yardstick_convert(const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height, int32_t type) {
   // A pointer the compiler cannot see through, as if picked at run time

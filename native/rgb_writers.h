@@ -10,7 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "byte_order.h"
+#include "core/byte_order.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "32-bit output relies on little-endian ints reading as ARGB");

@@ -4,7 +4,7 @@
 #include <jni.h>
 
 #include "fake_jni.h"
-#include "jni_entry_points.h"
+#include "jni/jni_entry_points.h"
 
 
 inline void decode(fake::Env& env, fake::Array* rgb, fake::Array* yuv, jint width, jint height, jint type) {

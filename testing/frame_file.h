@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nv21_rules.h"
+#include "checks/nv21_rules.h"
 
 inline std::vector<uint8_t> read_frame_or_exit(const std::string& path, int32_t width, int32_t height) {
   std::vector<uint8_t> frame(ondavel::frame_bytes_needed(width, height));

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "frame_walk.h"
+#include "convert/frame_walk.h"
 #include "rgb_writers.h"
 #include "turns.h"
-#include "yuv_to_rgb.h"
+#include "colour/yuv_to_rgb.h"
 
 namespace frames {
 

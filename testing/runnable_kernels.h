@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "cpu_features.h"
-#include "kernel_choice.h"
+#include "core/cpu_features.h"
+#include "kernels/kernel_choice.h"
 
 inline std::vector<const ondavel::kernel*> runnable_kernels() {
   const uint32_t features = ondavel::detect_cpu_features();

@@ -1,11 +1,11 @@
-// The C glue's side of a refused call: its fault (call_checks.h) as a status
+// The C glue's side of a refused call: its fault (checks/call_checks.h) as a status
 // code of ondavel.h and a copy of its message into the caller's buffer.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "call_checks.h"
+#include "checks/call_checks.h"
 #include "ondavel.h"
 
 #define ONDAVEL_EXPORT __attribute__((visibility("default")))

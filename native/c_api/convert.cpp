@@ -1,15 +1,15 @@
-// ondavel_convert: YuvConverter.convert's checks (converter_checks.h) and
+// ondavel_convert: YuvConverter.convert's checks (checks/converter_checks.h) and
 // its one walk over the caller's planes and destination; and the matrix of
 // a frame's colour description, as YuvConverter.matrixOf gives it.
 #include <stddef.h>
 #include <stdint.h>
 
-#include "byte_order.h"
-#include "c_status.h"
-#include "converter_checks.h"
-#include "frame_walk.h"
+#include "c_api/c_status.h"
+#include "checks/converter_checks.h"
+#include "colour/yuv_to_rgb.h"
+#include "convert/frame_walk.h"
+#include "core/byte_order.h"
 #include "ondavel.h"
-#include "yuv_to_rgb.h"
 
 namespace ondavel {
 static_assert(same_value(ONDAVEL_BT601_VIDEO, kBt601Video) && same_value(ONDAVEL_BT601_FULL, kBt601Full) &&

@@ -1,11 +1,11 @@
 // ondavel_decode_yuv420sp: LumivexDrawer.decodeYUV420SP's checks
-// (nv21_checks.h) and pass over the caller's arrays.
+// (checks/nv21_checks.h) and pass over the caller's arrays.
 #include <stddef.h>
 #include <stdint.h>
 
-#include "c_status.h"
-#include "nv21_checks.h"
-#include "nv21_frame.h"
+#include "c_api/c_status.h"
+#include "checks/nv21_checks.h"
+#include "convert/nv21_frame.h"
 #include "ondavel.h"
 
 static_assert(ondavel::same_value(ONDAVEL_TYPE_RGB24, ondavel::kTypeRgb24) &&

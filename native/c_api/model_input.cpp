@@ -1,17 +1,17 @@
 // ModelInput in C: the builder's checks and the FLOAT32 elements once
 // (ondavel_model_input_setup), then placement and fill over the same checks
-// (model_checks.h, converter_checks.h) and the same pass as the JNI glue.
+// (model/model_checks.h, checks/converter_checks.h) and the same pass as the JNI glue.
 #include <stddef.h>
 #include <stdint.h>
 
-#include "byte_order.h"
-#include "c_status.h"
-#include "model_checks.h"
-#include "model_fit.h"
-#include "model/tensor_fill.h"
-#include "model_rules.h"
-#include "ondavel.h"
+#include "c_api/c_status.h"
+#include "core/byte_order.h"
+#include "model/model_checks.h"
+#include "model/model_fit.h"
+#include "model/model_rules.h"
 #include "model/resample.h"
+#include "model/tensor_fill.h"
+#include "ondavel.h"
 
 namespace ondavel {
 namespace {

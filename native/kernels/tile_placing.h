@@ -1,4 +1,4 @@
-// Placing a converted tile (see tile_placer in row_kernel.h): the one
+// Placing a converted tile (see tile_placer in core/kernel.h): the one
 // dispatcher and the one pixel-at-a-time loop, shared by the walk's own
 // placer and every kernel's. A kernel brings only its block code.
 //
@@ -10,7 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "row_kernel.h"
+#include "core/kernel.h"
 
 namespace ondavel {
 namespace {
@@ -50,7 +50,7 @@ struct placed_part {
 }  // namespace
 }  // namespace ondavel
 
-#include "byte_blocks.h"
+#include "kernels/byte_blocks.h"
 
 namespace ondavel {
 namespace {

@@ -24,15 +24,15 @@
 
 #include <stdint.h>
 
-#include "../long_division.h"
-#include "line_passes.h"
-#include "resample.h"
+#include "core/line_passes.h"
+#include "core/long_division.h"
+#include "model/resample.h"
 
 namespace ondavel {
 
 // floor(2^15 * part / whole) for 0 <= part <= whole < 2^32, whole >= 1, and
 // the remainder: on 32-bit CPUs sixteen steps of long division (see
-// long_division.h for why not libgcc's).
+// core/long_division.h for why not libgcc's).
 struct fraction15 {
   int32_t quotient;
   uint64_t remainder;

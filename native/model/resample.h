@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "../long_division.h"
+#include "core/long_division.h"
 
 namespace ondavel {
 

@@ -2,18 +2,18 @@
 // is one of the source's axes, maybe reversed, so the outer walk takes one
 // line of source rows at a time and the inner axis runs along them. A line
 // is the vertical step over only the rows it needs, then the horizontal
-// step, the matrix and the elements (line_passes.h); chroma is filtered at
+// step, the matrix and the elements (core/line_passes.h); chroma is filtered at
 // its own resolution with the weights of its two luma pixels added. Lines
 // are made in groups, so a turned tensor is written a block at a time. The
 // pad is filled as runs; every element is written once; nothing goes on the
 // heap.
-#include "tensor_fill.h"
+#include "model/tensor_fill.h"
 
 #include <stdint.h>
 
-#include "../kernel_choice.h"
-#include "axis_weights.h"
-#include "scalar_passes.h"
+#include "kernels/kernel_choice.h"
+#include "kernels/scalar/scalar_passes.h"
+#include "model/axis_weights.h"
 
 namespace ondavel {
 namespace {
@@ -157,6 +157,7 @@ void fill_pad(const tensor_shape& t, const tensor_geometry& g, rect to, uint8_t*
     emit_block one;
     one.plane_stride = 0, one.channels = g.channels, one.lines = 1, one.count = 1, one.origin = chunk.bytes;
     one.line_step = 0, one.sample_step = 0, one.alpha = g.alpha, one.type = int32_t(t.type), one.floats = t.floats;
+    one.plan = nullptr;
     for (int c = 0; c < 3; ++c) one.planes[c] = &v, one.channel_step[c] = g.channel_bytes[c];
     if (g.planar) {
       int32_t channel = 0;
@@ -201,6 +202,7 @@ struct pass_setup {
   // The kernel colours in its emit: lines go into the stage as Y, U and V,
   // a group at a time where it makes lines at once.
   bool yuv_stage, lines_at_once;
+  const float_plan* plan;  // the kernel's for FLOAT32, or null
 };
 
 // Where sample e (source order) of a block's line a lies: the block holds
@@ -239,7 +241,8 @@ emit_block group_block(const pass_setup& p, const group_stage& stage, int32_t a0
           {p.g.channel_bytes[0], p.g.channel_bytes[1], p.g.channel_bytes[2]},
           p.g.planar ? -1 : p.g.alpha,
           int32_t(p.t->type),
-          p.t->floats};
+          p.t->floats,
+          p.plan};
 }
 
 void emit_group(const pass_setup& p, const line_passes& passes, const group_stage& stage, int32_t a0,
@@ -686,6 +689,10 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
   const rect& src = f.source;
   const tensor_geometry g = geometry_of(t);
   fill_pad(t, g, f.destination, dst);
+  // Once per fill: the table may be the caller's own, any bits at all.
+  float_plan plan;
+  const bool planned = t.floats != nullptr && passes.plan_floats != nullptr;
+  if (planned) passes.plan_floats(t.floats, g.channels, &plan);
 
   // Upright (r, c) is source (r, c) at 0 degrees, (h - 1 - c, r) at 90,
   // (h - 1 - r, w - 1 - c) at 180 and (c, w - 1 - r) at 270, where a mirror
@@ -721,7 +728,8 @@ void fill_routed(const line_passes& given, const yuv_planes& s, matrix_id matrix
                   false,
                   dst,
                   yuv_stage,
-                  yuv_stage && given.filter_lines != nullptr};
+                  yuv_stage && given.filter_lines != nullptr,
+                  planned ? &plan : nullptr};
   p.gray_is_luma = p.gray && gray_is_luma(matrix_of(matrix));
   if (exact_sum || x_taps > kMaxTaps || y_taps > kMaxTaps)
     exact_lines(p, passes);

@@ -5,13 +5,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../byte_order.h"
-#include "../frame.h"
-#include "../model_fit.h"
-#include "../model_rules.h"
-#include "resample.h"
-#include "../yuv_to_rgb.h"
-#include "line_passes.h"
+#include "colour/yuv_to_rgb.h"
+#include "core/byte_order.h"
+#include "core/frame.h"
+#include "core/line_passes.h"
+#include "model/model_fit.h"
+#include "model/model_rules.h"
+#include "model/resample.h"
 
 namespace ondavel {
 

@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "convert/frame_walk.h"
+#include "convert/nv21_frame.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 #include "frame_support.h"
-#include "runnable_kernels.h"
-#include "frame_walk.h"
-#include "jni_entry_points.h"
-#include "kernel_choice.h"
-#include "model/scalar_passes.h"
+#include "jni/jni_entry_points.h"
+#include "kernels/kernel_choice.h"
+#include "kernels/scalar/scalar_passes.h"
+#include "model/model_checks.h"
+#include "model/model_rules.h"
 #include "model/tensor_fill.h"
-#include "model_checks.h"
-#include "model_rules.h"
-#include "nv21_frame.h"
 #include "ondavel.h"
+#include "runnable_kernels.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "bad_call_runner.h"
+#include "colour/yuv_to_rgb.h"
 #include "fake_jni.h"
 #include "frame_support.h"
-#include "jni_entry_points.h"
-#include "model_fit.h"
+#include "jni/jni_entry_points.h"
+#include "model/model_fit.h"
 #include "ondavel.h"
 #include "test_table.h"
-#include "yuv_to_rgb.h"
 
 namespace {
 

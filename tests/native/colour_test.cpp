@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "yuv_to_rgb.h"
+#include "colour/yuv_to_rgb.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "bad_call_runner.h"
-#include "test_table.h"
+#include "checks/nv21_rules.h"
 #include "decode_call.h"
 #include "fake_jni.h"
 #include "frame_support.h"
-#include "jni_entry_points.h"
-#include "nv21_rules.h"
+#include "jni/jni_entry_points.h"
 #include "ondavel.h"
+#include "test_table.h"
 #include "turns.h"
 
 

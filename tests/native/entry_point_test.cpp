@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "colour/yuv_to_rgb.h"
 #include "decode_call.h"
 #include "fake_jni.h"
-#include "yuv_to_rgb.h"
 
 namespace {
 

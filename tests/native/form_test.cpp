@@ -5,9 +5,9 @@
 // forms themselves on every CPU model.
 #include <gtest/gtest.h>
 
-#include "kernels/neon_form.h"
-#include "kernels/x86_form.h"
-#include "yuv_to_rgb.h"
+#include "colour/neon_form.h"
+#include "colour/x86_form.h"
+#include "colour/yuv_to_rgb.h"
 
 namespace {
 

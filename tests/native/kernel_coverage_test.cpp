@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "cpu_features.h"
-#include "kernel_choice.h"
+#include "core/cpu_features.h"
+#include "kernels/kernel_choice.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "colour/yuv_to_rgb.h"
+#include "convert/frame_walk.h"
 #include "frame_support.h"
-#include "frame_walk.h"
-#include "kernel_choice.h"
+#include "kernels/kernel_choice.h"
 #include "runnable_kernels.h"
 #include "turns.h"
-#include "yuv_to_rgb.h"
 
 namespace {
 

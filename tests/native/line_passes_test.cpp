@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "frame_support.h"
-#include "kernel_choice.h"
-#include "model/scalar_passes.h"
+#include "kernels/kernel_choice.h"
+#include "kernels/scalar/scalar_passes.h"
 #include "model/tensor_fill.h"
 #include "runnable_kernels.h"
 
@@ -96,6 +96,33 @@ std::vector<const kernel*> vector_kernels() {
   for (const kernel* k : runnable_kernels())
     if (k != &ondavel::kScalarKernel) out.push_back(k);
   return out;
+}
+
+// FLOAT32 tables as the builders make them, (v - mean) / std in double,
+// where nudged >= 0 puts that one element of G a float's step up: no
+// formula of a mean and a deviation gives it.
+struct normalize {
+  float mean[3], std_dev[3];
+};
+constexpr normalize kImagenet = {{123.675f, 116.28f, 103.53f}, {58.395f, 57.12f, 57.375f}};
+constexpr normalize kHalfRange = {{127.5f, 127.5f, 127.5f}, {127.5f, 127.5f, 127.5f}};
+constexpr normalize kPlain = {{0, 0, 0}, {1, 1, 1}};
+
+std::vector<uint32_t> normal_table(const normalize& n, int nudged = -1) {
+  std::vector<uint32_t> bits(ondavel::kFloatTableSize);
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) {
+      const float e = float((v - double(n.mean[c])) / double(n.std_dev[c]));
+      std::memcpy(&bits[size_t(c * 256 + v)], &e, 4);
+    }
+  if (nudged >= 0) ++bits[size_t(256 + nudged)];
+  return bits;
+}
+
+std::vector<uint32_t> random_table() {
+  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
+  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  return floats;
 }
 
 TEST(Kernels, VerticalStepIsTheScalarOne) {
@@ -315,8 +342,8 @@ TEST(Kernels, ColourStepIsTheScalarOneForEverySample) {
 // order and layout, each block ending its 37 x 41 tensor's side.
 // check(block, tensor bytes, the block's origin within them, a label).
 template <typename Check>
-void each_block_shape(const std::vector<uint8_t>& planes, const uint32_t* floats, std::initializer_list<int> line_counts,
-                      std::initializer_list<int> counts, Check check) {
+void each_block_shape(const std::vector<uint8_t>& planes, const uint32_t* floats, const ondavel::float_plan* plan,
+                      std::initializer_list<int> line_counts, std::initializer_list<int> counts, Check check) {
   constexpr int kWidth = 37, kHeight = 41, kStride = 256;
   for (ondavel::layout_id order : frames::kLayouts) {
     const ondavel::byte_order& o = ondavel::order_of(order);
@@ -339,7 +366,7 @@ void each_block_shape(const std::vector<uint8_t>& planes, const uint32_t* floats
                 ondavel::emit_block e = {{&planes[0], &planes[16 * kStride], &planes[32 * kStride]},
                                          kStride, channels, lines, count, nullptr, outer,
                                          reversed ? -inner : inner, {}, layout == ondavel::kNchw ? -1 : o.alpha,
-                                         type, floats};
+                                         type, floats, type == ondavel::kFloat32 ? plan : nullptr};
                 for (int c = 0; c < 3; ++c)
                   e.channel_step[c] = layout == ondavel::kNchw ? offsets_of(o)[c] * plane : offsets_of(o)[c] * element;
                 const std::string label = std::string("order ") + o.name + " type " + std::to_string(type) + " layout " +
@@ -371,48 +398,92 @@ template <typename Step, typename Want>
   return ::testing::AssertionFailure();
 }
 
+// FLOAT32 also with the tables of ColourEmitStepIsTheScalarOne below.
 TEST(Kernels, EmitStepIsTheScalarOne) {
-  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
-  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  const std::vector<uint32_t> tables[] = {random_table(), normal_table(kImagenet), normal_table(kHalfRange, 3)};
   frames::byte_source next{13};
   std::vector<uint8_t> planes(3 * 16 * 256);
   for (uint8_t& b : planes) b = next();
   for (const kernel* k : vector_kernels()) {
     if (k->passes.emit == nullptr) continue;
     SCOPED_TRACE(k->name);
-    // 8 and 16 lines: the turned blocks; 35 samples: a 32-byte vector and more.
-    each_block_shape(planes, floats.data(), {1, 3, 8, 16}, {1, 5, 16, 17, 29, 35},
-                     [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
-                       ASSERT_TRUE(same_tensor(
-                           e, bytes, origin,
-                           [&](const ondavel::emit_block& b) {
-                             if (!k->passes.emit(b)) ondavel::kScalarPasses.emit(b);
-                           },
-                           [](const ondavel::emit_block& b) { ondavel::kScalarPasses.emit(b); }))
-                           << label;
-                     });
+    for (const std::vector<uint32_t>& floats : tables) {
+      ondavel::float_plan plan;
+      if (k->passes.plan_floats != nullptr) k->passes.plan_floats(floats.data(), 3, &plan);
+      const ondavel::float_plan* planned = k->passes.plan_floats != nullptr ? &plan : nullptr;
+      // 8 and 16 lines: the turned blocks; 35 samples: a 32-byte vector and more.
+      each_block_shape(planes, floats.data(), planned, {1, 3, 8, 16}, {1, 5, 16, 17, 29, 35},
+                       [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
+                         if (&floats != tables && e.type != ondavel::kFloat32) return;
+                         ASSERT_TRUE(same_tensor(
+                             e, bytes, origin,
+                             [&](const ondavel::emit_block& b) {
+                               if (!k->passes.emit(b)) ondavel::kScalarPasses.emit(b);
+                             },
+                             [](const ondavel::emit_block& b) { ondavel::kScalarPasses.emit(b); }))
+                             << "table " << &floats - tables << " " << label;
+                       });
+    }
+  }
+}
+
+// A kernel's plan for floats takes its formula for a channel only where
+// that gives all 256 of the table's elements: ImageNet's means and
+// deviations, a mean on the formula's grid (127.5), mean 0 and std 1;
+// neither a table with one element off nor one of any bits; GRAY's one
+// channel alone.
+TEST(Kernels, FloatPlanTakesItsFormulaOnlyWhereItGivesTheTable) {
+  struct plan_case {
+    std::vector<uint32_t> table;
+    int channels;
+    bool formula[3];
+  };
+  const plan_case cases[] = {
+      {normal_table(kImagenet), 3, {true, true, true}},
+      {normal_table(kHalfRange), 3, {true, true, true}},
+      {normal_table(kPlain), 3, {true, true, true}},
+      {normal_table(kImagenet, 200), 3, {true, false, true}},
+      {normal_table(kImagenet, 116), 3, {true, false, true}},  // G's element nearest 0
+      {random_table(), 3, {false, false, false}},
+      {normal_table(kHalfRange), 1, {true, false, false}},
+  };
+  for (const kernel* k : vector_kernels()) {
+    if (k->passes.plan_floats == nullptr) continue;
+    SCOPED_TRACE(k->name);
+    for (const plan_case& pc : cases) {
+      ondavel::float_plan plan;
+      k->passes.plan_floats(pc.table.data(), pc.channels, &plan);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(plan.formula[c], pc.formula[c]) << "channel " << c << " of " << &pc - cases;
+    }
   }
 }
 
 // The same shapes from Y, U and V planes in every matrix: the colour and
-// emit steps in one.
+// emit steps in one; FLOAT32 also with tables the kernel's plan computes,
+// all or (one element off in G) all but G.
 TEST(Kernels, ColourEmitStepIsTheScalarOne) {
-  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
-  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  const std::vector<uint32_t> tables[] = {random_table(), normal_table(kImagenet), normal_table(kHalfRange, 3)};
   frames::byte_source next{14};
   std::vector<uint8_t> planes(3 * 16 * 256);
   for (uint8_t& b : planes) b = next();
   for (const kernel* k : vector_kernels()) {
     if (k->passes.colour_emit == nullptr) continue;
     SCOPED_TRACE(k->name);
-    for (ondavel::matrix_id m : frames::kMatrices) {
-      each_block_shape(planes, floats.data(), {1, 8, 16}, {5, 16, 29, 35},
-                       [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
-                         ASSERT_TRUE(same_tensor(
-                             e, bytes, origin, [&](const ondavel::emit_block& b) { k->passes.colour_emit(b, m); },
-                             [&](const ondavel::emit_block& b) { ondavel::kScalarPasses.colour_emit(b, m); }))
-                             << "matrix " << m << " " << label;
-                       });
+    for (const std::vector<uint32_t>& floats : tables) {
+      ondavel::float_plan plan;
+      if (k->passes.plan_floats != nullptr) k->passes.plan_floats(floats.data(), 3, &plan);
+      const ondavel::float_plan* planned = k->passes.plan_floats != nullptr ? &plan : nullptr;
+      for (ondavel::matrix_id m : frames::kMatrices) {
+        each_block_shape(planes, floats.data(), planned, {1, 8, 16}, {5, 16, 29, 35},
+                         [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
+                           if (&floats != tables && e.type != ondavel::kFloat32) return;
+                           ASSERT_TRUE(same_tensor(
+                               e, bytes, origin, [&](const ondavel::emit_block& b) { k->passes.colour_emit(b, m); },
+                               [&](const ondavel::emit_block& b) { ondavel::kScalarPasses.colour_emit(b, m); }))
+                               << "matrix " << m << " table " << &floats - tables << " " << label;
+                         });
+      }
     }
   }
 }
@@ -424,8 +495,7 @@ TEST(Kernels, ColourEmitStepIsTheScalarOne) {
 // written.
 TEST(Kernels, SampleEmitStepIsTheStepsApart) {
   constexpr int kLines = 16, kStride = 256;
-  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
-  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  const std::vector<uint32_t> floats = random_table();
   frames::byte_source next{17};
   for (const kernel* k : vector_kernels()) {
     if (k->passes.sample_emit == nullptr) continue;
@@ -473,7 +543,7 @@ TEST(Kernels, SampleEmitStepIsTheStepsApart) {
                                                             vu ? planes[2] : planes[1], vu ? planes[1] : planes[2], kStride};
                       ondavel::emit_block e = {{planes[0], planes[1], planes[2]}, kStride, 3, kLines, count, nullptr, pixel,
                                                reversed ? -row : row, {}, layout == ondavel::kNchw ? -1 : o.alpha, type,
-                                               floats.data()};
+                                               floats.data(), nullptr};
                       for (int c = 0; c < 3; ++c)
                         e.channel_step[c] = layout == ondavel::kNchw ? offsets_of(o)[c] * plane : offsets_of(o)[c] * element;
                       const ptrdiff_t origin = reversed ? (count - 1) * row : 0;
@@ -523,8 +593,8 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
       {67, 35, {{33, 17, {}}, {64, 64, {}}, {5, 4, {3, 1, 50, 30}}}},
       {320, 240, {{224, 224, {}}, {96, 160, {}}, {17, 21, {}}}},
   };
-  std::vector<uint32_t> floats(ondavel::kFloatTableSize);
-  for (size_t i = 0; i < floats.size(); ++i) floats[i] = uint32_t(i * 2654435761u);
+  // FLOAT32 also with a table the kernels' plans compute but for G.
+  const std::vector<uint32_t> tables[] = {random_table(), normal_table(kImagenet, 77)};
   struct element_setting {
     ondavel::layout_id order;
     int type, layout;
@@ -557,10 +627,11 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
                 // Every element setting on the small frames, one in turn on the large.
                 const bool small = fs.width * fs.height < 4096;
                 for (size_t c = small ? 0 : (pick++) % settings.size(); c < settings.size(); c += small ? 1 : settings.size()) {
-                  {
+                  for (const std::vector<uint32_t>& floats : tables) {
                     {
                       const ondavel::layout_id order = settings[c].order;
                       const int type = settings[c].type, layout = settings[c].layout;
+                      if (&floats != tables && type != ondavel::kFloat32) continue;
                       const ondavel::tensor_shape t = {ts.width, ts.height, order, ondavel::element_type(type),
                                                        ondavel::tensor_layout(layout), ondavel::filter_id(filter),
                                                        ondavel::fit_id(fit), 114, floats.data()};
@@ -574,7 +645,8 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
                       ASSERT_TRUE(std::memcmp(got.data(), want.data(), bytes) == 0)
                           << fs.width << "x" << fs.height << " to " << ts.width << "x" << ts.height << " rotation "
                           << rotation << " mirror " << mirror << " filter " << filter << " fit " << fit
-                          << " order " << order << " type " << type << " layout " << layout;
+                          << " order " << order << " type " << type << " layout " << layout << " table "
+                          << &floats - tables;
                     }
                   }
                 }

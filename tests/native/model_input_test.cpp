@@ -17,7 +17,7 @@
 #include "bad_call_runner.h"
 #include "fake_jni.h"
 #include "frame_support.h"
-#include "jni_entry_points.h"
+#include "jni/jni_entry_points.h"
 #include "model/axis_weights.h"
 #include "model/tensor_fill.h"
 #include "ondavel.h"

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "pair_arithmetic.h"
+#include "colour/yuv_to_rgb.h"
+#include "kernels/scalar/pair_arithmetic.h"
 #include "rgb_writers.h"
-#include "yuv_to_rgb.h"
 
 namespace {
 

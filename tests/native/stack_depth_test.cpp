@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "convert/nv21_frame.h"
 #include "fake_jni.h"
 #include "frame_support.h"
-#include "jni_entry_points.h"
-#include "kernel_choice.h"
+#include "jni/jni_entry_points.h"
+#include "kernels/kernel_choice.h"
 #include "model/tensor_fill.h"
-#include "nv21_frame.h"
 #include "ondavel.h"
 #include "runnable_kernels.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kernel_choice.h"
+#include "kernels/kernel_choice.h"
 
 namespace ondavel {
 extern const kernel kAvx512SimdeKernel;

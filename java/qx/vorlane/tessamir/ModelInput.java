@@ -441,7 +441,7 @@ public final class ModelInput {
      * @param uvPixelStride bytes from one chroma sample to the next in a row: 1 or 2
      * @param width frame width in pixels, at least 1
      * @param height frame height in pixels, at least 1
-     * @param matrix one of {@code YuvConverter}'s six, {@code YuvConverter.BT601_VIDEO} to {@code BT2020_FULL}
+     * @param matrix one of {@code YuvConverter}'s matrices, such as {@code YuvConverter.BT601_FULL}
      * @param rotation clockwise degrees: 0, 90, 180 or 270
      * @param mirror whether to flip the turned frame left to right
      * @param dst a direct {@code ByteBuffer}, or for FLOAT32 also a direct
@@ -472,7 +472,7 @@ public final class ModelInput {
      * @param uvPixelStride bytes from one chroma sample to the next in a row: 1 or 2
      * @param width frame width in pixels, at least 1
      * @param height frame height in pixels, at least 1
-     * @param matrix one of {@code YuvConverter}'s six, {@code YuvConverter.BT601_VIDEO} to {@code BT2020_FULL}
+     * @param matrix one of {@code YuvConverter}'s matrices, such as {@code YuvConverter.BT601_FULL}
      * @param rotation clockwise degrees: 0, 90, 180 or 270
      * @param mirror whether to flip the turned frame left to right
      * @param cropX the crop's left column in the upright frame
