@@ -3,8 +3,9 @@
 // bytes:
 //   vertical    two rows as 128 x + mulhrs(128 (x' - x), 2 w'), which rounds
 //               exactly as the definition; more rows as pmaddwd pairs in
-//               32 bits; interleaved chroma as the even (or, at the end,
-//               odd) bytes of 16-bit lanes;
+//               32 bits, the rows and weight pairs held in registers;
+//               interleaved chroma as the even (or, at the end, odd)
+//               bytes of 16-bit lanes;
 //   sample      16 pixels a 128-bit lane, from up to four 16-byte pieces
 //               of the row at the lane's first pixel, by pshufb;
 //   horizontal  one tap: each pixel's value loaded into a 16-bit lane;
@@ -65,9 +66,51 @@ ONDAVEL_INLINE vec row_samples(const uint8_t* row, int32_t c) {
   return and_(loadv(row + 2 * c), splat16(0xFF));
 }
 
+// A line's rows and their weights in pairs (the last odd row's with 0),
+// copied out of the caller's arrays: a store of a vector may alias
+// anything, so GCC would load every pointer and weight again for each
+// block.
+struct vertical_rows_of {
+  const uint8_t* rows[kMaxTaps];
+  vec pairs[kMaxTaps / 2];
+};
+
+template <int32_t Taps>
+ONDAVEL_INLINE void rows_into(const uint8_t* const* rows, const int16_t* weights, int32_t taps, vertical_rows_of* r) {
+  if (Taps != 0) taps = Taps;
+  for (int32_t k = 0; k < taps; ++k) r->rows[k] = rows[k];
+  for (int32_t k = 0; k < taps; k += 2) {
+    const int32_t second = k + 1 < taps ? weights[k + 1] : 0;
+    r->pairs[k / 2] = splat32(int32_t(uint16_t(weights[k])) | second << 16);
+  }
+}
+
+// Any number of rows: one copy of the loops, not one unrolled per caller.
+__attribute__((noinline)) void any_rows_into(const uint8_t* const* rows, const int16_t* weights, int32_t taps,
+                                             vertical_rows_of* r) {
+#pragma GCC unroll 1
+  for (int32_t k = 0; k < taps; ++k) {
+    r->rows[k] = rows[k];
+    if (k % 2 == 1) continue;
+    const int32_t second = k + 1 < taps ? weights[k + 1] : 0;
+    r->pairs[k / 2] = splat32(int32_t(uint16_t(weights[k])) | second << 16);
+  }
+}
+
+template <int32_t Taps>
+ONDAVEL_INLINE vertical_rows_of rows_of(const uint8_t* const* rows, const int16_t* weights, int32_t taps) {
+  vertical_rows_of r;
+  if (Taps == 0)
+    any_rows_into(rows, weights, taps, &r);
+  else
+    rows_into<Taps>(rows, weights, taps, &r);
+  return r;
+}
+
 // Taps: the number of rows, or 0 for any at run time.
 template <int32_t Step, int32_t Taps, bool kEnd>
-ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t c) {
+ONDAVEL_INLINE vec vertical_block(const vertical_rows_of& r, const int16_t* weights, int32_t taps, int32_t c) {
+  const uint8_t* const* rows = r.rows;
   if (Taps == 1) return shl16<kLineBits>(row_samples<Step, kEnd>(rows[0], c));
   if (Taps == 2) {
     // 128 x + floor((w' (x' - x) + 64) / 128): x the row whose partner's
@@ -84,10 +127,8 @@ ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* wei
   for (int32_t k = 0; k < taps; k += 2) {
     const vec a = row_samples<Step, kEnd>(rows[k], c);
     const vec b = k + 1 < taps ? row_samples<Step, kEnd>(rows[k + 1], c) : splat16(0);
-    const int32_t second = k + 1 < taps ? weights[k + 1] : 0;
-    const vec pair = splat32(int32_t(uint16_t(weights[k])) | second << 16);
-    low = add32(low, madd16(unpacklo16(a, b), pair));
-    high = add32(high, madd16(unpackhi16(a, b), pair));
+    low = add32(low, madd16(unpacklo16(a, b), r.pairs[k / 2]));
+    high = add32(high, madd16(unpackhi16(a, b), r.pairs[k / 2]));
   }
   return packs32(sra32<kWeightBits - kLineBits>(low), sra32<kWeightBits - kLineBits>(high));
 }
@@ -98,19 +139,20 @@ void vertical_rows(const uint8_t* const* rows, const int16_t* weights, int32_t t
   if (count <= H) {  // each row's samples into a buffer a vector long
     uint8_t samples[kMaxTaps][kVecBytes];
     const uint8_t* from[kMaxTaps];
+    for (int32_t k = 0; k < kMaxTaps; ++k) from[k] = samples[k];
     for (int32_t k = 0; k < taps; ++k) {
       fill_values(samples[k], uint8_t(0), kVecBytes);
       copy_values(samples[k], rows[k], (count - 1) * Step + 1);
-      from[k] = samples[k];
     }
     int16_t sums[H];
-    storev(sums, vertical_block<Step, Taps, false>(from, weights, taps, 0));
+    storev(sums, vertical_block<Step, Taps, false>(rows_of<Taps>(from, weights, taps), weights, taps, 0));
     copy_values(out, sums, count);
     return;
   }
+  const vertical_rows_of r = rows_of<Taps>(rows, weights, taps);
   int32_t c = 0;
-  for (; c + H < count; c += H) storev(out + c, vertical_block<Step, Taps, false>(rows, weights, taps, c));
-  storev(out + count - H, vertical_block<Step, Taps, true>(rows, weights, taps, count - H));
+  for (; c + H < count; c += H) storev(out + c, vertical_block<Step, Taps, false>(r, weights, taps, c));
+  storev(out + count - H, vertical_block<Step, Taps, true>(r, weights, taps, count - H));
 }
 
 template <int32_t Step>
