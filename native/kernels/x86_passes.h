@@ -11,7 +11,8 @@
 //   horizontal  one tap: each pixel's value loaded into a 16-bit lane;
 //               two, or more than eight: its taps as 32-bit pairs loaded
 //               from the line, pmaddwd by its weight pairs; three to eight:
-//               its values and weights one load each, pmaddwd and phaddd;
+//               its values and weights one load each, pmaddwd and phaddd
+//               (horizontal_pair: two lines' pixels on one weights load);
 //   colour      the row pair's shape of form (x86_body.h), the matrix's
 //               form as data, with chroma terms per pixel instead of per
 //               column pair;
@@ -225,22 +226,38 @@ ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, 
 
 // 3 to 8 taps a pixel apart: its values and its weights one 8-value load
 // each (a 128-bit lane), the weights past its taps cleared; four pixels'
-// products summed by phaddd within each lane. kVecBytes pixels: lane L of
-// group g holds pixels 4 (g kLanes + L) on.
-ONDAVEL_INLINE vec pixels_by_loads(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps) {
+// products summed by phaddd within each lane. kVecBytes pixels of each of
+// N lines (which share the weights' loads): lane L of group g holds pixels
+// 4 (g kLanes + L) on.
+template <int32_t N>
+ONDAVEL_INLINE void pixels_by_loads(const int16_t* const* lines, const int32_t* starts, const int16_t* weights,
+                                    int32_t taps, vec* bytes) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
   const vec keep = cmpgt16(splat16(int16_t(taps)), lanes16(0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0));
-  vec sums[4];
+  vec sums[N][4];
   for (int32_t g = 0; g < 4; ++g) {
-    vec p[4];
+    vec p[N][4];
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t j = 4 * g * kLanes + i, k = j + 4 * (kLanes - 1);  // lane 0's pixel, and the last lane's
-      p[i] = madd16(lanes_from(line + starts[j], line + starts[k]),
-                    and_(lanes_from(weights + j * taps, weights + k * taps), keep));
+      const vec w = and_(lanes_from(weights + j * taps, weights + k * taps), keep);
+      for (int32_t q = 0; q < N; ++q) p[q][i] = madd16(lanes_from(lines[q] + starts[j], lines[q] + starts[k]), w);
     }
-    sums[g] = sra32<kShift>(add32(hadd32(hadd32(p[0], p[1]), hadd32(p[2], p[3])), splat32(1 << (kShift - 1))));
+    for (int32_t q = 0; q < N; ++q)
+      sums[q][g] = sra32<kShift>(
+          add32(hadd32(hadd32(p[q][0], p[q][1]), hadd32(p[q][2], p[q][3])), splat32(1 << (kShift - 1))));
   }
-  return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
+  for (int32_t q = 0; q < N; ++q) bytes[q] = ordered_bytes(sums[q][0], sums[q][1], sums[q][2], sums[q][3]);
+}
+
+// How many pixels from 0 on pixels_by_loads serves, whole vectors of them:
+// while the last pixel's loads end within the line and the weights.
+ONDAVEL_INLINE int32_t loaded_pixels(const int32_t* starts, int32_t taps, int32_t count) {
+  const int32_t values = starts[count - 1] + taps;
+  int32_t j = 0;
+  for (int32_t last = kVecBytes - 1;
+       j + last < count && starts[j + last] + 8 <= values && (j + last) * taps + 8 <= count * taps; j += kVecBytes) {
+  }
+  return j;
 }
 
 template <int32_t Taps>
@@ -248,12 +265,12 @@ void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* 
                      uint8_t* out) {
   if (Taps != 0) taps = Taps;
   int32_t j = 0;
-  if (Taps == 0 && taps <= 8) {  // while the last pixel's loads end within the line and the weights
-    const int32_t values = starts[count - 1] + taps;
-    for (int32_t last = kVecBytes - 1; j + last < count && starts[j + last] + 8 <= values &&
-                                       (j + last) * taps + 8 <= count * taps;
-         j += kVecBytes)
-      storev(out + j, pixels_by_loads(line, starts + j, weights + j * taps, taps));
+  if (Taps == 0 && taps <= 8) {
+    for (const int32_t end = loaded_pixels(starts, taps, count); j < end; j += kVecBytes) {
+      vec bytes;
+      pixels_by_loads<1>(&line, starts + j, weights + j * taps, taps, &bytes);
+      storev(out + j, bytes);
+    }
   }
   for (; j + kVecBytes <= count; j += kVecBytes)
     storev(out + j, horizontal_block<Taps>(line, starts + j, weights + j * taps, taps));
@@ -278,6 +295,25 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
     horizontal_rows<2>(line, starts, weights, taps, count, out);
   else
     horizontal_rows<0>(line, starts, weights, taps, count, out);
+}
+
+// Two lines' shared weights loaded once where the pixels take 3 to 8 taps;
+// the rest by the one-line step.
+void horizontal_pair(const int16_t* line, const int16_t* second, const int32_t* starts, const int16_t* weights,
+                     int32_t taps, int32_t count, uint8_t* out, uint8_t* second_out) {
+  int32_t j = 0;
+  if (taps >= 3 && taps <= 8) {
+    const int16_t* const lines[2] = {line, second};
+    for (const int32_t end = loaded_pixels(starts, taps, count); j < end; j += kVecBytes) {
+      vec bytes[2];
+      pixels_by_loads<2>(lines, starts + j, weights + j * taps, taps, bytes);
+      storev(out + j, bytes[0]);
+      storev(second_out + j, bytes[1]);
+    }
+  }
+  if (j == count) return;
+  horizontal(line, starts + j, weights + j * taps, taps, count - j, out + j);
+  horizontal(second, starts + j, weights + j * taps, taps, count - j, second_out + j);
 }
 
 // ---- sample
@@ -597,5 +633,6 @@ bool emit(const emit_block& e) {
 
 constexpr kernel with_passes(kernel k) {
   k.passes = {vertical, horizontal, sample, colour, emit};
+  k.passes.horizontal_pair = horizontal_pair;
   return k;
 }

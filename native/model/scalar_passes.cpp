@@ -166,7 +166,8 @@ line_passes passes_or_scalar(const line_passes& k) {
   return {k.vertical ? k.vertical : vertical,       k.horizontal ? k.horizontal : horizontal,
           k.sample ? k.sample : sample,             k.colour ? k.colour : colour,
           k.emit ? k.emit : emit,                   k.filter_lines ? k.filter_lines : filter_lines,
-          k.colour_emit ? k.colour_emit : colour_emit, k.sample_emit ? k.sample_emit : sample_emit};
+          k.colour_emit ? k.colour_emit : colour_emit, k.sample_emit ? k.sample_emit : sample_emit,
+          k.horizontal_pair};
 }
 
 }  // namespace ondavel
