@@ -79,6 +79,13 @@ struct sample_positions {
 typedef void (*sample_pass)(const uint8_t* const* rows, int32_t lines, const sample_positions& p, uint8_t* out,
                             uint8_t* second, ptrdiff_t stride);
 
+// The horizontal step over two lines whose pixels take the same taps (a
+// chroma line's U and V): line into out and second into second_out, each
+// exactly as the horizontal step makes it.
+typedef void (*horizontal_pair_pass)(const int16_t* line, const int16_t* second, const int32_t* starts,
+                                     const int16_t* weights, int32_t taps, int32_t count, uint8_t* out,
+                                     uint8_t* second_out);
+
 // r[i], g[i], b[i] = yuv_to_rgb(matrix, y[i], u[i], v[i]) for i < count.
 // r, g and b may be y, u and v themselves: a pixel's inputs are read
 // before its outputs are written, and no output is written twice.
@@ -183,6 +190,8 @@ struct line_passes {
   colour_emit_pass colour_emit = nullptr;
   sample_emit_pass sample_emit = nullptr;
   plan_floats_pass plan_floats = nullptr;  // none: every float looked up
+  // Null: each line through the kernel's horizontal step.
+  horizontal_pair_pass horizontal_pair = nullptr;
 };
 
 }  // namespace ondavel

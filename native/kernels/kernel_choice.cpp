@@ -75,6 +75,7 @@ line_passes passes_from(const kernel& k) {
     if (p.filter_lines == nullptr) p.filter_lines = later.filter_lines;
     if (p.colour_emit == nullptr) p.colour_emit = later.colour_emit;
     if (p.sample_emit == nullptr) p.sample_emit = later.sample_emit;
+    if (p.horizontal_pair == nullptr) p.horizontal_pair = later.horizontal_pair;
   }
   return p;
 }

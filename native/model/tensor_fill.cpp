@@ -599,8 +599,12 @@ __attribute__((noinline)) void filtered_line(const pass_setup& p, const line_pas
     for (int32_t k = 0; k < c.count; ++k) from[k] = planes[q] + ptrdiff_t(c.low + k) * s.uv_row_stride + column;
     passes.vertical(from, c.weights, c.count, s.uv_pixel_stride, b.chroma_span, chroma_lines[q]);
     for (int32_t k = 0; k < b.chroma_taps - 1; ++k) chroma_lines[q][b.chroma_span + k] = 0;
-    passes.horizontal(chroma_lines[q], b.chroma_starts, b.chroma_weights, b.chroma_taps, b.count, out[q]);
+    if (passes.horizontal_pair == nullptr)
+      passes.horizontal(chroma_lines[q], b.chroma_starts, b.chroma_weights, b.chroma_taps, b.count, out[q]);
   }
+  if (passes.horizontal_pair != nullptr)  // U and V share their pixels' taps
+    passes.horizontal_pair(chroma_lines[0], chroma_lines[1], b.chroma_starts, b.chroma_weights, b.chroma_taps,
+                           b.count, u, v);
 }
 
 void separable_lines(pass_setup& p, const line_passes& passes) {

@@ -45,7 +45,7 @@ std::vector<int16_t> random_weights(frames::byte_source& next, int taps, int pad
 // The AVX-512 kernel brings its steps on x86_64 but the vertical one (and
 // hands 2-tap horizontal steps on to AVX2's); 32-bit x86 runs AVX2's.
 #if defined(__x86_64__)
-constexpr const char* kAvx512Steps = "hsce";
+constexpr const char* kAvx512Steps = "hscep";
 #else
 constexpr const char* kAvx512Steps = "";
 #endif
@@ -182,6 +182,21 @@ TEST(Kernels, HorizontalStepIsTheScalarOne) {
           ASSERT_EQ(got[size_t(count)], 0xA5) << "wrote past its count";
           got.pop_back();
           ASSERT_EQ(got, want) << "taps " << taps << " advance " << advance << " count " << count;
+          if (k->passes.horizontal_pair == nullptr) continue;
+          // The two-line step: a second line of other values, flush the same way.
+          frames::guarded_buffer second_bytes(values * 2);
+          int16_t* second = reinterpret_cast<int16_t*>(second_bytes.data());
+          for (size_t i = 0; i < values; ++i) second[i] = int16_t((next() << 7 | next()) % 32641);
+          std::vector<uint8_t> want_second(static_cast<size_t>(count)), got_first(size_t(count) + 1, 0xA5),
+              got_second(size_t(count) + 1, 0xA5);
+          ondavel::kScalarPasses.horizontal(second, starts.data(), weights.data(), taps, count, want_second.data());
+          k->passes.horizontal_pair(line, second, starts.data(), weights.data(), taps, count, got_first.data(),
+                                    got_second.data());
+          ASSERT_EQ(got_first[size_t(count)], 0xA5) << "wrote past its count";
+          ASSERT_EQ(got_second[size_t(count)], 0xA5) << "wrote past its count";
+          got_first.pop_back(), got_second.pop_back();
+          ASSERT_EQ(got_first, want) << "pair, taps " << taps << " advance " << advance << " count " << count;
+          ASSERT_EQ(got_second, want_second) << "pair, taps " << taps << " advance " << advance << " count " << count;
         }
       }
     }
@@ -696,11 +711,11 @@ TEST(Kernels, OverlappingChromaPlanesAreTwoPlanes) {
 }
 
 // Which steps each vector kernel brings (v, h, s, c, e, and f for
-// filter_lines, m for colour_emit, k for sample_emit); the others are the
-// scalar steps.
+// filter_lines, m for colour_emit, k for sample_emit, p for
+// horizontal_pair); the others are the scalar steps.
 TEST(Kernels, EachKernelBringsItsResampleSteps) {
   const std::map<std::string, std::string> expected = {
-      {"ssse3", "vhsce"}, {"avx2", "vhsce"}, {"avx512", kAvx512Steps}, {"neon", kNeonSteps}};
+      {"ssse3", "vhscep"}, {"avx2", "vhscep"}, {"avx512", kAvx512Steps}, {"neon", kNeonSteps}};
   for (const kernel* k : vector_kernels()) {
     const line_passes& p = k->passes;
     std::string has;
@@ -712,6 +727,7 @@ TEST(Kernels, EachKernelBringsItsResampleSteps) {
     if (p.filter_lines) has += 'f';
     if (p.colour_emit) has += 'm';
     if (p.sample_emit) has += 'k';
+    if (p.horizontal_pair) has += 'p';
     EXPECT_EQ(has, expected.at(k->name)) << k->name;
   }
 }
@@ -722,16 +738,17 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
   const char* expected = std::getenv("ONDAVEL_EXPECT_KERNEL");
   if (expected == nullptr || std::string(expected) == "cpuinfo") GTEST_SKIP() << "no kernel named for this CPU";
   // Where each kernel's steps come from, step by step (v, h, s, c, e, then
-  // filter_lines, colour_emit, sample_emit: NEON's on arm64 alone).
+  // filter_lines, colour_emit, sample_emit: NEON's on arm64 alone; then
+  // horizontal_pair, "scalar" where there is none).
   const std::string avx512 = kAvx512Steps[0] ? "avx512" : "avx2";
   const std::string neon_groups = kNeonSteps[5] ? "neon" : "scalar";
   const std::string s = "scalar";
   const std::map<std::string, std::vector<std::string>> from = {
-      {"scalar", {s, s, s, s, s, s, s, s}},
-      {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3", "ssse3", s, s, s}},
-      {"avx2", {"avx2", "avx2", "avx2", "avx2", "avx2", s, s, s}},
-      {"avx512", {"avx2", avx512, avx512, avx512, avx512, s, s, s}},
-      {"neon", {"neon", "neon", "neon", "neon", "neon", neon_groups, neon_groups, neon_groups}},
+      {"scalar", {s, s, s, s, s, s, s, s, s}},
+      {"ssse3", {"ssse3", "ssse3", "ssse3", "ssse3", "ssse3", s, s, s, "ssse3"}},
+      {"avx2", {"avx2", "avx2", "avx2", "avx2", "avx2", s, s, s, "avx2"}},
+      {"avx512", {"avx2", avx512, avx512, avx512, avx512, s, s, s, avx512}},
+      {"neon", {"neon", "neon", "neon", "neon", "neon", neon_groups, neon_groups, neon_groups, s}},
   };
   const ondavel::line_passes chosen = ondavel::passes_or_scalar(ondavel::chosen_passes());
   const std::vector<std::string>& want = from.at(expected);
@@ -750,6 +767,7 @@ TEST(Kernels, CpuRunsTheExpectedSteps) {
   EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.filter_lines; })), want[5]);
   EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.colour_emit; })), want[6]);
   EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.sample_emit; })), want[7]);
+  EXPECT_EQ(named(owner([](const line_passes& p) { return (void*)p.horizontal_pair; })), want[8]);
 }
 
 }  // namespace

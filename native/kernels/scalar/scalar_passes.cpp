@@ -167,7 +167,7 @@ line_passes passes_or_scalar(const line_passes& k) {
           k.sample ? k.sample : sample,             k.colour ? k.colour : colour,
           k.emit ? k.emit : emit,                   k.filter_lines ? k.filter_lines : filter_lines,
           k.colour_emit ? k.colour_emit : colour_emit, k.sample_emit ? k.sample_emit : sample_emit,
-          k.plan_floats};
+          k.plan_floats, k.horizontal_pair};
 }
 
 }  // namespace ondavel

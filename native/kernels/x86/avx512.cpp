@@ -648,6 +648,14 @@ void horizontal_step(const int16_t* line, const int32_t* starts, const int16_t* 
   }
 }
 
+// Each line by this kernel's own step: AVX2's two-line step would run
+// AVX2's loads in place of these permutes.
+void horizontal_pair_step(const int16_t* line, const int16_t* second, const int32_t* starts, const int16_t* weights,
+                          int32_t taps, int32_t count, uint8_t* out, uint8_t* second_out) {
+  horizontal_step(line, starts, weights, taps, count, out);
+  horizontal_step(second, starts, weights, taps, count, second_out);
+}
+
 // The sample step, 32 pixels a step of every line: their bytes picked by
 // vpermt2b from a window of 128 source bytes at the first one, and the
 // second bytes of interleaved chroma from the same window. An index is the
@@ -1088,6 +1096,7 @@ constexpr kernel make_kernel() {
   // No vertical step: AVX2's, whose plain loads measured faster on Zen 5
   // than masked 512-bit ones (cls-area 0.14 against 0.24 ms).
   k.passes = {nullptr, horizontal_step, sample_step, colour_step, emit_step};
+  k.passes.horizontal_pair = horizontal_pair_step;
 #endif
   return k;
 }

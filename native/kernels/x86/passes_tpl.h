@@ -3,14 +3,16 @@
 // bytes:
 //   vertical    two rows as 128 x + mulhrs(128 (x' - x), 2 w'), which rounds
 //               exactly as the definition; more rows as pmaddwd pairs in
-//               32 bits; interleaved chroma as the even (or, at the end,
-//               odd) bytes of 16-bit lanes;
+//               32 bits, the rows and weight pairs held in registers;
+//               interleaved chroma as the even (or, at the end, odd)
+//               bytes of 16-bit lanes;
 //   sample      16 pixels a 128-bit lane, from up to four 16-byte pieces
 //               of the row at the lane's first pixel, by pshufb;
 //   horizontal  one tap: each pixel's value loaded into a 16-bit lane;
 //               two, or more than eight: its taps as 32-bit pairs loaded
 //               from the line, pmaddwd by its weight pairs; three to eight:
-//               its values and weights one load each, pmaddwd and phaddd;
+//               its values and weights one load each, pmaddwd and phaddd
+//               (horizontal_pair: two lines' pixels on one weights load);
 //   colour      the row pair's shape of form (kernels/x86/rows_tpl.h), the matrix's
 //               form as data, with chroma terms per pixel instead of per
 //               column pair;
@@ -65,9 +67,51 @@ ONDAVEL_INLINE vec row_samples(const uint8_t* row, int32_t c) {
   return and_(loadv(row + 2 * c), splat16(0xFF));
 }
 
+// A line's rows and their weights in pairs (the last odd row's with 0),
+// copied out of the caller's arrays: a store of a vector may alias
+// anything, so GCC would load every pointer and weight again for each
+// block.
+struct vertical_rows_of {
+  const uint8_t* rows[kMaxTaps];
+  vec pairs[kMaxTaps / 2];
+};
+
+template <int32_t Taps>
+ONDAVEL_INLINE void rows_into(const uint8_t* const* rows, const int16_t* weights, int32_t taps, vertical_rows_of* r) {
+  if (Taps != 0) taps = Taps;
+  for (int32_t k = 0; k < taps; ++k) r->rows[k] = rows[k];
+  for (int32_t k = 0; k < taps; k += 2) {
+    const int32_t second = k + 1 < taps ? weights[k + 1] : 0;
+    r->pairs[k / 2] = splat32(int32_t(uint16_t(weights[k])) | second << 16);
+  }
+}
+
+// Any number of rows: one copy of the loops, not one unrolled per caller.
+__attribute__((noinline)) void any_rows_into(const uint8_t* const* rows, const int16_t* weights, int32_t taps,
+                                             vertical_rows_of* r) {
+#pragma GCC unroll 1
+  for (int32_t k = 0; k < taps; ++k) {
+    r->rows[k] = rows[k];
+    if (k % 2 == 1) continue;
+    const int32_t second = k + 1 < taps ? weights[k + 1] : 0;
+    r->pairs[k / 2] = splat32(int32_t(uint16_t(weights[k])) | second << 16);
+  }
+}
+
+template <int32_t Taps>
+ONDAVEL_INLINE vertical_rows_of rows_of(const uint8_t* const* rows, const int16_t* weights, int32_t taps) {
+  vertical_rows_of r;
+  if (Taps == 0)
+    any_rows_into(rows, weights, taps, &r);
+  else
+    rows_into<Taps>(rows, weights, taps, &r);
+  return r;
+}
+
 // Taps: the number of rows, or 0 for any at run time.
 template <int32_t Step, int32_t Taps, bool kEnd>
-ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t c) {
+ONDAVEL_INLINE vec vertical_block(const vertical_rows_of& r, const int16_t* weights, int32_t taps, int32_t c) {
+  const uint8_t* const* rows = r.rows;
   if (Taps == 1) return shl16<kLineBits>(row_samples<Step, kEnd>(rows[0], c));
   if (Taps == 2) {
     // 128 x + floor((w' (x' - x) + 64) / 128): x the row whose partner's
@@ -84,10 +128,8 @@ ONDAVEL_INLINE vec vertical_block(const uint8_t* const* rows, const int16_t* wei
   for (int32_t k = 0; k < taps; k += 2) {
     const vec a = row_samples<Step, kEnd>(rows[k], c);
     const vec b = k + 1 < taps ? row_samples<Step, kEnd>(rows[k + 1], c) : splat16(0);
-    const int32_t second = k + 1 < taps ? weights[k + 1] : 0;
-    const vec pair = splat32(int32_t(uint16_t(weights[k])) | second << 16);
-    low = add32(low, madd16(unpacklo16(a, b), pair));
-    high = add32(high, madd16(unpackhi16(a, b), pair));
+    low = add32(low, madd16(unpacklo16(a, b), r.pairs[k / 2]));
+    high = add32(high, madd16(unpackhi16(a, b), r.pairs[k / 2]));
   }
   return packs32(sra32<kWeightBits - kLineBits>(low), sra32<kWeightBits - kLineBits>(high));
 }
@@ -98,19 +140,20 @@ void vertical_rows(const uint8_t* const* rows, const int16_t* weights, int32_t t
   if (count <= H) {  // each row's samples into a buffer a vector long
     uint8_t samples[kMaxTaps][kVecBytes];
     const uint8_t* from[kMaxTaps];
+    for (int32_t k = 0; k < kMaxTaps; ++k) from[k] = samples[k];
     for (int32_t k = 0; k < taps; ++k) {
       fill_values(samples[k], uint8_t(0), kVecBytes);
       copy_values(samples[k], rows[k], (count - 1) * Step + 1);
-      from[k] = samples[k];
     }
     int16_t sums[H];
-    storev(sums, vertical_block<Step, Taps, false>(from, weights, taps, 0));
+    storev(sums, vertical_block<Step, Taps, false>(rows_of<Taps>(from, weights, taps), weights, taps, 0));
     copy_values(out, sums, count);
     return;
   }
+  const vertical_rows_of r = rows_of<Taps>(rows, weights, taps);
   int32_t c = 0;
-  for (; c + H < count; c += H) storev(out + c, vertical_block<Step, Taps, false>(rows, weights, taps, c));
-  storev(out + count - H, vertical_block<Step, Taps, true>(rows, weights, taps, count - H));
+  for (; c + H < count; c += H) storev(out + c, vertical_block<Step, Taps, false>(r, weights, taps, c));
+  storev(out + count - H, vertical_block<Step, Taps, true>(r, weights, taps, count - H));
 }
 
 template <int32_t Step>
@@ -183,22 +226,38 @@ ONDAVEL_INLINE vec horizontal_block(const int16_t* line, const int32_t* starts, 
 
 // 3 to 8 taps a pixel apart: its values and its weights one 8-value load
 // each (a 128-bit lane), the weights past its taps cleared; four pixels'
-// products summed by phaddd within each lane. kVecBytes pixels: lane L of
-// group g holds pixels 4 (g kLanes + L) on.
-ONDAVEL_INLINE vec pixels_by_loads(const int16_t* line, const int32_t* starts, const int16_t* weights, int32_t taps) {
+// products summed by phaddd within each lane. kVecBytes pixels of each of
+// N lines (which share the weights' loads): lane L of group g holds pixels
+// 4 (g kLanes + L) on.
+template <int32_t N>
+ONDAVEL_INLINE void pixels_by_loads(const int16_t* const* lines, const int32_t* starts, const int16_t* weights,
+                                    int32_t taps, vec* bytes) {
   constexpr int32_t kShift = kWeightBits + kLineBits;
   const vec keep = cmpgt16(splat16(int16_t(taps)), lanes16(0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0));
-  vec sums[4];
+  vec sums[N][4];
   for (int32_t g = 0; g < 4; ++g) {
-    vec p[4];
+    vec p[N][4];
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t j = 4 * g * kLanes + i, k = j + 4 * (kLanes - 1);  // lane 0's pixel, and the last lane's
-      p[i] = madd16(lanes_from(line + starts[j], line + starts[k]),
-                    and_(lanes_from(weights + j * taps, weights + k * taps), keep));
+      const vec w = and_(lanes_from(weights + j * taps, weights + k * taps), keep);
+      for (int32_t q = 0; q < N; ++q) p[q][i] = madd16(lanes_from(lines[q] + starts[j], lines[q] + starts[k]), w);
     }
-    sums[g] = sra32<kShift>(add32(hadd32(hadd32(p[0], p[1]), hadd32(p[2], p[3])), splat32(1 << (kShift - 1))));
+    for (int32_t q = 0; q < N; ++q)
+      sums[q][g] = sra32<kShift>(
+          add32(hadd32(hadd32(p[q][0], p[q][1]), hadd32(p[q][2], p[q][3])), splat32(1 << (kShift - 1))));
   }
-  return ordered_bytes(sums[0], sums[1], sums[2], sums[3]);
+  for (int32_t q = 0; q < N; ++q) bytes[q] = ordered_bytes(sums[q][0], sums[q][1], sums[q][2], sums[q][3]);
+}
+
+// How many pixels from 0 on pixels_by_loads serves, whole vectors of them:
+// while the last pixel's loads end within the line and the weights.
+ONDAVEL_INLINE int32_t loaded_pixels(const int32_t* starts, int32_t taps, int32_t count) {
+  const int32_t values = starts[count - 1] + taps;
+  int32_t j = 0;
+  for (int32_t last = kVecBytes - 1;
+       j + last < count && starts[j + last] + 8 <= values && (j + last) * taps + 8 <= count * taps; j += kVecBytes) {
+  }
+  return j;
 }
 
 template <int32_t Taps>
@@ -206,12 +265,12 @@ void horizontal_rows(const int16_t* line, const int32_t* starts, const int16_t* 
                      uint8_t* out) {
   if (Taps != 0) taps = Taps;
   int32_t j = 0;
-  if (Taps == 0 && taps <= 8) {  // while the last pixel's loads end within the line and the weights
-    const int32_t values = starts[count - 1] + taps;
-    for (int32_t last = kVecBytes - 1; j + last < count && starts[j + last] + 8 <= values &&
-                                       (j + last) * taps + 8 <= count * taps;
-         j += kVecBytes)
-      storev(out + j, pixels_by_loads(line, starts + j, weights + j * taps, taps));
+  if (Taps == 0 && taps <= 8) {
+    for (const int32_t end = loaded_pixels(starts, taps, count); j < end; j += kVecBytes) {
+      vec bytes;
+      pixels_by_loads<1>(&line, starts + j, weights + j * taps, taps, &bytes);
+      storev(out + j, bytes);
+    }
   }
   for (; j + kVecBytes <= count; j += kVecBytes)
     storev(out + j, horizontal_block<Taps>(line, starts + j, weights + j * taps, taps));
@@ -236,6 +295,25 @@ void horizontal(const int16_t* line, const int32_t* starts, const int16_t* weigh
     horizontal_rows<2>(line, starts, weights, taps, count, out);
   else
     horizontal_rows<0>(line, starts, weights, taps, count, out);
+}
+
+// Two lines' shared weights loaded once where the pixels take 3 to 8 taps;
+// the rest by the one-line step.
+void horizontal_pair(const int16_t* line, const int16_t* second, const int32_t* starts, const int16_t* weights,
+                     int32_t taps, int32_t count, uint8_t* out, uint8_t* second_out) {
+  int32_t j = 0;
+  if (taps >= 3 && taps <= 8) {
+    const int16_t* const lines[2] = {line, second};
+    for (const int32_t end = loaded_pixels(starts, taps, count); j < end; j += kVecBytes) {
+      vec bytes[2];
+      pixels_by_loads<2>(lines, starts + j, weights + j * taps, taps, bytes);
+      storev(out + j, bytes[0]);
+      storev(second_out + j, bytes[1]);
+    }
+  }
+  if (j == count) return;
+  horizontal(line, starts + j, weights + j * taps, taps, count - j, out + j);
+  horizontal(second, starts + j, weights + j * taps, taps, count - j, second_out + j);
 }
 
 // ---- sample
@@ -555,5 +633,6 @@ bool emit(const emit_block& e) {
 
 constexpr kernel with_passes(kernel k) {
   k.passes = {vertical, horizontal, sample, colour, emit};
+  k.passes.horizontal_pair = horizontal_pair;
   return k;
 }
