@@ -128,19 +128,7 @@ ONDAVEL_INLINE vec add32(vec a, vec b) { return _mm_add_epi32(a, b); }
 template <int kBits>
 ONDAVEL_INLINE vec sra32(vec a) { return _mm_srai_epi32(a, kBits); }
 ONDAVEL_INLINE vec packs32(vec a, vec b) { return _mm_packs_epi32(a, b); }
-// No gather before AVX2: four 32-bit loads.
-ONDAVEL_INLINE int32_t pair_at(const int16_t* p) {
-  int32_t x;
-  __builtin_memcpy(&x, p, 4);
-  return x;
-}
-ONDAVEL_INLINE __m128i eight_words(const int16_t* base, const int32_t* at) {
-  __m128i x = _mm_cvtsi32_si128(uint16_t(base[at[0]]));
-  x = _mm_insert_epi16(x, base[at[1]], 1), x = _mm_insert_epi16(x, base[at[2]], 2);
-  x = _mm_insert_epi16(x, base[at[3]], 3), x = _mm_insert_epi16(x, base[at[4]], 4);
-  x = _mm_insert_epi16(x, base[at[5]], 5), x = _mm_insert_epi16(x, base[at[6]], 6);
-  return _mm_insert_epi16(x, base[at[7]], 7);
-}
+#include "kernels/x86/word_loads_tpl.h"
 ONDAVEL_INLINE vec gather_words(const int16_t* base, const int32_t* at) { return eight_words(base, at); }
 ONDAVEL_INLINE vec ordered_bytes16(vec a, vec b) { return _mm_packus_epi16(a, b); }
 ONDAVEL_INLINE vec lanes_from(const void* lane0, const void*) { return loadv(lane0); }
