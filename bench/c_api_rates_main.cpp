@@ -38,17 +38,13 @@ void require_ok(int status, const char* job, const char* message) {
 
 int main(int argc, char** argv) {
   const bench::frame_run run = bench::frame_run_of(argc, argv);
-  const std::string& dir = run.dir;
   const int32_t width = run.width, height = run.height;
-  const int rounds = run.rounds;
-  const std::string& size = run.size;
   direct_jni::env env;
   char message[ONDAVEL_MESSAGE_SIZE] = "";
 
   std::printf("%-26s %12s %12s %8s\n", "job", "JNI", "C API", "C / JNI");
   for (const bench::job& j : bench::kJobs) {
-    const std::string path = dir + "/" + j.frame + "-" + size + "." + bench::extension(j.format);
-    const std::vector<uint8_t> frame = read_frame_or_exit(path, width, height);
+    const std::vector<uint8_t> frame = read_frame_or_exit(run.frame_path(j), width, height);
     const ondavel::yuv_planes planes = bench::planes_of(j.format, frame.data(), width, height);
     const int32_t row = width * bench::bytes_per_pixel(j);
     std::vector<std::vector<uint8_t>> outs(2, std::vector<uint8_t>(size_t(row) * height));
@@ -63,7 +59,7 @@ int main(int argc, char** argv) {
                    }});
     for (contender& c : all) c.convert();
     if (outs[0] != outs[1]) return std::fprintf(stderr, "%s: the C call gives other bytes\n", j.key), 1;
-    time_interleaved(all, timing{rounds});
+    time_interleaved(all, timing{run.rounds});
     const double jni = mpx_per_s(double(width) * height, all[0].best_seconds),
                  c = mpx_per_s(double(width) * height, all[1].best_seconds);
     std::printf("%-26s %8.0f Mpx/s %6.0f Mpx/s %7.2fx\n", j.label, jni, c, c / jni);
@@ -71,7 +67,7 @@ int main(int argc, char** argv) {
   }
 
   // ModelInput: the NV21 photo turned 90, as model_rates times it.
-  const std::vector<uint8_t> nv21 = read_frame_or_exit(dir + "/photo-" + size + ".nv21", width, height);
+  const std::vector<uint8_t> nv21 = read_frame_or_exit(run.dir + "/photo-" + run.size + ".nv21", width, height);
   const std::vector<uint32_t> floats = bench::imagenet_floats();
   const size_t luma = size_t(width) * height, chroma = luma / 2 - 1;
   const ondavel_frame c_frame = {nv21.data(), luma, nv21.data() + luma + 1, chroma, nv21.data() + luma, chroma,
@@ -99,7 +95,7 @@ int main(int argc, char** argv) {
                    }});
     for (contender& c : all) c.convert();
     if (outs[0] != outs[1]) return std::fprintf(stderr, "%s: the C call gives other bytes\n", j.key), 1;
-    time_interleaved(all, timing{rounds, 0.05, 1});
+    time_interleaved(all, timing{run.rounds, 0.05, 1});
     const double jni = all[0].median_seconds() * 1e3, c = all[1].median_seconds() * 1e3;
     std::printf("ModelInput %-15s %9.3f ms %9.3f ms %7.2fx\n", j.key, jni, c, jni / c);
     std::fflush(stdout);

@@ -24,10 +24,7 @@
 
 int main(int argc, char** argv) {
   const bench::frame_run run = bench::frame_run_of(argc, argv);
-  const std::string& dir = run.dir;
   const int32_t width = run.width, height = run.height;
-  const int rounds = run.rounds;
-  const std::string& size = run.size;
   const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
   direct_jni::env env;
 
@@ -35,8 +32,7 @@ int main(int argc, char** argv) {
   for (const ondavel::kernel* k : kernels) std::printf(" %17s", k->name);
   std::printf("  %-12s %s\n", "libyuv fn", "max |ours - libyuv|");
   for (const bench::job& j : bench::kJobs) {
-    const std::string path = dir + "/" + j.frame + "-" + size + "." + bench::extension(j.format);
-    const std::vector<uint8_t> frame = read_frame_or_exit(path, width, height);
+    const std::vector<uint8_t> frame = read_frame_or_exit(run.frame_path(j), width, height);
     const ondavel::yuv_planes planes = bench::planes_of(j.format, frame.data(), width, height);
     const size_t out_bytes = size_t(width) * height * bench::bytes_per_pixel(j);
     const ondavel::conversion conv = {j.matrix, j.layout};
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
     int max_diff = 0;
     for (size_t i = 0; i < out_bytes; ++i) max_diff = std::max(max_diff, std::abs(outs[0][i] - outs[1][i]));
 
-    time_interleaved(all, timing{rounds});
+    time_interleaved(all, timing{run.rounds});
     const double pixels = double(width) * height, bar = pixels / all[0].best_seconds / 1e6;
     std::printf("%-26s %8.0f", j.label, bar);
     for (size_t i = 1; i < all.size(); ++i) {

@@ -149,6 +149,9 @@ struct frame_run {
   int32_t width, height;
   int rounds;
   std::string size;  // "WxH", as the frame files are named
+
+  // FRAME_DIR/<frame>-WxH.<format>: the job's frame at the run's size.
+  std::string frame_path(const job& j) const { return dir + "/" + j.frame + "-" + size + "." + extension(j.format); }
 };
 
 // The run's arguments, or the usage and exit 2.

@@ -53,10 +53,7 @@ std::string cell(double value, double target, bool wanted) {
 
 int main(int argc, char** argv) {
   const bench::frame_run run = bench::frame_run_of(argc, argv);
-  const std::string& dir = run.dir;
   const int32_t width = run.width, height = run.height;
-  const int rounds = run.rounds;
-  const std::string& size = run.size;
   const double pixels = double(width) * height;
   const size_t argb_bytes = size_t(width) * height * 4;
   constexpr size_t kTurnCount = sizeof bench::kTurns / sizeof bench::kTurns[0];
@@ -66,8 +63,7 @@ int main(int argc, char** argv) {
               "libyuv passes", "ours / libyuv", "max |ours - libyuv|");
   for (const char* key : kTurnJobs) {
     const bench::job& j = *bench::find_job(key);
-    const std::string path = dir + "/" + j.frame + "-" + size + "." + bench::extension(j.format);
-    const std::vector<uint8_t> frame = read_frame_or_exit(path, width, height);
+    const std::vector<uint8_t> frame = read_frame_or_exit(run.frame_path(j), width, height);
     const ondavel::yuv_planes planes = bench::planes_of(j.format, frame.data(), width, height);
     const int32_t bpp = bench::bytes_per_pixel(j);
     const size_t out_bytes = size_t(width) * height * bpp;
@@ -116,7 +112,7 @@ int main(int argc, char** argv) {
       for (size_t b = 0; b < out_bytes; ++b) max_diff[i] = std::max(max_diff[i], std::abs(ours[i][b] - theirs[i][b]));
     }
 
-    time_interleaved(all, timing{rounds});
+    time_interleaved(all, timing{run.rounds});
     const double ours_at_0 = pixels / all[0].best_seconds / 1e6;
     for (size_t i = 0; i < kTurnCount; ++i) {
       const bench::turn t = bench::kTurns[i].t;

@@ -214,4 +214,19 @@ void expect_bad_calls_throw_and_write_nothing(const char* table, const std::stri
   EXPECT_GT(c_bad, 0);
 }
 
+// A failing isReadOnly leaves its own exception pending and nothing follows
+// it: no byte written, nothing JNI forbids, the failed query's
+// ExceptionCheck the last call.
+template <typename Call>
+void expect_failed_read_only_query_stops(Call& call) {
+  const std::vector<uint8_t> before = call.bytes();
+  fake::Env env;
+  env.fail_is_read_only = true;
+  call.run(env);
+  EXPECT_EQ(env.exception_class, "java/lang/IllegalStateException");
+  EXPECT_TRUE(call.bytes() == before);
+  EXPECT_TRUE(env.calls_while_pending.empty());
+  EXPECT_EQ(env.log.back(), "ExceptionCheck");
+}
+
 }  // namespace test_table

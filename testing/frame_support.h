@@ -150,7 +150,7 @@ template <typename Id, size_t... I>
 constexpr std::array<Id, sizeof...(I)> every_id(std::index_sequence<I...>) {
   return {Id(I)...};
 }
-constexpr auto kMatrices = every_id<ondavel::matrix_id>(std::make_index_sequence<ondavel::kMatrixCount>());
+constexpr auto kMatrixIds = every_id<ondavel::matrix_id>(std::make_index_sequence<ondavel::kMatrixCount>());
 constexpr auto kLayouts = every_id<ondavel::layout_id>(std::make_index_sequence<ondavel::kLayoutCount>());
 constexpr ondavel::chroma_mode kModes[] = {ondavel::kChromaPlanar, ondavel::kChromaVu, ondavel::kChromaUv,
                                            ondavel::kChromaSpread};

@@ -70,6 +70,17 @@ void require_same_outcome(const fake::Env& env, int status, const char* message)
   require((status == ONDAVEL_ERROR_NULL) == (env.exception_class == "java/lang/NullPointerException"));
 }
 
+// The U and V buffers over the chroma planes a and b, or, with one_chroma,
+// views of a one byte apart (V's first when v_first), as NV21 and NV12 give
+// them.
+struct chroma_buffers {
+  fake::Buffer u, v;
+};
+chroma_buffers chroma_views(std::vector<uint8_t>& a, std::vector<uint8_t>& b, bool one_chroma, bool v_first) {
+  if (!one_chroma) return {{"u", a.data(), jlong(a.size())}, {"v", b.data(), jlong(b.size())}};
+  return {{"u", a.data() + v_first, jlong(a.size()) - v_first}, {"v", a.data() + !v_first, jlong(a.size()) - !v_first}};
+}
+
 void fuzz_decode(const uint8_t* data, size_t size);
 void fuzz_convert(const uint8_t* data, size_t size);
 void fuzz_fill(const uint8_t* data, size_t size);
@@ -190,13 +201,7 @@ void fuzz_convert(const uint8_t* data, size_t size) {
   std::vector<uint8_t> dst_bytes(near(data[12], dst_need), 0xA5);
 
   fake::Buffer yb{"y", y.data(), jlong(y.size())};
-  fake::Buffer ub{"u", chroma_a.data(), jlong(chroma_a.size())};
-  fake::Buffer vb{"v", chroma_b.data(), jlong(chroma_b.size())};
-  if (one_chroma) {
-    const bool v_first = arrangement == 1;
-    vb = {"v", chroma_a.data() + !v_first, jlong(chroma_a.size()) - !v_first};
-    ub = {"u", chroma_a.data() + v_first, jlong(chroma_a.size()) - v_first};
-  }
+  auto [ub, vb] = chroma_views(chroma_a, chroma_b, one_chroma, arrangement == 1);
   fake::Buffer db{"dst", dst_bytes.data(), jlong(dst_bytes.size())};
   if (arrangement == 3 && y_need > 0) {  // dst from y's last byte on: must be refused
     const size_t from = size_t(y_need - 1) < y.size() ? size_t(y_need - 1) : y.size();
@@ -358,13 +363,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   for (size_t i = 0; i < table.size(); ++i) table[i] = float(int(i % 256) - (byte_count && bytes[i % byte_count] % 2 ? 128 : 0)) / 64;
 
   fake::Buffer yb{"y", y.data(), jlong(y.size())};
-  fake::Buffer ub{"u", chroma_a.data(), jlong(chroma_a.size())};
-  fake::Buffer vb{"v", chroma_b.data(), jlong(chroma_b.size())};
-  if (one_chroma) {
-    const bool v_first = arrangement == 1;
-    vb = {"v", chroma_a.data() + !v_first, jlong(chroma_a.size()) - !v_first};
-    ub = {"u", chroma_a.data() + v_first, jlong(chroma_a.size()) - v_first};
-  }
+  auto [ub, vb] = chroma_views(chroma_a, chroma_b, one_chroma, arrangement == 1);
   const std::vector<uint8_t> y_before = y, a_before = chroma_a, b_before = chroma_b;
 
   // Twice, into dst bytes of 0xA5 then of 0x5A: an accepted call leaves the

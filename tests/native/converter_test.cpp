@@ -82,14 +82,7 @@ TEST(Converter, FailedReadOnlyQueryStopsTheCall) {
   const table_bases t = bases_of_table();
   frames::byte_source next{7};
   TableCall call(t.shared, six_by_five(t), next);
-  const std::vector<uint8_t> before = call.bytes();
-  fake::Env env;
-  env.fail_is_read_only = true;
-  call.run(env);
-  EXPECT_EQ(env.exception_class, "java/lang/IllegalStateException");
-  EXPECT_TRUE(call.bytes() == before);
-  EXPECT_TRUE(env.calls_while_pending.empty());
-  EXPECT_EQ(env.log.back(), "ExceptionCheck");
+  test_table::expect_failed_read_only_query_stops(call);
 }
 
 // The smallest valid buffers, dst just past a source, u and v sharing bytes:

@@ -24,7 +24,7 @@
 namespace {
 
 using frames::kLayouts;
-using frames::kMatrices;
+using frames::kMatrixIds;
 using ondavel::chroma_mode;
 using ondavel::kernel;
 using ondavel::layout_id;
@@ -71,7 +71,7 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
       swapped[chroma_row * kSide + 2 * chroma_col + 1] = uint8_t(v);
       for (int i = 0; i < 4; ++i) y[(2 * chroma_row + i / 2) * kSide + 2 * chroma_col + i % 2] = uint8_t(lumas + i);
     }
-    for (matrix_id m : kMatrices) {
+    for (matrix_id m : kMatrixIds) {
       for (int i = 0; i < kSide * kSide; ++i) {
         const int block = (i / kSide / 2) * kHalf + (i % kSide) / 2;
         plain[i] = ondavel::yuv_to_rgb(ondavel::matrix_of(m), y[i], u, block >> 6);
@@ -152,7 +152,7 @@ void expect_guarded_frames(const std::vector<guarded_case>& cases, const turn (&
       frames::guarded_frame f(c.width, c.height, mode, c.y_pad, c.uv_pad);
       f.fill(next);
       for (const turn& t : turns) {
-        for (matrix_id m : kMatrices) {
+        for (matrix_id m : kMatrixIds) {
           for (layout_id l : kLayouts) {
             const ondavel::yuv_planes s =
                 ondavel::reads_chroma(ondavel::order_of(l)) ? f.planes() : f.planes_with_unreadable_chroma();
@@ -222,7 +222,7 @@ TEST(Kernels, TurnedAndMirroredFramesFollowTheDefinitions) {
 TEST(Kernels, VectorKernelsServeEveryUprightConversion) {
   for (const kernel* k : runnable_kernels()) {
     if (std::string(k->name) == "scalar") continue;
-    for (matrix_id m : kMatrices)
+    for (matrix_id m : kMatrixIds)
       for (layout_id l : kLayouts)
         for (int mode = 0; mode < ondavel::kKernelChromaModes; ++mode)
           EXPECT_NE(ondavel::rows_for(*k, m, l, mode, false).function, nullptr)

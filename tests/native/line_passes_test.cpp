@@ -321,7 +321,7 @@ TEST(Kernels, ColourStepIsTheScalarOneForEverySample) {
   for (const kernel* k : kernels) {
     if (k->passes.colour == nullptr) continue;
     SCOPED_TRACE(k->name);
-    for (ondavel::matrix_id m : frames::kMatrices) {
+    for (ondavel::matrix_id m : frames::kMatrixIds) {
       for (int high = 0; high < 256; ++high) {  // V
         for (int i = 0; i < kCount; ++i) y[size_t(i)] = uint8_t(i), u[size_t(i)] = uint8_t(i >> 8), v[size_t(i)] = uint8_t(high);
         ondavel::kScalarPasses.colour(y.data(), u.data(), v.data(), kCount, m, &want[0], &want[kCount], &want[2 * kCount]);
@@ -489,7 +489,7 @@ TEST(Kernels, ColourEmitStepIsTheScalarOne) {
       ondavel::float_plan plan;
       if (k->passes.plan_floats != nullptr) k->passes.plan_floats(floats.data(), 3, &plan);
       const ondavel::float_plan* planned = k->passes.plan_floats != nullptr ? &plan : nullptr;
-      for (ondavel::matrix_id m : frames::kMatrices) {
+      for (ondavel::matrix_id m : frames::kMatrixIds) {
         each_block_shape(planes, floats.data(), planned, {1, 8, 16}, {5, 16, 29, 35},
                          [&](const ondavel::emit_block& e, size_t bytes, ptrdiff_t origin, const std::string& label) {
                            if (&floats != tables && e.type != ondavel::kFloat32) return;
@@ -536,7 +536,7 @@ TEST(Kernels, SampleEmitStepIsTheStepsApart) {
           uint8_t* const cp = c_plane.data(front);
           for (ptrdiff_t i = 0; i < (y_height - 1) * y_stride + y_span; ++i) yp[i] = next();
           for (ptrdiff_t i = 0; i < (c_height - 1) * c_stride + 2 * c_span; ++i) cp[i] = next();
-          for (ondavel::matrix_id m : frames::kMatrices) {
+          for (ondavel::matrix_id m : frames::kMatrixIds) {
             for (ondavel::layout_id order : frames::kLayouts) {
               const ondavel::byte_order& o = ondavel::order_of(order);
               for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
@@ -627,7 +627,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
       for (int rotation : {0, 90, 180, 270}) {
         for (bool mirror : {false, true}) {
           const ondavel::chroma_mode mode = frames::kModes[counter % std::size(frames::kModes)];
-          const ondavel::matrix_id matrix = frames::kMatrices[counter % ondavel::kMatrixCount];
+          const ondavel::matrix_id matrix = frames::kMatrixIds[counter % ondavel::kMatrixCount];
           ++counter;
           frames::guarded_frame g(fs.width, fs.height, mode, counter % 3, counter % 2);
           g.fill(frames::byte_source{uint32_t(counter * 7919)});

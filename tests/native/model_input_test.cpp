@@ -214,7 +214,7 @@ TEST(ModelInput, MatchesRenderingForEveryFilterFitRotationAndMirror) {
   for (const frame_case& fc : kFrameCases) {
     for (int rotation : {0, 90, 180, 270}) {
       for (bool mirror : {false, true}) {
-        const variant v = {frames::kMatrices[counter % ondavel::kMatrixCount], frames::kModes[counter % std::size(frames::kModes)],
+        const variant v = {frames::kMatrixIds[counter % ondavel::kMatrixCount], frames::kModes[counter % std::size(frames::kModes)],
                            frames::kLayouts[(counter / 3) % 4]};
         ++counter;
         frames::guarded_frame g(fc.width, fc.height, v.mode, fc.y_pad, fc.uv_pad);
@@ -282,7 +282,7 @@ TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
       g.fill(frames::byte_source{uint32_t(1000 + counter)});
       for (int rotation : {0, 90, 180, 270}) {
         for (bool mirror : {false, true}) {
-          const ondavel::matrix_id matrix = frames::kMatrices[counter % ondavel::kMatrixCount];
+          const ondavel::matrix_id matrix = frames::kMatrixIds[counter % ondavel::kMatrixCount];
           // GRAY, from chroma it must not read.
           const ondavel::yuv_planes s = ondavel::reads_chroma(ondavel::order_of(frames::kLayouts[counter % ondavel::kLayoutCount]))
                                             ? g.planes()
@@ -700,13 +700,7 @@ TEST(ModelInput, FailedReadOnlyQueryStopsTheCall) {
   ASSERT_EQ(rows.at(0).fields.at(0), "shared");
   ASSERT_EQ(rows.at(1).fields.at(0), "base");
   TableCall call(size_t(std::stoll(rows[0].fields.at(1))), test_table::settings_of(rows[1].fields.at(1)), next);
-  const std::vector<uint8_t> before = call.bytes();
-  fake::Env env;
-  env.fail_is_read_only = true;
-  call.run(env);
-  EXPECT_EQ(env.exception_class, "java/lang/IllegalStateException");
-  EXPECT_TRUE(call.bytes() == before);
-  EXPECT_TRUE(env.calls_while_pending.empty());
+  test_table::expect_failed_read_only_query_stops(call);
 }
 
 }  // namespace

@@ -37,67 +37,41 @@ using namespace x86_form;
 ONDAVEL_INLINE __m512i set16(int32_t x) { return _mm512_set1_epi16(int16_t(uint16_t(x))); }
 
 typedef __m512i vec;
+ONDAVEL_INLINE vec splat8(int8_t x) { return _mm512_set1_epi8(x); }
 ONDAVEL_INLINE vec splat16(int16_t x) { return _mm512_set1_epi16(x); }
-
-#include "kernels/x86/form_vecs_tpl.h"
-
-struct chroma_terms {
-  __m512i red, green, blue, blue_large;
-};
-
-// pairs: 32 chroma pairs as 16-bit lanes, V in the low byte when kVLow.
-template <int32_t Shape, bool kVLow>
-ONDAVEL_INLINE chroma_terms chroma_of(__m512i pairs, const form_vecs& k) {
-  const __m512i high = _mm512_set1_epi16(int16_t(0xFF00));
-  const __m512i signed_bytes = _mm512_xor_si512(pairs, _mm512_set1_epi8(-128));  // v and u
-  const __m512i v_high = kVLow ? _mm512_slli_epi16(pairs, 8) : _mm512_and_si512(pairs, high);  // V << 8
-  chroma_terms c;
-  c.red = _mm512_add_epi16(_mm512_mulhi_epu16(v_high, k.red_multiplier), k.red_add);
-  const __m512i rest = _mm512_maddubs_epi16(k.green_rest, signed_bytes);
-  c.green = _mm512_sub_epi16(_mm512_srai_epi16(_mm512_sub_epi16(k.green_bias8, rest), 3),
-                             _mm512_maddubs_epi16(k.green_whole, signed_bytes));
-  if (Shape & kBlueWhole) {
-    const __m512i u_high = kVLow ? _mm512_and_si512(pairs, high) : _mm512_slli_epi16(pairs, 8);  // U << 8
-    c.blue = _mm512_add_epi16(_mm512_mulhi_epu16(u_high, k.blue_multiplier), k.blue_add);
-    c.blue_large = c.blue;
-  } else {
-    const __m512i u_signed = kVLow ? _mm512_and_si512(signed_bytes, high) : _mm512_slli_epi16(signed_bytes, 8);
-    c.blue = _mm512_add_epi16(_mm512_mulhi_epi16(u_signed, k.blue_multiplier), k.blue_add);
-    c.blue_large = u_signed;
-  }
-  return c;
-}
-
+ONDAVEL_INLINE vec and_(vec a, vec b) { return _mm512_and_si512(a, b); }
+ONDAVEL_INLINE vec xor_(vec a, vec b) { return _mm512_xor_si512(a, b); }
+ONDAVEL_INLINE vec add16(vec a, vec b) { return _mm512_add_epi16(a, b); }
+ONDAVEL_INLINE vec adds16(vec a, vec b) { return _mm512_adds_epi16(a, b); }
+ONDAVEL_INLINE vec sub16(vec a, vec b) { return _mm512_sub_epi16(a, b); }
+ONDAVEL_INLINE vec subs8(vec a, vec b) { return _mm512_subs_epi8(a, b); }
+template <int kBits>
+ONDAVEL_INLINE vec shl16(vec a) { return _mm512_slli_epi16(a, kBits); }
+template <int kBits>
+ONDAVEL_INLINE vec sra16(vec a) { return _mm512_srai_epi16(a, kBits); }
+ONDAVEL_INLINE vec mulhi16(vec a, vec b) { return _mm512_mulhi_epi16(a, b); }
+ONDAVEL_INLINE vec mulhi16u(vec a, vec b) { return _mm512_mulhi_epu16(a, b); }
+ONDAVEL_INLINE vec maddubs(vec unsigned_bytes, vec signed_bytes) { return _mm512_maddubs_epi16(unsigned_bytes, signed_bytes); }
+ONDAVEL_INLINE vec packs16(vec a, vec b) { return _mm512_packs_epi16(a, b); }
 // S' >> 7 as the high half of S' * 512, on the multipliers rather than the
 // pipes the byte shuffles need.
-ONDAVEL_INLINE __m512i scaled(__m512i s) { return _mm512_mulhi_epi16(s, _mm512_set1_epi16(512)); }
+ONDAVEL_INLINE vec scaled(vec s) { return _mm512_mulhi_epi16(s, _mm512_set1_epi16(512)); }
 
-struct channels {
-  // The channels' bytes; each 128-bit lane holds 16 columns, the even ones
-  // then the odd ones.
-  __m512i b, g, r;
-};
+#include "kernels/x86/form_vecs_tpl.h"
+#include "kernels/x86/terms_tpl.h"
 
 // luma: 64 columns; even and odd: the chroma terms of the even and of the
-// odd columns (the same terms when a pair shares its chroma).
+// odd columns (the same terms when a pair shares its chroma). Each 128-bit
+// lane of the channels' bytes holds 16 columns, the even ones then the odd
+// ones.
 template <int32_t Shape>
 ONDAVEL_INLINE channels convert(__m512i luma, const chroma_terms& even_c, const chroma_terms& odd_c,
                                 const form_vecs& k) {
-  __m512i l = _mm512_xor_si512(luma, _mm512_set1_epi8(-128));
-  if (Shape & kBlackSubtracted) l = _mm512_subs_epi8(l, k.black);  // max(Y - black, 0) - 128
-  const __m512i even = _mm512_maddubs_epi16(k.luma_even, l);
-  const __m512i odd = _mm512_maddubs_epi16(k.luma_odd, l);
-  const chroma_terms& e = even_c;
-  const chroma_terms& o = odd_c;
-  channels out;
-  out.r = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, e.red)), scaled(_mm512_adds_epi16(odd, o.red)));
-  out.g = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, e.green)), scaled(_mm512_adds_epi16(odd, o.green)));
-  if (Shape & kBlueWhole) {
-    out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(even, e.blue)), scaled(_mm512_adds_epi16(odd, o.blue)));
-  } else {
-    out.b = _mm512_packs_epi16(scaled(_mm512_adds_epi16(_mm512_add_epi16(even, e.blue), e.blue_large)),
-                               scaled(_mm512_adds_epi16(_mm512_add_epi16(odd, o.blue), o.blue_large)));
-  }
+  const __m512i l = luma_bytes<Shape>(luma, k);
+  // Named, not passed as arguments, which GCC forms odd first and then
+  // allocates the NV21 rows worse (llvm-mca: 5% on Zen 4).
+  const __m512i even = maddubs(k.luma_even, l), odd = maddubs(k.luma_odd, l);
+  channels out = channels_of<Shape>(even, odd, even_c, odd_c);
   // The saturating narrow gave the channel minus 128.
   const __m512i flip = _mm512_set1_epi8(-128);
   out.r = _mm512_xor_si512(out.r, flip), out.g = _mm512_xor_si512(out.g, flip), out.b = _mm512_xor_si512(out.b, flip);
@@ -257,16 +231,7 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
   }
 }
 
-template <int32_t Shape, int32_t Layout, int32_t Mode>
-struct forward_rows {
-  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode>;
-};
-template <int32_t Shape, int32_t Layout, int32_t Mode>
-struct reversed_rows {
-  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode, true>;
-};
-constexpr row_table<kShapes.count> kForwardRows = make_row_table<forward_rows, kShapes>();
-constexpr row_table<kShapes.count> kReversedRows = make_row_table<reversed_rows, kShapes>();
+#include "kernels/x86/row_tables_tpl.h"
 
 // Tile placers: 16 x 16 blocks of pixels transposed, or 16 pixels of a row
 // reversed by one vpermd; 3-byte pixels are compacted by one vpermb as they

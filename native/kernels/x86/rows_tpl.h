@@ -21,32 +21,7 @@ using namespace x86_form;
 
 #include "kernels/x86/form_vecs_tpl.h"
 
-// The per-pair terms, added to the luma product they give S' of each
-// channel (blue in one, or in two steps: the small part without
-// saturation, 256 u with it).
-struct chroma_terms {
-  vec red, green, blue_small, blue_large;
-};
-
-// lanes: each 16-bit lane the V, U pair of a column pair, V in the low byte
-// when kVLow, else in the high byte.
-template <int32_t Shape, bool kVLow>
-ONDAVEL_INLINE chroma_terms chroma_of(vec lanes, const form_vecs& k) {
-  const vec signed_bytes = xor_(lanes, splat8(-128));  // v and u
-  const vec high_byte = splat16(-256);
-  const vec v_high = kVLow ? shl16<8>(lanes) : and_(lanes, high_byte);                   // V << 8, unsigned
-  const vec u_high = kVLow ? and_(signed_bytes, high_byte) : shl16<8>(signed_bytes);  // u << 8
-  const vec red = add16(mulhi16u(v_high, k.red_multiplier), k.red_add);
-  const vec rest = maddubs(k.green_rest, signed_bytes);
-  const vec green = sub16(sra16<3>(sub16(k.green_bias8, rest)), maddubs(k.green_whole, signed_bytes));
-  if (Shape & kBlueWhole) {
-    const vec u_unsigned_high = kVLow ? and_(lanes, high_byte) : shl16<8>(lanes);  // U << 8
-    const vec blue = add16(mulhi16u(u_unsigned_high, k.blue_multiplier), k.blue_add);
-    return {red, green, blue, blue};
-  }
-  const vec blue_small = add16(mulhi16(u_high, k.blue_multiplier), k.blue_add);
-  return {red, green, blue_small, u_high};
-}
+#include "kernels/x86/terms_tpl.h"
 
 // The chroma lanes of columns col .. col + kColumns - 1, placed as the luma
 // of kBytes pixels.
@@ -54,32 +29,6 @@ template <int32_t Mode, int32_t kBytes>
 ONDAVEL_INLINE vec chroma_lanes(const uint8_t* u, const uint8_t* v, int32_t col) {
   if (Mode == kChromaPlanar) return load_planar<kBytes>(u + col / 2, v + col / 2);
   return load<kBytes>(Mode == kChromaVu ? v + col : u + col);
-}
-
-struct channels {
-  vec b, g, r;  // signed bytes, the channel minus 128: per 128-bit lane even columns, then odd ones
-};
-
-// max(Y - black, 0) - 128 as signed bytes.
-template <int32_t Shape>
-ONDAVEL_INLINE vec luma_bytes(vec y, const form_vecs& k) {
-  return Shape & kBlackSubtracted ? subs8(xor_(y, splat8(-128)), k.black) : xor_(y, splat8(-128));
-}
-
-// The channels of two vecs of luma products, each with its chroma terms,
-// packed first then second within each lane.
-template <int32_t Shape>
-ONDAVEL_INLINE channels channels_of(vec first, vec second, const chroma_terms& a, const chroma_terms& b) {
-  channels out;
-  out.r = packs16(scaled(adds16(first, a.red)), scaled(adds16(second, b.red)));
-  out.g = packs16(scaled(adds16(first, a.green)), scaled(adds16(second, b.green)));
-  if (Shape & kBlueWhole) {
-    out.b = packs16(scaled(adds16(first, a.blue_small)), scaled(adds16(second, b.blue_small)));
-  } else {
-    out.b = packs16(scaled(adds16(add16(first, a.blue_small), a.blue_large)),
-                    scaled(adds16(add16(second, b.blue_small), b.blue_large)));
-  }
-  return out;
 }
 
 template <int32_t Shape, int32_t kBytes>
@@ -220,19 +169,9 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
   }
 }
 
-template <int32_t Shape, int32_t Layout, int32_t Mode>
-struct forward_rows {
-  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode>;
-};
-template <int32_t Shape, int32_t Layout, int32_t Mode>
-struct reversed_rows {
-  static constexpr row_pair_kernel function = row_pair<Shape, Layout, Mode, true>;
-};
+#include "kernels/x86/row_tables_tpl.h"
 
-// Every shape's rows, in both directions, and a kernel that reads them with
-// the x86 forms.
-inline constexpr row_table<kShapes.count> kForwardRows = make_row_table<forward_rows, kShapes>();
-inline constexpr row_table<kShapes.count> kReversedRows = make_row_table<reversed_rows, kShapes>();
+// A kernel that reads every shape's rows with the x86 forms.
 constexpr kernel make_kernel(const char* name, uint32_t needs) {
   kernel k = {name, needs, kColumns};
   k.forms = kForms.of;
