@@ -23,7 +23,7 @@ struct job {
   const char* label;   // for the tables
   source format;
   ondavel::matrix_id matrix;
-  ondavel::layout_id layout;
+  ondavel::order_id layout;
   const char* frame;   // host frame file: FRAME_DIR/<frame>-WxH.<format>
   const char* libyuv;  // the libyuv function for the same job
   // For a 3-byte layout, libyuv's turned job goes through ARGB: its
@@ -48,10 +48,10 @@ constexpr ondavel::matrix_id matrix_named(const char* name) {
     if (same_name(ondavel::kMatrices[m]->name, name)) return ondavel::matrix_id(m);
   return ondavel::matrix_id(-1);
 }
-constexpr ondavel::layout_id layout_named(const char* name) {
-  for (int32_t l = 0; l < ondavel::kLayoutCount; ++l)
-    if (same_name(ondavel::kOrders[l]->name, name)) return ondavel::layout_id(l);
-  return ondavel::layout_id(-1);
+constexpr ondavel::order_id layout_named(const char* name) {
+  for (int32_t l = 0; l < ondavel::kOrderCount; ++l)
+    if (same_name(ondavel::kOrders[l]->name, name)) return ondavel::order_id(l);
+  return ondavel::order_id(-1);
 }
 
 inline constexpr job kJobs[] = {
@@ -239,7 +239,7 @@ struct entry_call {
     Java_qx_vorlane_tessamir_YuvConverter_convert(
         env.jni(), nullptr, direct_jni::as_jobject(&y), jint(planes.y_row_stride), direct_jni::as_jobject(&u),
         direct_jni::as_jobject(&v), jint(planes.uv_row_stride), planes.uv_pixel_stride, width, height, matrix,
-        direct_jni::as_jobject(&dst), out_width(how, width, height) * ondavel::order_of(ondavel::layout_id(layout)).bytes,
+        direct_jni::as_jobject(&dst), out_width(how, width, height) * ondavel::order_of(ondavel::order_id(layout)).bytes,
         layout, how.rotation, how.mirror ? JNI_TRUE : JNI_FALSE);
   }
 };

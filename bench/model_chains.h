@@ -23,7 +23,7 @@ struct model_job {
   ondavel::element_type type;
   ondavel::tensor_layout layout;
   int32_t width, height, pad;
-  ondavel::layout_id order = ondavel::kRgb;
+  ondavel::order_id order = ondavel::kRgb;
 };
 
 constexpr model_job kModelJobs[] = {

@@ -2,7 +2,7 @@
 //
 // The frame walk picks one writer per frame and calls it once per pixel with
 // the pixel's R, G, B (each 0..255) and a context record that says where the
-// pixel goes. A byte order is the whole definition of an output layout: its
+// pixel goes. A byte order is the whole definition of an output: its
 // bytes per pixel and where each channel sits. The writers are inline so a
 // walk instantiated on one of them compiles to straight-line stores.
 #pragma once
@@ -23,7 +23,7 @@ struct rgb_cb_ctx {
   uint8_t* dst;
   int32_t width;
   int32_t height;
-  int32_t layout;  // 0: upright, col_step is the bytes per pixel; 1: turned
+  int32_t turned;  // 0: upright, col_step is the bytes per pixel; 1: turned
   int32_t row;
   int32_t col;
   ptrdiff_t row_step;  // bytes between source rows in dst
@@ -35,7 +35,7 @@ typedef void (*rgb_cb)(int r, int g, int b, const rgb_cb_ctx* ctx);
 namespace ondavel {
 constexpr int32_t kUpright = 0;
 constexpr int32_t kTurned = 1;
-// A walk's matrix, layout, placement or chroma arrangement that it reads
+// A walk's matrix, order, placement or chroma arrangement that it reads
 // from the call instead of having it fixed when it is compiled.
 constexpr int32_t kAtRunTime = -1;
 }  // namespace ondavel
@@ -72,7 +72,7 @@ inline void common_rgb_cb(int r, int g, int b, const rgb_cb_ctx* ctx) {
   }
 }
 
-// LumivexDrawer's two layouts, and the two that YuvConverter adds.
+// LumivexDrawer's two orders, and the two that YuvConverter adds.
 inline void argb_cb(int r, int g, int b, const rgb_cb_ctx* ctx) { common_rgb_cb<ondavel::kBgraOrder>(r, g, b, ctx); }
 inline void rgb24_cb(int r, int g, int b, const rgb_cb_ctx* ctx) { common_rgb_cb<ondavel::kBgrOrder>(r, g, b, ctx); }
 inline void rgba_cb(int r, int g, int b, const rgb_cb_ctx* ctx) { common_rgb_cb<ondavel::kRgbaOrder>(r, g, b, ctx); }
@@ -91,7 +91,7 @@ struct fixed_writer {
   }
 };
 
-// Any layout, placed by the context's steps: the bytes one at a time. The
+// Any order, placed by the context's steps: the bytes one at a time. The
 // order is a copy, so the byte stores cannot alias it.
 struct run_time_writer {
   byte_order order;

@@ -99,7 +99,7 @@ struct guarded_frame {
 
 inline int output_width(const ondavel::yuv_planes& s, int rotation) { return turned_width(rotation, s.width, s.height); }
 inline int output_height(const ondavel::yuv_planes& s, int rotation) { return turned_height(rotation, s.width, s.height); }
-inline size_t output_bytes(const ondavel::yuv_planes& s, ondavel::layout_id layout, int rotation, ptrdiff_t row_stride) {
+inline size_t output_bytes(const ondavel::yuv_planes& s, ondavel::order_id layout, int rotation, ptrdiff_t row_stride) {
   return size_t((output_height(s, rotation) - 1) * row_stride +
                 output_width(s, rotation) * ondavel::order_of(layout).bytes);
 }
@@ -114,7 +114,7 @@ inline void put_pixel(const ondavel::byte_order& order, const ondavel::rgb_tripl
 
 // The colour of a pixel: the plain formula, for a grey layout of (Y, 128,
 // 128) without a look at the chroma.
-inline ondavel::rgb_triple colour_of(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, ondavel::layout_id layout,
+inline ondavel::rgb_triple colour_of(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, ondavel::order_id layout,
                                      int row, int col) {
   const uint8_t y = s.y[row * s.y_row_stride + col];
   if (!ondavel::reads_chroma(ondavel::order_of(layout))) return ondavel::yuv_to_rgb(ondavel::matrix_of(matrix), y, 128, 128);
@@ -125,7 +125,7 @@ inline ondavel::rgb_triple colour_of(const ondavel::yuv_planes& s, ondavel::matr
 // The conversion straight from the definitions: every source pixel through
 // the plain formula, its bytes in the layout's order, at the place the turn
 // map gives it. Other bytes of dst are left alone.
-inline void render(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, ondavel::layout_id layout, int rotation,
+inline void render(const ondavel::yuv_planes& s, ondavel::matrix_id matrix, ondavel::order_id layout, int rotation,
                    bool mirror, uint8_t* dst, ptrdiff_t row_stride) {
   const ondavel::byte_order& order = ondavel::order_of(layout);
   for (int row = 0; row < s.height; ++row) {
@@ -151,7 +151,7 @@ constexpr std::array<Id, sizeof...(I)> every_id(std::index_sequence<I...>) {
   return {Id(I)...};
 }
 constexpr auto kMatrixIds = every_id<ondavel::matrix_id>(std::make_index_sequence<ondavel::kMatrixCount>());
-constexpr auto kLayouts = every_id<ondavel::layout_id>(std::make_index_sequence<ondavel::kLayoutCount>());
+constexpr auto kLayouts = every_id<ondavel::order_id>(std::make_index_sequence<ondavel::kOrderCount>());
 constexpr ondavel::chroma_mode kModes[] = {ondavel::kChromaPlanar, ondavel::kChromaVu, ondavel::kChromaUv,
                                            ondavel::kChromaSpread};
 

@@ -18,12 +18,12 @@ static_assert(same_value(ONDAVEL_BT601_VIDEO, kBt601Video) && same_value(ONDAVEL
                   kMatrixCount == kBt2020Full + 1,
               "the header names every matrix");
 static_assert(same_value(ONDAVEL_BGRA, kBgra) && same_value(ONDAVEL_RGBA, kRgba) && same_value(ONDAVEL_RGB, kRgb) &&
-                  same_value(ONDAVEL_BGR, kBgr) && same_value(ONDAVEL_GRAY, kGray) && kLayoutCount == 5,
+                  same_value(ONDAVEL_BGR, kBgr) && same_value(ONDAVEL_GRAY, kGray) && kOrderCount == 5,
               "the header names every layout");
 }  // namespace ondavel
 
 extern "C" ONDAVEL_EXPORT int ondavel_convert(const ondavel_frame* frame, int32_t matrix, uint8_t* dst, size_t dst_size,
-                                              int32_t dst_row_stride, int32_t layout, int32_t rotation, bool mirror,
+                                              int32_t dst_row_stride, int32_t order, int32_t rotation, bool mirror,
                                               char* message, size_t message_size) {
   using namespace ondavel;
   fault f;
@@ -31,13 +31,13 @@ extern "C" ONDAVEL_EXPORT int ondavel_convert(const ondavel_frame* frame, int32_
   call_buffer db = {"dst", dst, dst_size, 0};
   if (!open_frame(&f, frame, &yb, &ub, &vb) || (dst == nullptr && !fail_null(&f, "dst")) ||
       !convert_fits(&f, &yb, &ub, &vb, &db, frame->y_row_stride, frame->uv_row_stride, frame->uv_pixel_stride,
-                    frame->width, frame->height, matrix, dst_row_stride, layout, rotation))
+                    frame->width, frame->height, matrix, dst_row_stride, order, rotation))
     return report(f, message, message_size);
 
   const yuv_planes planes = {
       frame->y,     frame->u,     frame->v, frame->y_row_stride, frame->uv_row_stride, frame->uv_pixel_stride,
       frame->width, frame->height};
-  convert(planes, {matrix_id(matrix), layout_id(layout)}, {dst, dst_row_stride, rotation, mirror});
+  convert(planes, {matrix_id(matrix), order_id(order)}, {dst, dst_row_stride, rotation, mirror});
   return ONDAVEL_OK;
 }
 

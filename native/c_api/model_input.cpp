@@ -38,7 +38,7 @@ bool input_fits(fault* f, const ondavel_model_input* input) {
 
 tensor_shape shape_of(const ondavel_model_input& input) {
   const uint32_t* floats = input.type == kFloat32 ? input.elements : nullptr;
-  return {input.width,           input.height,     layout_id(input.order), element_type(input.type),
+  return {input.width,           input.height,     order_id(input.order), element_type(input.type),
           tensor_layout(input.layout), filter_id(input.filter), fit_id(input.fit), input.pad, floats};
 }
 

@@ -15,7 +15,7 @@ namespace ondavel {
 
 // "BT601_VIDEO (0), BT601_FULL (1) or BT709_VIDEO (2)", from the lists.
 inline constexpr auto kMatrixChoices = named_choices<kMatrices>();
-inline constexpr auto kLayoutChoices = named_choices<kOrders>();
+inline constexpr auto kOrderChoices = named_choices<kOrders>();
 
 // The frame's sizes and strides and its matrix.
 [[gnu::noinline]] inline bool frame_numbers_fit(fault* f, int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride,
@@ -76,12 +76,12 @@ inline bool rotation_fits(fault* f, int32_t rotation) {
 }
 
 inline bool convert_numbers_fit(fault* f, int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride,
-                                int32_t width, int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t layout,
+                                int32_t width, int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t order,
                                 int32_t rotation) {
   if (!frame_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix)) return false;
-  if (!is_layout(layout)) return fail_bad_value(f, "layout", layout, kLayoutChoices.text);
+  if (!is_order(order)) return fail_bad_value(f, "layout", order, kOrderChoices.text);
   if (!rotation_fits(f, rotation)) return false;
-  const int64_t dst_row_min = min_dst_row_stride(width, height, rotation, layout);
+  const int64_t dst_row_min = min_dst_row_stride(width, height, rotation, order);
   if (dst_row_stride < dst_row_min) return fail_bad_value(f, kDstRowStride, dst_row_stride, "at least ", dst_row_min);
   return true;
 }
@@ -100,12 +100,12 @@ inline bool planes_hold_frame(fault* f, call_buffer* y, call_buffer* u, call_buf
 // does); dst may share none with a source.
 [[gnu::noinline]] inline bool convert_fits(fault* f, call_buffer* y, call_buffer* u, call_buffer* v, call_buffer* dst,
                          int32_t y_row_stride, int32_t uv_row_stride, int32_t uv_pixel_stride, int32_t width,
-                         int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t layout, int32_t rotation) {
+                         int32_t height, int32_t matrix, int32_t dst_row_stride, int32_t order, int32_t rotation) {
   if (!convert_numbers_fit(f, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix, dst_row_stride,
-                           layout, rotation) ||
+                           order, rotation) ||
       !planes_hold_frame(f, y, u, v, y_row_stride, uv_row_stride, uv_pixel_stride, width, height))
     return false;
-  dst->needed = dst_bytes_needed(width, height, dst_row_stride, rotation, layout);
+  dst->needed = dst_bytes_needed(width, height, dst_row_stride, rotation, order);
   if (!holds_needed(f, *dst, width, height)) return false;
   const call_buffer* const sources[] = {y, u, v};
   return overlaps_none(f, *dst, sources, 3);

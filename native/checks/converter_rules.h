@@ -40,7 +40,7 @@ constexpr int32_t matrix_of_colour(int32_t standard, int32_t range) {
     if (kMatrices[m]->standard == standard && (kMatrices[m]->black == 0) == (range == kRangeFull)) return m;
   return -1;
 }
-constexpr bool is_layout(int32_t layout) { return layout >= 0 && layout < kLayoutCount; }
+constexpr bool is_order(int32_t order) { return order >= 0 && order < kOrderCount; }
 constexpr bool is_uv_pixel_stride(int32_t stride) { return stride == 1 || stride == 2; }
 constexpr bool is_rotation(int32_t rotation) {
   return rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270;
@@ -67,8 +67,8 @@ constexpr uint64_t uv_index(int32_t row, int32_t col, int32_t uv_row_stride, int
   return uint64_t(row / 2) * uint64_t(uv_row_stride) + uint64_t(col / 2) * uint64_t(uv_pixel_stride);
 }
 // Where output pixel (row, col) starts in dst, after the turn.
-constexpr uint64_t dst_index(int32_t row, int32_t col, int32_t dst_row_stride, int32_t layout) {
-  return uint64_t(row) * uint64_t(dst_row_stride) + uint64_t(col) * uint64_t(order_of(layout_id(layout)).bytes);
+constexpr uint64_t dst_index(int32_t row, int32_t col, int32_t dst_row_stride, int32_t order) {
+  return uint64_t(row) * uint64_t(dst_row_stride) + uint64_t(col) * uint64_t(order_of(order_id(order)).bytes);
 }
 
 constexpr int64_t min_y_row_stride(int32_t width) { return width; }
@@ -76,8 +76,8 @@ constexpr int64_t min_y_row_stride(int32_t width) { return width; }
 constexpr int64_t min_uv_row_stride(int32_t width, int32_t uv_pixel_stride) {
   return (chroma_count(width) - 1) * uv_pixel_stride + 1;
 }
-constexpr int64_t min_dst_row_stride(int32_t width, int32_t height, int32_t rotation, int32_t layout) {
-  return output_width(width, height, rotation) * order_of(layout_id(layout)).bytes;
+constexpr int64_t min_dst_row_stride(int32_t width, int32_t height, int32_t rotation, int32_t order) {
+  return output_width(width, height, rotation) * order_of(order_id(order)).bytes;
 }
 
 // The last row of each plane need not be padded to its stride.
@@ -91,26 +91,26 @@ constexpr uint64_t uv_bytes_needed(int32_t width, int32_t height, int32_t uv_row
          uint64_t(chroma_count(width) - 1) * uint64_t(uv_pixel_stride) + 1;
 }
 constexpr uint64_t dst_bytes_needed(int32_t width, int32_t height, int32_t dst_row_stride, int32_t rotation,
-                                    int32_t layout) {
+                                    int32_t order) {
   return uint64_t(output_height(width, height, rotation) - 1) * uint64_t(dst_row_stride) +
-         uint64_t(min_dst_row_stride(width, height, rotation, layout));
+         uint64_t(min_dst_row_stride(width, height, rotation, order));
 }
 
 namespace checks {
 // Each buffer ends at the last sample the frame reads or the last pixel it
 // writes, and a row at its minimum stride holds its last sample.
 constexpr bool ends_at_last_sample(int32_t width, int32_t height, int32_t y_row_stride, int32_t uv_row_stride,
-                                   int32_t uv_pixel_stride, int32_t dst_row_stride, int32_t rotation, int32_t layout) {
+                                   int32_t uv_pixel_stride, int32_t dst_row_stride, int32_t rotation, int32_t order) {
   const int32_t last_row = int32_t(output_height(width, height, rotation) - 1);
   const int32_t last_col = int32_t(output_width(width, height, rotation) - 1);
   return y_bytes_needed(width, height, y_row_stride) == y_index(height - 1, width - 1, y_row_stride) + 1 &&
          uv_bytes_needed(width, height, uv_row_stride, uv_pixel_stride) ==
              uv_index(height - 1, width - 1, uv_row_stride, uv_pixel_stride) + 1 &&
-         dst_bytes_needed(width, height, dst_row_stride, rotation, layout) ==
-             dst_index(last_row, last_col, dst_row_stride, layout) + order_of(layout_id(layout)).bytes &&
+         dst_bytes_needed(width, height, dst_row_stride, rotation, order) ==
+             dst_index(last_row, last_col, dst_row_stride, order) + order_of(order_id(order)).bytes &&
          uv_index(0, width - 1, 0, uv_pixel_stride) + 1 == uint64_t(min_uv_row_stride(width, uv_pixel_stride)) &&
-         dst_index(0, last_col, 0, layout) + order_of(layout_id(layout)).bytes ==
-             uint64_t(min_dst_row_stride(width, height, rotation, layout));
+         dst_index(0, last_col, 0, order) + order_of(order_id(order)).bytes ==
+             uint64_t(min_dst_row_stride(width, height, rotation, order));
 }
 static_assert(ends_at_last_sample(1, 1, 1, 1, 1, 4, 0, kBgra) && ends_at_last_sample(1, 1, 1, 1, 2, 3, 90, kBgr),
               "the smallest frame");
@@ -159,7 +159,7 @@ constexpr bool colours_have_matrices() {
          media_format_standard(3) == 0 && media_format_standard(4) == 2 && data_space_standard(7) == 0;
 }
 static_assert(colours_have_matrices(), "");
-static_assert(!is_layout(-1) && is_layout(kLayoutCount - 1) && !is_layout(kLayoutCount), "");
+static_assert(!is_order(-1) && is_order(kOrderCount - 1) && !is_order(kOrderCount), "");
 static_assert(is_rotation(270) && !is_rotation(45) && !is_rotation(-90) && !is_rotation(360), "");
 }  // namespace checks
 

@@ -20,7 +20,7 @@ constexpr int32_t kTypeArgb = 2;
 constexpr bool is_argb(int32_t type) { return type == kTypeArgb; }
 
 // ARGB ints are BGRA bytes on a little-endian CPU; 24-bit pixels are B, G, R.
-constexpr layout_id output_layout(int32_t type) { return is_argb(type) ? kBgra : kBgr; }
+constexpr order_id output_order(int32_t type) { return is_argb(type) ? kBgra : kBgr; }
 
 // Non-positive sizes convert nothing and need nothing.
 constexpr bool has_pixels(int32_t width, int32_t height) { return width > 0 && height > 0; }
@@ -45,7 +45,7 @@ constexpr uint64_t frame_bytes_needed(int32_t width, int32_t height) {
 }
 
 constexpr uint64_t output_bytes(int32_t width, int32_t height, int32_t type) {
-  return has_pixels(width, height) ? uint64_t(width) * uint64_t(height) * order_of(output_layout(type)).bytes : 0;
+  return has_pixels(width, height) ? uint64_t(width) * uint64_t(height) * order_of(output_order(type)).bytes : 0;
 }
 
 // 24-bit pixels are packed across int boundaries, so round up to whole ints.

@@ -54,8 +54,8 @@ constexpr form_table forms_of_matrices(Lanes lanes, const shape_list& shapes) {
   return t;
 }
 
-// A kernel's row functions: Rows<code, layout, mode>::function for the code
-// of every shape of Shapes, every layout and arrangement (the mode as
+// A kernel's row functions: Rows<code, order, mode>::function for the code
+// of every shape of Shapes, every order and arrangement (the mode as
 // row_mode_at gives it). Rows is a kernel's own class template (in its
 // anonymous namespace), so each kernel file gets its own instantiations.
 template <int32_t Count>
@@ -65,7 +65,7 @@ struct row_table {
 template <template <int32_t, int32_t, int32_t> class Rows, const shape_list& Shapes, size_t... I>
 constexpr row_table<Shapes.count> make_row_table(std::index_sequence<I...>) {
   row_table<Shapes.count> t = {};
-  ((t.of[shape_at(I)][layout_at(I)][mode_at(I)] = Rows<Shapes.code[shape_at(I)], layout_at(I), row_mode_at(I)>::function),
+  ((t.of[shape_at(I)][order_at(I)][mode_at(I)] = Rows<Shapes.code[shape_at(I)], order_at(I), row_mode_at(I)>::function),
    ...);
   return t;
 }

@@ -178,16 +178,16 @@ inline constexpr shape_list kShapes =
 // depend on the coefficient. A speed choice, not how a matrix is added:
 // every other row, and every row of a new matrix, reads its form as data.
 struct fixed_row {
-  int32_t matrix, layout, mode;
+  int32_t matrix, order, mode;
 };
 inline constexpr fixed_row kFixedRows[] = {
     {kBt601Video, kBgra, kChromaVu},     {kBt601Video, kBgr, kChromaVu}, {kBt601Video, kBgra, kChromaPlanar},
     {kBt601Video, kRgba, kChromaUv},     {kBt601Video, kRgb, kChromaPlanar}, {kBt601Full, kBgra, kChromaPlanar},
     {kBt709Video, kBgra, kChromaPlanar},
 };
-constexpr bool has_fixed_row(int32_t matrix, int32_t layout, int32_t mode) {
+constexpr bool has_fixed_row(int32_t matrix, int32_t order, int32_t mode) {
   for (const fixed_row& r : kFixedRows)
-    if (r.matrix == matrix && r.layout == layout && r.mode == mode) return true;
+    if (r.matrix == matrix && r.order == order && r.mode == mode) return true;
   return false;
 }
 constexpr bool has_fixed_rows(int32_t matrix) {

@@ -62,20 +62,20 @@ __attribute__((always_inline)) inline typename Pixels::coefficients walk_coeffic
   }
 }
 
-template <int32_t Layout, int32_t Placement>
-__attribute__((always_inline)) inline auto walk_writer(layout_id called) {
-  if constexpr (Layout == kAtRunTime) {
+template <int32_t OrderId, int32_t Placement>
+__attribute__((always_inline)) inline auto walk_writer(order_id called) {
+  if constexpr (OrderId == kAtRunTime) {
     return run_time_writer{order_of(called)};
   } else {
     static_assert(Placement != kAtRunTime, "a fixed writer has a fixed placement");
-    return fixed_writer<&common_rgb_cb<order_of(layout_id(Layout)), Placement>>{};
+    return fixed_writer<&common_rgb_cb<order_of(order_id(OrderId)), Placement>>{};
   }
 }
 
 // The frame, two rows at a time: the kernel's rows (if any) converts the
 // blocks of columns, the scalar walk the rest. Each template argument fixes
 // a part of the conversion when the walk is compiled, or is kAtRunTime: the
-// walk then reads it from c (the matrix and layout), from p (the placement)
+// walk then reads it from c (the matrix and order), from p (the placement)
 // or from s (the chroma arrangement).
 // ARMv5TE and ARMv6 have no vector kernel: their walks hold no call of one.
 #if defined(__arm__) && __ARM_ARCH < 7
@@ -84,14 +84,14 @@ constexpr bool kWalksTakeKernels = false;
 constexpr bool kWalksTakeKernels = true;
 #endif
 
-template <int32_t Matrix, int32_t Layout, int32_t Placement, int32_t Mode>
+template <int32_t Matrix, int32_t OrderId, int32_t Placement, int32_t Mode>
 void walk_frame(const yuv_planes& s, const pixel_map& p, const row_pairs& rows, const conversion& c) {
-  constexpr int32_t kBytes = Layout == kAtRunTime ? kAtRunTime : order_of(layout_id(Layout)).bytes;
+  constexpr int32_t kBytes = OrderId == kAtRunTime ? kAtRunTime : order_of(order_id(OrderId)).bytes;
   using pixels = pixels_for<kBytes>;
   const typename pixels::coefficients k = walk_coefficients<pixels, Matrix>(c.matrix);
-  const auto writer = walk_writer<Layout, Placement>(c.layout);
+  const auto writer = walk_writer<OrderId, Placement>(c.order);
   const int32_t placed =
-      Placement != kAtRunTime ? Placement : p.col_step == order_of(c.layout).bytes ? kUpright : kTurned;
+      Placement != kAtRunTime ? Placement : p.col_step == order_of(c.order).bytes ? kUpright : kTurned;
   const row_pair_kernel row_function = rows.function;
   const row_form* const form = rows.form;
   const int32_t vector_cols = kWalksTakeKernels && row_function != nullptr ? s.width & -rows.block : 0;
@@ -117,18 +117,18 @@ void walk_frame(const yuv_planes& s, const pixel_map& p, const row_pairs& rows, 
 // that read the conversion at run time load it.
 typedef void (*frame_walker)(const yuv_planes&, const pixel_map&, const row_pairs&, const conversion&);
 
-// What each walk is compiled for: the matrix, layout, placement and chroma
+// What each walk is compiled for: the matrix, order, placement and chroma
 // arrangement it fixes, each kAtRunTime where it reads that from the call.
 struct walk_shape {
-  int32_t matrix, layout, placement, mode;
+  int32_t matrix, order, placement, mode;
 };
 
 constexpr bool same_shape(walk_shape a, walk_shape b) {
-  return a.matrix == b.matrix && a.layout == b.layout && a.placement == b.placement && a.mode == b.mode;
+  return a.matrix == b.matrix && a.order == b.order && a.placement == b.placement && a.mode == b.mode;
 }
 
 // The frames that keep a walk of their own, compiled for their matrix,
-// layout and chroma arrangement: those the scalar walk converts whole where
+// order and chroma arrangement: those the scalar walk converts whole where
 // its speed is measured. It converts whole frames on armeabi, on
 // armeabi-v7a without NEON, and on x86 only on a CPU without SSSE3 (below
 // both Android x86 ABIs).
@@ -158,37 +158,37 @@ constexpr walk_shape walk_shape_for(walk_shape frame) {
     if (same_shape(own, frame)) return own;
 #if defined(__arm__)
   // Without NEON every frame takes the scalar walk here: the other upright
-  // ones keep the 2 x 2 blocks too, in a walk per layout and arrangement
+  // ones keep the 2 x 2 blocks too, in a walk per order and arrangement
   // that reads only the matrix at run time. Grey frames come with neutral
   // chroma (see convert_with), which that walk reads.
-  if (frame.placement == kUpright && frame.mode < kKernelChromaModes && reads_chroma(order_of(layout_id(frame.layout))))
-    return {kAtRunTime, frame.layout, kUpright, frame.mode};
+  if (frame.placement == kUpright && frame.mode < kKernelChromaModes && reads_chroma(order_of(order_id(frame.order))))
+    return {kAtRunTime, frame.order, kUpright, frame.mode};
 #endif
   return kAnyFrame;
 }
 
-// Every (layout, placement, chroma mode) of a walk that reads its matrix at
+// Every (order, placement, chroma mode) of a walk that reads its matrix at
 // run time, one index each, so the table below follows the enumerations
 // and does not grow with the matrices.
 constexpr int32_t kPlacementCount = kTurned + 1;
 constexpr int32_t kChromaModeCount = kChromaSpread + 1;
-constexpr int32_t kWalkCount = kLayoutCount * kPlacementCount * kChromaModeCount;
-constexpr int32_t walk_layout_at(size_t i) { return int32_t(i) / (kPlacementCount * kChromaModeCount); }
+constexpr int32_t kWalkCount = kOrderCount * kPlacementCount * kChromaModeCount;
+constexpr int32_t walk_order_at(size_t i) { return int32_t(i) / (kPlacementCount * kChromaModeCount); }
 constexpr int32_t walk_placement_at(size_t i) { return int32_t(i) / kChromaModeCount % kPlacementCount; }
 constexpr int32_t walk_mode_at(size_t i) { return int32_t(i) % kChromaModeCount; }
 constexpr walk_shape walk_shape_at(size_t i) {
-  return walk_shape_for({kAtRunTime, walk_layout_at(i), walk_placement_at(i), walk_mode_at(i)});
+  return walk_shape_for({kAtRunTime, walk_order_at(i), walk_placement_at(i), walk_mode_at(i)});
 }
 
 struct walker_table {
-  frame_walker at[kLayoutCount][kPlacementCount][kChromaModeCount];
+  frame_walker at[kOrderCount][kPlacementCount][kChromaModeCount];
 };
 
 template <size_t... I>
 constexpr walker_table make_walker_table(std::index_sequence<I...>) {
   walker_table t = {};
-  ((t.at[walk_layout_at(I)][walk_placement_at(I)][walk_mode_at(I)] =
-        &walk_frame<walk_shape_at(I).matrix, walk_shape_at(I).layout, walk_shape_at(I).placement,
+  ((t.at[walk_order_at(I)][walk_placement_at(I)][walk_mode_at(I)] =
+        &walk_frame<walk_shape_at(I).matrix, walk_shape_at(I).order, walk_shape_at(I).placement,
                     walk_shape_at(I).mode>),
    ...);
   return t;
@@ -205,28 +205,28 @@ struct own_walker_list {
 };
 template <size_t... I>
 constexpr own_walker_list make_own_walkers(std::index_sequence<I...>) {
-  return {{{kOwnWalks[I], &walk_frame<kOwnWalks[I].matrix, kOwnWalks[I].layout, kOwnWalks[I].placement,
+  return {{{kOwnWalks[I], &walk_frame<kOwnWalks[I].matrix, kOwnWalks[I].order, kOwnWalks[I].placement,
                                       kOwnWalks[I].mode>}...}};
 }
 
-inline frame_walker walker_for(int32_t matrix, int32_t layout, int32_t placed, int32_t mode) {
+inline frame_walker walker_for(int32_t matrix, int32_t order, int32_t placed, int32_t mode) {
   static constexpr own_walker_list kOwn = make_own_walkers(std::make_index_sequence<kOwnWalkCount>());
   static constexpr walker_table kWalkers = make_walker_table(std::make_index_sequence<kWalkCount>());
   for (int32_t i = 0; i < kOwnWalkCount; ++i)
-    if (same_shape(kOwn.of[i].shape, {matrix, layout, placed, mode})) return kOwn.of[i].walk;
-  return kWalkers.at[layout][placed][mode];
+    if (same_shape(kOwn.of[i].shape, {matrix, order, placed, mode})) return kOwn.of[i].walk;
+  return kWalkers.at[order][placed][mode];
 }
 
-// The layout a turned frame is tiled in: the 4-byte one whose first three
+// The order a turned frame is tiled in: the 4-byte one whose first three
 // bytes are a 3-byte one's; any other, itself.
-constexpr layout_id tile_layout(layout_id l) { return l == kRgb ? kRgba : l == kBgr ? kBgra : l; }
+constexpr order_id tile_order(order_id l) { return l == kRgb ? kRgba : l == kBgr ? kBgra : l; }
 // A tile pixel's bytes: 4, or 1 for a grey tile.
-constexpr int32_t tile_bytes(layout_id l) { return order_of(tile_layout(l)).bytes; }
+constexpr int32_t tile_bytes(order_id l) { return order_of(tile_order(l)).bytes; }
 static_assert(tile_bytes(kRgb) == 4 && tile_bytes(kBgra) == 4 && tile_bytes(kGray) == 1, "");
 
 // A turned frame through the upright walk: bands of kTileRows source rows,
 // kTileCols columns at a time, converted by walk (the upright walk of the
-// tile's 4-byte layout, in tiled, with the kernel's rows) into a buffer on
+// tile's 4-byte order, in tiled, with the kernel's rows) into a buffer on
 // the stack and placed from there. Tiles start at even rows and columns, so
 // each is a frame of its own with its own chroma. Out of line, so only
 // tiled frames take the buffer's 16 KB of stack.
@@ -241,7 +241,7 @@ __attribute__((noinline)) inline void walk_tiles(const yuv_planes& s, const pixe
       const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride + (col0 >> 1) * s.uv_pixel_stride;
       const yuv_planes part = {s.y + row0 * s.y_row_stride + col0, s.u + chroma, s.v + chroma, s.y_row_stride,
                                s.uv_row_stride, s.uv_pixel_stride, cols, band};
-      walk(part, {tile, kTileStride, tile_bytes(tiled.layout)}, rows, tiled);
+      walk(part, {tile, kTileStride, tile_bytes(tiled.order)}, rows, tiled);
       place(tile, kTileStride, band, cols, p.origin + row0 * p.row_step + col0 * p.col_step, p.row_step, p.col_step);
     }
   }
@@ -266,8 +266,8 @@ inline yuv_planes without_chroma(const yuv_planes& s) {
 // Converts a frame whose arguments are already checked; the kernel k serves
 // the upright frames it has a row function for.
 inline void convert_with(const kernel& k, const yuv_planes& frame, const conversion& c, const rgb_target& t) {
-  const int32_t bytes = order_of(c.layout).bytes;
-  const bool chroma = reads_chroma(order_of(c.layout));
+  const int32_t bytes = order_of(c.order).bytes;
+  const bool chroma = reads_chroma(order_of(c.order));
   const yuv_planes s = chroma ? frame : without_chroma(frame);
   const pixel_map p = map_pixels(s, t, bytes);
   // Rows laid left to right, in either vertical order, take the kernel's
@@ -282,17 +282,17 @@ inline void convert_with(const kernel& k, const yuv_planes& frame, const convers
   // none, whatever the arrangement they are filed under.
   const chroma_mode mode = chroma_mode_of(s);
   const int32_t kernel_mode = chroma ? mode : kChromaPlanar;
-  const row_pairs reversed = rows_for(k, c.matrix, c.layout, kernel_mode, true);
+  const row_pairs reversed = rows_for(k, c.matrix, c.order, kernel_mode, true);
   if (p.col_step == -bytes && reversed.function != nullptr) {
-    walker_for(c.matrix, c.layout, kTurned, mode)(s, p, reversed, c);
+    walker_for(c.matrix, c.order, kTurned, mode)(s, p, reversed, c);
     return;
   }
-  // Turned frames go through tiles of the 4-byte layout of their channel
+  // Turned frames go through tiles of the 4-byte order of their channel
   // order.
-  const layout_id converted = upright ? c.layout : tile_layout(c.layout);
+  const order_id converted = upright ? c.order : tile_order(c.order);
   const row_pairs rows = rows_for(k, c.matrix, converted, kernel_mode, false);
   if (upright || rows.function == nullptr) {
-    walker_for(c.matrix, c.layout, upright ? kUpright : kTurned, mode)(s, p, rows, c);
+    walker_for(c.matrix, c.order, upright ? kUpright : kTurned, mode)(s, p, rows, c);
     return;
   }
   tile_placer placer = k.placers[placer_slot(bytes)];

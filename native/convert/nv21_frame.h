@@ -36,9 +36,9 @@ static_assert(planes_match(640, 480, 479, 639) && planes_match(INT32_MAX, INT32_
 inline void convert_frame_with(const kernel& k, const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height,
                                int32_t type) {
   if (!has_pixels(width, height)) return;
-  const layout_id layout = output_layout(type);
-  const rgb_target target = {dst, ptrdiff_t{width} * order_of(layout).bytes, 0, false};
-  convert_with(k, nv21_planes(frame, width, height), {kBt601Video, layout}, target);
+  const order_id order = output_order(type);
+  const rgb_target target = {dst, ptrdiff_t{width} * order_of(order).bytes, 0, false};
+  convert_with(k, nv21_planes(frame, width, height), {kBt601Video, order}, target);
 }
 
 inline void convert_frame(const uint8_t* frame, uint8_t* dst, int32_t width, int32_t height, int32_t type) {

@@ -1,4 +1,4 @@
-// The output layouts as data: bytes per pixel and where each channel sits.
+// The output orders as data: bytes per pixel and where each channel sits.
 // Constants only, so the vector kernels may include it (see
 // core/kernel.h).
 #pragma once
@@ -7,9 +7,9 @@
 
 namespace ondavel {
 
-// Output layouts, named by their byte order in memory and numbered as
+// The output byte orders, named by their bytes in memory and numbered as
 // YuvConverter's constants.
-enum layout_id : int32_t {
+enum order_id : int32_t {
   kBgra = 0,  // little-endian ARGB colour ints
   kRgba = 1,  // Android's ARGB_8888 Bitmap memory
   kRgb = 2,   // 3 bytes a pixel, R first
@@ -30,12 +30,12 @@ inline constexpr byte_order kRgbOrder = {3, 0, 1, 2, -1, "RGB"};
 inline constexpr byte_order kBgrOrder = {3, 2, 1, 0, -1, "BGR"};
 inline constexpr byte_order kGrayOrder = {1, 0, 0, 0, -1, "GRAY"};
 
-// Every layout, in layout_id order.
+// Every order, in order_id order.
 inline constexpr const byte_order* kOrders[] = {&kBgraOrder, &kRgbaOrder, &kRgbOrder, &kBgrOrder, &kGrayOrder};
-constexpr int32_t kLayoutCount = int32_t(sizeof kOrders / sizeof kOrders[0]);
-static_assert(kLayoutCount == kGray + 1, "one record per layout_id");
+constexpr int32_t kOrderCount = int32_t(sizeof kOrders / sizeof kOrders[0]);
+static_assert(kOrderCount == kGray + 1, "one record per layout_id");
 
-constexpr const byte_order& order_of(layout_id l) { return *kOrders[l]; }
+constexpr const byte_order& order_of(order_id l) { return *kOrders[l]; }
 
 // A one-byte pixel holds the colour of (Y, 128, 128): it depends on luma
 // alone, so a conversion into it reads no chroma.

@@ -48,7 +48,7 @@ struct rgb_target {
 
 struct conversion {
   matrix_id matrix;
-  layout_id layout;
+  order_id order;
 };
 
 }  // namespace ondavel

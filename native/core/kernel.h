@@ -41,21 +41,21 @@ constexpr int32_t kFormLanes = 15;
 typedef void (*row_pair_kernel)(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
                                 uint8_t* dst0, uint8_t* dst1, int32_t pixels, const row_form& form);
 
-// The row functions of one shape, indexed [layout_id][chroma_mode]; null
+// The row functions of one shape, indexed [order_id][chroma_mode]; null
 // where the kernel has none, which the walk then does with the scalar
 // writers.
-typedef row_pair_kernel shape_rows[kLayoutCount][kKernelChromaModes];
+typedef row_pair_kernel shape_rows[kOrderCount][kKernelChromaModes];
 
-// Every (shape, layout, chroma mode), one index each, so a table is filled
+// Every (shape, order, chroma mode), one index each, so a table is filled
 // from the shapes and the enumerations.
-constexpr int32_t kShapeRowCount = kLayoutCount * kKernelChromaModes;
+constexpr int32_t kShapeRowCount = kOrderCount * kKernelChromaModes;
 constexpr int32_t shape_at(size_t i) { return int32_t(i) / kShapeRowCount; }
-constexpr int32_t layout_at(size_t i) { return int32_t(i) / kKernelChromaModes % kLayoutCount; }
+constexpr int32_t order_at(size_t i) { return int32_t(i) / kKernelChromaModes % kOrderCount; }
 constexpr int32_t mode_at(size_t i) { return int32_t(i) % kKernelChromaModes; }
 // The arrangement a row function is made for: grey rows read no chroma, so
 // one function serves every arrangement.
 constexpr int32_t row_mode_at(size_t i) {
-  return reads_chroma(order_of(layout_id(layout_at(i)))) ? mode_at(i) : kChromaPlanar;
+  return reads_chroma(order_of(order_id(order_at(i)))) ? mode_at(i) : kChromaPlanar;
 }
 
 // Turned frames are converted a tile at a time into a small buffer and then
@@ -93,18 +93,18 @@ struct kernel {
 };
 
 // What a walk hands the row pairs of a call: the kernel's row function for
-// its matrix, layout and arrangement (null: the scalar writers do them
+// its matrix, order and arrangement (null: the scalar writers do them
 // all), the matrix's form and the kernel's block.
 struct row_pairs {
   row_pair_kernel function;
   const row_form* form;
   int32_t block;
 };
-constexpr row_pairs rows_for(const kernel& k, int32_t matrix, int32_t layout, int32_t mode, bool reversed) {
+constexpr row_pairs rows_for(const kernel& k, int32_t matrix, int32_t order, int32_t mode, bool reversed) {
   const shape_rows* table = reversed ? k.reversed : k.rows;
   if (table == nullptr || k.forms == nullptr || mode >= kKernelChromaModes) return {nullptr, nullptr, k.block};
   const row_form& form = k.forms[matrix];
-  return {table[form.shape][layout][mode], &form, k.block};
+  return {table[form.shape][order][mode], &form, k.block};
 }
 
 // Defined by the kernel files that this target builds.

@@ -100,7 +100,7 @@ extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_ModelInput_fillTensor(
       !open_tensor(env, dst, type == kFloat32, &db, &counts_floats))
     return;
   uint32_t floats[kFloatTableSize];  // up to 3 KB of the stack, FLOAT32 only
-  const tensor_shape shape = {tensor_width,          tensor_height,     layout_id(order), element_type(type),
+  const tensor_shape shape = {tensor_width,          tensor_height,     order_id(order), element_type(type),
                               tensor_layout(layout), filter_id(filter), fit_id(fit),      pad,
                               type == kFloat32 ? floats : nullptr};
   if (!fill_fits(&f, &yb, &ub, &vb, &db, counts_floats, y_row_stride, uv_row_stride, uv_pixel_stride, width, height,

@@ -15,7 +15,7 @@
 
 extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_YuvConverter_convert(
     JNIEnv* env, jclass /*cls*/, jobject y, jint y_row_stride, jobject u, jobject v, jint uv_row_stride,
-    jint uv_pixel_stride, jint width, jint height, jint matrix, jobject dst, jint dst_row_stride, jint layout,
+    jint uv_pixel_stride, jint width, jint height, jint matrix, jobject dst, jint dst_row_stride, jint order,
     jint rotation, jboolean mirror) {
   using namespace ondavel;
   call_buffer yb, ub, vb, db;
@@ -24,11 +24,11 @@ extern "C" ONDAVEL_EXPORT void Java_qx_vorlane_tessamir_YuvConverter_convert(
     return;
   fault f;
   if (!convert_fits(&f, &yb, &ub, &vb, &db, y_row_stride, uv_row_stride, uv_pixel_stride, width, height, matrix,
-                    dst_row_stride, layout, rotation))
+                    dst_row_stride, order, rotation))
     return throw_fault(env, f);
 
   const yuv_planes planes = {yb.bytes, ub.bytes, vb.bytes, y_row_stride, uv_row_stride, uv_pixel_stride,
                              width, height};
   const rgb_target target = {db.bytes, dst_row_stride, rotation, mirror != JNI_FALSE};
-  convert(planes, {matrix_id(matrix), layout_id(layout)}, target);
+  convert(planes, {matrix_id(matrix), order_id(order)}, target);
 }

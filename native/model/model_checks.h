@@ -41,7 +41,7 @@ inline bool tensor_values_fit(fault* f, int32_t width, int32_t height, int32_t o
                               int32_t filter, int32_t fit, int32_t pad) {
   if (!is_tensor_side(width)) return fail_bad_value(f, "width", width, "1 to 16384");
   if (!is_tensor_side(height)) return fail_bad_value(f, "height", height, "1 to 16384");
-  if (!is_layout(order)) return fail_bad_value(f, "order", order, kOrderNames.text);
+  if (!is_order(order)) return fail_bad_value(f, "order", order, kOrderNames.text);
   if (!is_element_type(type)) return fail_bad_value(f, "type", type, kTypeChoices.text);
   if (!is_tensor_layout(layout)) return fail_bad_value(f, "layout", layout, kTensorLayoutChoices.text);
   if (!is_filter(filter)) return fail_bad_value(f, "filter", filter, kFilterChoices.text);
@@ -55,7 +55,7 @@ inline bool tensor_values_fit(fault* f, int32_t width, int32_t height, int32_t o
                        int32_t filter, int32_t fit, int32_t pad) {
   if (!tensor_values_fit(f, width, height, order, type, layout, filter, fit, pad)) return false;
   return order_takes(order, type, layout) ||
-         fail_about(f, kBadValue, "order ", order_of(layout_id(order)).name, " takes UINT8 and NHWC only");
+         fail_about(f, kBadValue, "order ", order_of(order_id(order)).name, " takes UINT8 and NHWC only");
 }
 
 // Java's Float.toString of the values normalize refuses: NaN, the
@@ -95,8 +95,8 @@ constexpr bool is_finite(float x) { return x == x && x - x == 0; }
     if (!is_finite(mean[c])) return fail_normalize(f, "mean", c, mean[c], "finite");
     if (!is_finite(std_dev[c]) || std_dev[c] == 0) return fail_normalize(f, "std", c, std_dev[c], "finite and not 0");
   }
-  const char* const order_name = order_of(layout_id(order)).name;
-  const bool alpha = order_of(layout_id(order)).alpha >= 0;
+  const char* const order_name = order_of(order_id(order)).name;
+  const bool alpha = order_of(order_id(order)).alpha >= 0;
   if (alpha && type != kUint8) {
     fail_about(f, kBadValue, "order ", order_name, " takes type UINT8 only, not ");
     append_text(&f->message, kElementTypeNames[type]);
@@ -138,7 +138,7 @@ constexpr bool is_finite(float x) { return x == x && x - x == 0; }
   append_text(&f->message, "x");
   append_decimal(&f->message, uint64_t(height));
   append_text(&f->message, "x");
-  append_decimal(&f->message, uint64_t(order_of(layout_id(order)).bytes));
+  append_decimal(&f->message, uint64_t(order_of(order_id(order)).bytes));
   append_text(&f->message, " ");
   append_text(&f->message, kElementTypeNames[type]);
   append_text(&f->message, " tensor takes ");

@@ -23,7 +23,7 @@ constexpr int32_t kTensorLayoutCount = kNchw + 1;
 constexpr int32_t kTensorSideMax = 16384;
 // The colour channels a tensor pixel holds: R, G and B (and alpha beside
 // them), or one grey.
-constexpr int32_t colour_channels(int32_t order) { return reads_chroma(order_of(layout_id(order))) ? 3 : 1; }
+constexpr int32_t colour_channels(int32_t order) { return reads_chroma(order_of(order_id(order))) ? 3 : 1; }
 // FLOAT32's elements: 256 per colour channel, R, G then B, or the grey's.
 constexpr int32_t float_table_size(int32_t order) { return colour_channels(order) * 256; }
 constexpr int32_t kFloatTableSize = 3 * 256;  // the largest
@@ -38,12 +38,12 @@ constexpr bool is_fit(int32_t fit) { return fit >= 0 && fit < kFitCount; }
 constexpr bool is_pad(int32_t pad) { return pad >= 0 && pad <= 255; }
 // An alpha byte has no float or planar form: RGBA and BGRA are UINT8 NHWC only.
 constexpr bool order_takes(int32_t order, int32_t type, int32_t layout) {
-  return order_of(layout_id(order)).alpha < 0 || (type == kUint8 && layout == kNhwc);
+  return order_of(order_id(order)).alpha < 0 || (type == kUint8 && layout == kNhwc);
 }
 
 constexpr int32_t element_bytes(int32_t type) { return type == kFloat32 ? 4 : 1; }
 constexpr uint64_t tensor_bytes(int32_t width, int32_t height, int32_t order, int32_t type) {
-  return uint64_t(width) * uint64_t(height) * uint64_t(order_of(layout_id(order)).bytes) *
+  return uint64_t(width) * uint64_t(height) * uint64_t(order_of(order_id(order)).bytes) *
          uint64_t(element_bytes(type));
 }
 
@@ -72,7 +72,7 @@ static_assert(tensor_bytes(640, 640, kGray, kUint8) == 409600 && tensor_bytes(16
 static_assert(float_table_size(kGray) == 256 && float_table_size(kRgba) == kFloatTableSize, "");
 // The last element ends the tensor, in either layout.
 constexpr bool last_element_ends(int32_t width, int32_t height, int32_t order, int32_t type, int32_t layout) {
-  const int32_t channels = order_of(layout_id(order)).bytes;
+  const int32_t channels = order_of(order_id(order)).bytes;
   return (element_index(height - 1, width - 1, channels - 1, width, height, channels, layout) + 1) *
              uint64_t(element_bytes(type)) ==
          tensor_bytes(width, height, order, type);

@@ -17,7 +17,7 @@ namespace ondavel {
 
 struct tensor_shape {
   int32_t width, height;  // 1..kTensorSideMax
-  layout_id order;        // channel order, or GRAY; BGRA and RGBA only as UINT8 NHWC
+  order_id order;        // channel order, or GRAY; BGRA and RGBA only as UINT8 NHWC
   element_type type;
   tensor_layout layout;
   filter_id filter;

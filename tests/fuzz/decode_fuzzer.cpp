@@ -173,7 +173,7 @@ void fuzz_convert(const uint8_t* data, size_t size) {
   const jint pixel_stride = data[5] % 8 == 0 ? 3 : 1 + (data[5] & 1);
   const int arrangement = data[6] % 4;  // apart, V before U, U before V, dst inside y
   const jint matrix = data[7] % 16 == 15 ? 7 : data[7] % ondavel::kMatrixCount;
-  const jint layout = data[8] % 16 == 15 ? -2 : data[8] % ondavel::kLayoutCount;
+  const jint layout = data[8] % 16 == 15 ? -2 : data[8] % ondavel::kOrderCount;
   const jint rotation = data[9] % 16 == 15 ? 45 : 90 * (data[9] % 4);
   const bool mirror = data[10] & 1;
   const uint8_t* bytes = data + 16;
@@ -182,7 +182,7 @@ void fuzz_convert(const uint8_t* data, size_t size) {
   const jint cw = (width + 1) / 2, ch = (height + 1) / 2;
   const jint y_row_stride = width + y_pad - (data[11] % 16 == 15 ? 9 : 0);
   const jint uv_row_stride = (cw - 1) * (pixel_stride == 3 ? 2 : pixel_stride) + 1 + uv_pad;
-  const jint bpp = layout >= 0 && layout < ondavel::kLayoutCount ? ondavel::order_of(ondavel::layout_id(layout)).bytes : 4;
+  const jint bpp = layout >= 0 && layout < ondavel::kOrderCount ? ondavel::order_of(ondavel::order_id(layout)).bytes : 4;
   const bool across = rotation == 90 || rotation == 270;
   const jint out_w = across ? height : width, out_h = across ? width : height;
   const jint dst_row_stride = out_w * bpp + dst_pad - (data[12] % 16 == 15 ? 1 : 0);
@@ -242,13 +242,13 @@ void fuzz_convert(const uint8_t* data, size_t size) {
   const ondavel::yuv_planes planes = {yb.address, ub.address, vb.address, y_row_stride, uv_row_stride, pixel_stride,
                                       width, height};
   std::vector<uint8_t> want(dst_bytes.size(), 0xA5);
-  frames::render(planes, ondavel::matrix_id(matrix), ondavel::layout_id(layout), rotation, mirror, want.data(),
+  frames::render(planes, ondavel::matrix_id(matrix), ondavel::order_id(layout), rotation, mirror, want.data(),
                  dst_row_stride);
   require(dst_bytes == want);
   static const std::vector<const ondavel::kernel*> kernels = runnable_kernels();
   for (const ondavel::kernel* k : kernels) {
     std::vector<uint8_t> again(dst_bytes.size(), 0xA5);
-    ondavel::convert_with(*k, planes, {ondavel::matrix_id(matrix), ondavel::layout_id(layout)},
+    ondavel::convert_with(*k, planes, {ondavel::matrix_id(matrix), ondavel::order_id(layout)},
                           {again.data(), dst_row_stride, rotation, mirror});
     require(again == want);
   }
@@ -326,7 +326,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   const jint crop_x = (upright_w > crop_w ? data[10] % (upright_w - crop_w + 1) : 0) + (data[8] >= 250);
   const jint crop_y = (upright_h > crop_h ? data[11] % (upright_h - crop_h + 1) : 0) - (data[9] >= 250);
   const jint tensor_w = data[12] == 255 ? 16385 : 1 + data[12] % 48, tensor_h = data[13] == 255 ? 0 : 1 + data[13] % 48;
-  const jint order = data[14] % 16 == 15 ? ondavel::kLayoutCount : data[14] % ondavel::kLayoutCount;
+  const jint order = data[14] % 16 == 15 ? ondavel::kOrderCount : data[14] % ondavel::kOrderCount;
   const jint type = data[15] % 16 == 15 ? 3 : data[15] % 3;
   const jint layout = data[16] % 16 == 15 ? 2 : data[16] % 2;
   const jint filter = data[17] % 16 == 15 ? 7 : data[17] % 3;
@@ -347,7 +347,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   const uint64_t y_need = positive ? uint64_t(height - 1) * y_row_stride + width : 0;
   const uint64_t uv_need = positive ? uint64_t(ch - 1) * uv_row_stride + uint64_t(cw - 1) * pixel_stride + 1 : 0;
   const bool valid_shape = ondavel::is_tensor_side(tensor_w) && ondavel::is_tensor_side(tensor_h) &&
-                           ondavel::is_layout(order) && ondavel::is_element_type(type);
+                           ondavel::is_order(order) && ondavel::is_element_type(type);
   const uint64_t tensor_need = valid_shape ? ondavel::tensor_bytes(tensor_w, tensor_h, order, type) : 16;
 
   std::vector<uint8_t> y(near(uint8_t(data[21] + 1), y_need));
@@ -359,7 +359,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
   // Zero bytes give exact lengths. A FloatBuffer's capacity counts whole floats.
   const size_t dst_length = floats ? (near(uint8_t(data[23] + 1), tensor_need) + 3) / 4 * 4 : near(uint8_t(data[23] + 1), tensor_need);
   // GRAY's table has one channel.
-  std::vector<float> table(ondavel::is_layout(order) ? ondavel::float_table_size(order) : ondavel::kFloatTableSize);
+  std::vector<float> table(ondavel::is_order(order) ? ondavel::float_table_size(order) : ondavel::kFloatTableSize);
   for (size_t i = 0; i < table.size(); ++i) table[i] = float(int(i % 256) - (byte_count && bytes[i % byte_count] % 2 ? 128 : 0)) / 64;
 
   fake::Buffer yb{"y", y.data(), jlong(y.size())};
@@ -417,7 +417,7 @@ void fuzz_fill(const uint8_t* input, size_t size) {
                                       width, height};
   std::vector<uint32_t> bits(table.size());
   std::memcpy(bits.data(), table.data(), bits.size() * 4);
-  const ondavel::tensor_shape shape = {tensor_w, tensor_h, ondavel::layout_id(order), ondavel::element_type(type),
+  const ondavel::tensor_shape shape = {tensor_w, tensor_h, ondavel::order_id(order), ondavel::element_type(type),
                                        ondavel::tensor_layout(layout), ondavel::filter_id(filter),
                                        ondavel::fit_id(fit), pad, bits.data()};
   std::vector<uint8_t> scalar(static_cast<size_t>(tensor_need));

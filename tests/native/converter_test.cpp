@@ -140,7 +140,7 @@ TEST(Converter, TurnsPlacePixelsAsDrawn) {
       EXPECT_EQ(drawn[at.row][at.col], n) << "pixel " << n;
       y[n - 1] = uint8_t(10 * n);
     }
-    for (ondavel::layout_id layout : {ondavel::kRgb, ondavel::kGray}) {
+    for (ondavel::order_id layout : {ondavel::kRgb, ondavel::kGray}) {
       const int bytes = ondavel::order_of(layout).bytes;
       std::vector<uint8_t> out(size_t(bytes) * out_w * out_h), want;
       for (const std::vector<int>& row : drawn)

@@ -27,7 +27,7 @@ using frames::kLayouts;
 using frames::kMatrixIds;
 using ondavel::chroma_mode;
 using ondavel::kernel;
-using ondavel::layout_id;
+using ondavel::order_id;
 using ondavel::matrix_id;
 
 const char* mode_name(chroma_mode m) {
@@ -44,7 +44,7 @@ const turn kEveryTurn[] = {{0, false}, {0, true}, {90, false}, {90, true}, {180,
 
 struct sample_run {
   chroma_mode mode;
-  std::vector<layout_id> layouts;
+  std::vector<order_id> layouts;
   turn how;
 };
 
@@ -80,10 +80,10 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
         ondavel::yuv_planes s = {y.data(), interleaved.data() + 1, interleaved.data(), kSide, kSide, 2, kSide, kSide};
         if (run.mode == ondavel::kChromaPlanar) s = {y.data(), u_plane.data(), v_plane.data(), kSide, kHalf, 1, kSide, kSide};
         if (run.mode == ondavel::kChromaUv) s = {y.data(), swapped.data(), swapped.data() + 1, kSide, kSide, 2, kSide, kSide};
-        for (layout_id l : kLayouts) {
+        for (order_id l : kLayouts) {
           // A scalar walk compiled for the layout takes it in any arrangement.
           const bool own_walk = run.how.rotation == 0 && !run.how.mirror &&
-                                ondavel::walk_shape_for({m, l, ondavel::kUpright, run.mode}).layout != ondavel::kAtRunTime;
+                                ondavel::walk_shape_for({m, l, ondavel::kUpright, run.mode}).order != ondavel::kAtRunTime;
           if (std::find(run.layouts.begin(), run.layouts.end(), l) == run.layouts.end() && !own_walk) continue;
           const ondavel::byte_order& order = ondavel::order_of(l);
           for (int row = 0; row < kSide; ++row) {
@@ -113,7 +113,7 @@ void expect_every_sample(const std::vector<sample_run>& runs) {
   }
 }
 
-const std::vector<layout_id> kOneOfEachSize = {ondavel::kBgra, ondavel::kRgb};
+const std::vector<order_id> kOneOfEachSize = {ondavel::kBgra, ondavel::kRgb};
 
 // V, U pairs through every layout; the other arrangements, which change only
 // how the samples are loaded, through one layout of each size, and U, V
@@ -153,7 +153,7 @@ void expect_guarded_frames(const std::vector<guarded_case>& cases, const turn (&
       f.fill(next);
       for (const turn& t : turns) {
         for (matrix_id m : kMatrixIds) {
-          for (layout_id l : kLayouts) {
+          for (order_id l : kLayouts) {
             const ondavel::yuv_planes s =
                 ondavel::reads_chroma(ondavel::order_of(l)) ? f.planes() : f.planes_with_unreadable_chroma();
             const ptrdiff_t row_stride =
@@ -223,7 +223,7 @@ TEST(Kernels, VectorKernelsServeEveryUprightConversion) {
   for (const kernel* k : runnable_kernels()) {
     if (std::string(k->name) == "scalar") continue;
     for (matrix_id m : kMatrixIds)
-      for (layout_id l : kLayouts)
+      for (order_id l : kLayouts)
         for (int mode = 0; mode < ondavel::kKernelChromaModes; ++mode)
           EXPECT_NE(ondavel::rows_for(*k, m, l, mode, false).function, nullptr)
               << k->name << " " << ondavel::matrix_of(m).name << " layout " << l << " " << mode_name(chroma_mode(mode));
@@ -284,7 +284,7 @@ TEST(Kernels, VectorKernelsPlaceEveryTurnedFrameThemselves) {
     }
     spied.placers[0] = &placer_spy::place<0>, spied.placers[1] = &placer_spy::place<1>;
     spied.placers[2] = &placer_spy::place<2>;
-    for (layout_id l : {ondavel::kBgra, ondavel::kRgb, ondavel::kGray}) {
+    for (order_id l : {ondavel::kBgra, ondavel::kRgb, ondavel::kGray}) {
       const int slot = ondavel::placer_slot(ondavel::order_of(l).bytes);
       for (int rotation : {0, 90, 180, 270}) {
         for (bool mirror : {false, true}) {

@@ -360,7 +360,7 @@ template <typename Check>
 void each_block_shape(const std::vector<uint8_t>& planes, const uint32_t* floats, const ondavel::float_plan* plan,
                       std::initializer_list<int> line_counts, std::initializer_list<int> counts, Check check) {
   constexpr int kWidth = 37, kHeight = 41, kStride = 256;
-  for (ondavel::layout_id order : frames::kLayouts) {
+  for (ondavel::order_id order : frames::kLayouts) {
     const ondavel::byte_order& o = ondavel::order_of(order);
     for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
       for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
@@ -537,7 +537,7 @@ TEST(Kernels, SampleEmitStepIsTheStepsApart) {
           for (ptrdiff_t i = 0; i < (y_height - 1) * y_stride + y_span; ++i) yp[i] = next();
           for (ptrdiff_t i = 0; i < (c_height - 1) * c_stride + 2 * c_span; ++i) cp[i] = next();
           for (ondavel::matrix_id m : frames::kMatrixIds) {
-            for (ondavel::layout_id order : frames::kLayouts) {
+            for (ondavel::order_id order : frames::kLayouts) {
               const ondavel::byte_order& o = ondavel::order_of(order);
               for (int type = 0; type < ondavel::kElementTypeCount; ++type) {
                 for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout) {
@@ -611,11 +611,11 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
   // FLOAT32 also with a table the kernels' plans compute but for G.
   const std::vector<uint32_t> tables[] = {random_table(), normal_table(kImagenet, 77)};
   struct element_setting {
-    ondavel::layout_id order;
+    ondavel::order_id order;
     int type, layout;
   };
   std::vector<element_setting> settings;
-  for (ondavel::layout_id order : frames::kLayouts)
+  for (ondavel::order_id order : frames::kLayouts)
     for (int type = 0; type < ondavel::kElementTypeCount; ++type)
       for (int layout = 0; layout < ondavel::kTensorLayoutCount; ++layout)
         if (ondavel::order_takes(order, type, layout)) settings.push_back({order, type, layout});
@@ -644,7 +644,7 @@ TEST(Kernels, TensorsAreTheScalarStepsBytes) {
                 for (size_t c = small ? 0 : (pick++) % settings.size(); c < settings.size(); c += small ? 1 : settings.size()) {
                   for (const std::vector<uint32_t>& floats : tables) {
                     {
-                      const ondavel::layout_id order = settings[c].order;
+                      const ondavel::order_id order = settings[c].order;
                       const int type = settings[c].type, layout = settings[c].layout;
                       if (&floats != tables && type != ondavel::kFloat32) continue;
                       const ondavel::tensor_shape t = {ts.width, ts.height, order, ondavel::element_type(type),

@@ -95,7 +95,7 @@ std::vector<tap> literal_taps(int filter, int s0, int sw, int dw, int j) {
 
 struct tensor_case {
   int width, height;
-  ondavel::layout_id order;
+  ondavel::order_id order;
   int filter, fit, pad;
 };
 
@@ -204,7 +204,7 @@ const frame_case kFrameCases[] = {
 struct variant {
   ondavel::matrix_id matrix;
   ondavel::chroma_mode mode;
-  ondavel::layout_id order;
+  ondavel::order_id order;
 };
 
 TEST(ModelInput, MatchesRenderingForEveryFilterFitRotationAndMirror) {
@@ -284,10 +284,10 @@ TEST(ModelInput, EqualSizesAndNearestAreConvertsPixels) {
         for (bool mirror : {false, true}) {
           const ondavel::matrix_id matrix = frames::kMatrixIds[counter % ondavel::kMatrixCount];
           // GRAY, from chroma it must not read.
-          const ondavel::yuv_planes s = ondavel::reads_chroma(ondavel::order_of(frames::kLayouts[counter % ondavel::kLayoutCount]))
+          const ondavel::yuv_planes s = ondavel::reads_chroma(ondavel::order_of(frames::kLayouts[counter % ondavel::kOrderCount]))
                                             ? g.planes()
                                             : g.planes_with_unreadable_chroma();
-          const ondavel::layout_id order = frames::kLayouts[counter % ondavel::kLayoutCount];
+          const ondavel::order_id order = frames::kLayouts[counter % ondavel::kOrderCount];
           ++counter;
           const ondavel::byte_order& o = ondavel::order_of(order);
           const int uw = frames::output_width(s, rotation), uh = frames::output_height(s, rotation);

@@ -110,7 +110,7 @@ class depth_checks {
 struct fill_job {
   const char* name;
   int width, height;
-  ondavel::layout_id order;
+  ondavel::order_id order;
   ondavel::element_type type;
   ondavel::tensor_layout layout;
   ondavel::filter_id filter;
@@ -217,7 +217,7 @@ void check_converts(depth_checks& checks, const std::vector<const ondavel::kerne
         u{"u", const_cast<uint8_t*>(s.u), jlong(reach(g, s.u))}, v{"v", const_cast<uint8_t*>(s.v), jlong(reach(g, s.v))};
     std::vector<uint8_t> dst(size_t(300) * 300 * 4);
     fake::Buffer out{"dst", dst.data(), jlong(dst.size())};
-    for (const ondavel::layout_id layout : frames::kLayouts) {
+    for (const ondavel::order_id layout : frames::kLayouts) {
       const int32_t bytes = ondavel::order_of(layout).bytes;
       for (int rotation = 0; rotation < 360; rotation += 90) {
         for (const bool mirror : {false, true}) {

@@ -57,7 +57,7 @@ ONDAVEL_INLINE rgb16 pixels16(int16x8_t even, int16x8_t odd, const chroma8& c) {
 // R first or B first is which channel goes to the first register.
 template <int32_t L>
 ONDAVEL_INLINE void store16(uint8_t*& dst, const rgb16& p) {
-  constexpr byte_order order = order_of(layout_id(L));
+  constexpr byte_order order = order_of(order_id(L));
   static_assert(order.green == 1 && (order.red == 0 || order.blue == 0) && (order.alpha == 3 || order.bytes == 3),
                 "the layouts are B, G, R or R, G, B, then alpha");
   const uint8x16_t first = order.red == 0 ? p.red : p.blue, third = order.red == 0 ? p.blue : p.red;
@@ -143,7 +143,7 @@ ONDAVEL_INLINE void gray_loop(const uint8_t*& luma0, const uint8_t*& luma1, uint
 template <template <int32_t> class Form, int32_t L, int32_t C>
 ONDAVEL_INLINE void row_pair_in(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
                                 uint8_t* dst0, uint8_t* dst1, int32_t pixels, const row_form& form) {
-  if constexpr (!reads_chroma(order_of(layout_id(L)))) {
+  if constexpr (!reads_chroma(order_of(order_id(L)))) {
 #if defined(__aarch64__)
     if (pixels >= 32) gray_loop<Form<2>, 2>(luma0, luma1, dst0, dst1, pixels, Form<2>(form));
 #endif

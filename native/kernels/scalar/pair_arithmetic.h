@@ -209,8 +209,8 @@ static_assert(every_matrix_splits(), "every matrix splits into 16-bit parts");
 }  // namespace checks
 
 // 32-bit ARM has no vector unit to use: the scalar form everywhere. Other
-// targets vectorise the 4-byte layouts well; 3-byte pixels vectorise badly,
-// so they stay scalar, as does a walk whose layout is read at run time.
+// targets vectorise the 4-byte orders well; 3-byte pixels vectorise badly,
+// so they stay scalar, as does a walk whose order is read at run time.
 template <int32_t Bytes>
 #if defined(__arm__)
 using pixels_for = range_tested_pixels;

@@ -17,7 +17,7 @@
 namespace ondavel {
 
 // One chroma row, addressed by its first pair: V, U pairs start at V, every
-// other layout at U. A walk that reads its chroma arrangement at run time
+// other order at U. A walk that reads its chroma arrangement at run time
 // (Mode kAtRunTime) steps by the planes' pixel stride.
 template <int32_t Mode>
 struct chroma_row {

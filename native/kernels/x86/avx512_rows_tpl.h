@@ -26,7 +26,7 @@ ONDAVEL_INLINE channels convert(__m512i luma, const chroma_terms& even_c, const 
 // Where column c sits in a packed channel.
 constexpr int32_t packed_byte(int32_t c) { return (c & ~15) | ((c & 1) << 3) | ((c & 15) >> 1); }
 
-// The vpermt2b and vpermb indices and masks that place a layout's 64
+// The vpermt2b and vpermb indices and masks that place an order's 64
 // pixels. Four bytes a pixel: B and G of 32 columns are paired first, so
 // each 64 output bytes are one vpermi2b of a pair and R, whose masked-off
 // alpha bytes keep the index's 255. Three: each 64 output bytes take B and
@@ -70,16 +70,16 @@ constexpr placing placing_of(const byte_order& o, bool reversed) {
   return p;
 }
 
-template <int32_t Layout, bool kReversed>
+template <int32_t OrderId, bool kReversed>
 struct placing_for {
-  static constexpr placing value = placing_of(order_of(layout_id(Layout)), kReversed);
+  static constexpr placing value = placing_of(order_of(order_id(OrderId)), kReversed);
 };
 
 // dst: where the block's lowest-addressed pixel goes.
-template <int32_t Layout, bool kReversed>
+template <int32_t OrderId, bool kReversed>
 ONDAVEL_INLINE void store(const channels& ch, uint8_t* dst) {
-  constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
-  const placing& p = placing_for<Layout, kReversed>::value;
+  constexpr int32_t kBytes = order_of(order_id(OrderId)).bytes;
+  const placing& p = placing_for<OrderId, kReversed>::value;
   if (kBytes == 4) {
     const __m512i pairs[2] = {_mm512_permutex2var_epi8(ch.b, _mm512_load_si512(p.pair[0]), ch.g),
                               _mm512_permutex2var_epi8(ch.b, _mm512_load_si512(p.pair[1]), ch.g)};
@@ -150,12 +150,12 @@ ONDAVEL_INLINE void gray_rows(const uint8_t* luma0, const uint8_t* luma1, uint8_
 }
 
 // kReversed: column col goes kBytes * col below dst0 and dst1, not above.
-template <int32_t Shape, int32_t Layout, int32_t Mode, bool kReversed = false>
+template <int32_t Shape, int32_t OrderId, int32_t Mode, bool kReversed = false>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels, const row_form& form) {
-  constexpr int32_t kBytes = order_of(layout_id(Layout)).bytes;
+  constexpr int32_t kBytes = order_of(order_id(OrderId)).bytes;
   const form_vecs k = broadcast<Mode != kChromaUv>(form);
-  if constexpr (!reads_chroma(order_of(layout_id(Layout)))) {
+  if constexpr (!reads_chroma(order_of(order_id(OrderId)))) {
     gray_rows<Shape, kReversed>(luma0, luma1, dst0, dst1, pixels, k);
   } else {
     for (int32_t col = 0; col < pixels; col += kBlock) {
@@ -170,8 +170,8 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
       }
       const chroma_terms c = chroma_of<Shape, Mode != kChromaUv>(pairs, k);
       const ptrdiff_t at = kReversed ? -kBytes * ptrdiff_t{col + kBlock - 1} : kBytes * ptrdiff_t{col};
-      store<Layout, kReversed>(convert<Shape>(_mm512_loadu_si512(luma0 + col), c, c, k), dst0 + at);
-      store<Layout, kReversed>(convert<Shape>(_mm512_loadu_si512(luma1 + col), c, c, k), dst1 + at);
+      store<OrderId, kReversed>(convert<Shape>(_mm512_loadu_si512(luma0 + col), c, c, k), dst0 + at);
+      store<OrderId, kReversed>(convert<Shape>(_mm512_loadu_si512(luma1 + col), c, c, k), dst1 + at);
     }
   }
 }

@@ -497,21 +497,21 @@ ONDAVEL_INLINE vec reversed_lanes(vec x) { return shuffle8(x, lanes16(15, 14, 13
 
 // How a block's runs lie in the tensor: each channel's elements one after
 // another (planar, or one channel), or three 1-byte channels a pixel.
-enum run_layout : int32_t { kRunsApart, kRunsInterleaved };
+enum run_shape : int32_t { kRunsApart, kRunsInterleaved };
 
 // One run a lane: values[c] lane i holds channel c's samples of run i in
 // its order, run i's first element at at + i * lane_step and each next
 // one `forward` ? above : below it; runs of n < 16 go through a buffer.
-template <int32_t Type, int32_t Layout>
+template <int32_t Type, int32_t Runs>
 ONDAVEL_INLINE void put_runs(const emit_block& e, const int32_t byte_channel[3], const vec values[3], uint8_t* at,
                              ptrdiff_t lane_step, bool forward, int32_t n = kRun) {
   constexpr int32_t kElement = Type == kFloat32 ? 4 : 1;
-  constexpr int32_t kPixel = Layout == kRunsInterleaved ? 3 : kElement;
+  constexpr int32_t kPixel = Runs == kRunsInterleaved ? 3 : kElement;
   const ptrdiff_t step = forward ? kPixel : -kPixel;
   const bool reverse = !forward && n == kRun;  // whole runs are stored from their lowest address
   const vec flip = splat8(e.type == kInt8 ? -128 : 0);
   uint8_t staged[3 * kRun];
-  if (Layout == kRunsInterleaved) {
+  if (Runs == kRunsInterleaved) {
     vec x[3], p[3];
     for (int32_t q = 0; q < 3; ++q) {
       const vec v = xor_(values[byte_channel[q]], flip);
@@ -565,7 +565,7 @@ ONDAVEL_INLINE void transpose_lines(const uint8_t* from, ptrdiff_t stride, int32
   for (int32_t k = 0; k < kRun; ++k) columns[k] = x[k];
 }
 
-template <int32_t Type, int32_t Layout>
+template <int32_t Type, int32_t Runs>
 bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) {
   vec values[3];
   const ptrdiff_t lane_step = kRun * e.sample_step;
@@ -577,7 +577,7 @@ bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) 
       for (int32_t s = 0;; s += kVecBytes) {
         if (s + kVecBytes > e.count) s = e.count - kVecBytes;
         for (int32_t c = 0; c < e.channels; ++c) values[c] = loadv(e.planes[c] + line + s);
-        put_runs<Type, Layout>(e, byte_channel, values, e.origin + l * e.line_step + s * e.sample_step, lane_step,
+        put_runs<Type, Runs>(e, byte_channel, values, e.origin + l * e.line_step + s * e.sample_step, lane_step,
                                forward);
         if (s + kVecBytes == e.count) break;
       }
@@ -595,19 +595,19 @@ bool emit_runs(const emit_block& e, const int32_t byte_channel[3], bool across) 
       for (int32_t c = 0; c < e.channels; ++c) values[c] = columns[c][k];
       uint8_t* at = e.origin + (s0 + k) * e.sample_step;
       if (e.lines == kRun)
-        put_runs<Type, Layout>(e, byte_channel, values, at, lane_step, forward);
+        put_runs<Type, Runs>(e, byte_channel, values, at, lane_step, forward);
       else
-        put_runs<Type, Layout>(e, byte_channel, values, at, lane_step, forward, e.lines);
+        put_runs<Type, Runs>(e, byte_channel, values, at, lane_step, forward, e.lines);
     }
     if (s0 + kVecBytes == e.count) break;
   }
   return true;
 }
 
-template <int32_t Layout>
+template <int32_t Runs>
 bool emit_typed(const emit_block& e, const int32_t byte_channel[3], bool across) {
-  if (e.type != kFloat32) return emit_runs<kUint8, Layout>(e, byte_channel, across);  // INT8: the same bytes ^ 0x80
-  return Layout == kRunsApart && emit_runs<kFloat32, kRunsApart>(e, byte_channel, across);
+  if (e.type != kFloat32) return emit_runs<kUint8, Runs>(e, byte_channel, across);  // INT8: the same bytes ^ 0x80
+  return Runs == kRunsApart && emit_runs<kFloat32, kRunsApart>(e, byte_channel, across);
 }
 
 // Runs whose elements lie next to each other: along a line when its

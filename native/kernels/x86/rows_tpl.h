@@ -121,11 +121,11 @@ ONDAVEL_INLINE void store(channels p, uint8_t* dst) {
   }
 }
 
-// The colour layouts' rows.
-template <int32_t Shape, int32_t Layout, int32_t Mode, bool kReversed>
+// The colour orders' rows.
+template <int32_t Shape, int32_t OrderId, int32_t Mode, bool kReversed>
 ONDAVEL_INLINE void row_pair_in_colour(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
                                        uint8_t* dst0, uint8_t* dst1, int32_t pixels, const form_vecs& k) {
-  constexpr const byte_order& Order = order_of(layout_id(Layout));
+  constexpr const byte_order& Order = order_of(order_id(OrderId));
   for (int32_t col = 0; col < pixels; col += kColumns) {
     const chroma_terms c = chroma_of<Shape, Mode != kChromaUv>(chroma_lanes<Mode, Order.bytes>(u, v, col), k);
     const ptrdiff_t at = kReversed ? -Order.bytes * ptrdiff_t{col + kColumns - 1} : Order.bytes * ptrdiff_t{col};
@@ -151,10 +151,10 @@ ONDAVEL_INLINE vec gray_run(const uint8_t* luma, const chroma_terms& neutral, co
 
 // kReversed: column col goes Order.bytes * col below dst0 and dst1, not
 // above. A grey row reads no chroma.
-template <int32_t Shape, int32_t Layout, int32_t Mode, bool kReversed = false>
+template <int32_t Shape, int32_t OrderId, int32_t Mode, bool kReversed = false>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels, const row_form& form) {
-  constexpr const byte_order& Order = order_of(layout_id(Layout));
+  constexpr const byte_order& Order = order_of(order_id(OrderId));
   if constexpr (!reads_chroma(Order)) {
     const form_vecs k = broadcast<true>(form);
     const chroma_terms neutral = chroma_of<Shape, true>(splat8(-128), k);  // U = V = 128
@@ -164,7 +164,7 @@ void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, cons
       store_block(dst1 + at, gray_run<Shape, kReversed>(luma1 + col, neutral, k));
     }
   } else {
-    row_pair_in_colour<Shape, Layout, Mode, kReversed>(luma0, luma1, u, v, dst0, dst1, pixels,
+    row_pair_in_colour<Shape, OrderId, Mode, kReversed>(luma0, luma1, u, v, dst0, dst1, pixels,
                                                        broadcast<Mode != kChromaUv>(form));
   }
 }
