@@ -50,32 +50,52 @@ bool interleaved(const yuv_planes& s) { return s.uv_pixel_stride == 2 && (s.u ==
 // line's rows are the same record).
 using source_taps = line_rows;
 
-// low and count, every weight 0. A loop: GCC makes a zeroed aggregate a
-// memset call on ARM, and there is no libc.
-source_taps no_weights(int32_t low, int32_t count) {
-  source_taps s;
-  s.low = low, s.count = count;
-  for (int32_t k = 0; k < kMaxTaps; ++k) s.weights[k] = 0;
-  return s;
+// f's kMaxTaps weights into out, in reverse order where reversed, 0 past
+// its count either way (as f's are): whole arrays, which the compiler copies
+// and reverses in a few vector steps rather than a loop over the taps.
+inline void weights_of(const fixed_taps& f, bool reversed, int16_t* out) {
+  static_assert(sizeof f.weights == kMaxTaps * sizeof(int16_t), "");
+  if (!reversed) {
+    __builtin_memcpy(out, f.weights, sizeof f.weights);
+    return;
+  }
+  int16_t back[2 * kMaxTaps];
+  for (int32_t k = 0; k < kMaxTaps; ++k) back[k] = f.weights[kMaxTaps - 1 - k], back[kMaxTaps + k] = 0;
+  __builtin_memcpy(out, back + kMaxTaps - f.count, sizeof f.weights);
 }
 
 source_taps source_taps_of(const axis_map& map, const taps& t, uint32_t denominator) {
   const fixed_taps f = fixed_weights(t, denominator);
-  source_taps s = no_weights(map.base + map.direction * f.first, f.count);
-  if (map.direction > 0) {
-    for (int32_t k = 0; k < f.count; ++k) s.weights[k] = f.weights[k];
-  } else {
-    s.low -= f.count - 1;
-    for (int32_t k = 0; k < f.count; ++k) s.weights[k] = f.weights[f.count - 1 - k];
-  }
+  source_taps s;
+  s.low = map.base + map.direction * f.first, s.count = f.count;
+  if (map.direction < 0) s.low -= f.count - 1;
+  weights_of(f, map.direction < 0, s.weights);
   return s;
 }
 
-// The same taps over chroma samples (index >> 1), the two luma weights of
-// each sample added.
+// The weights over chroma samples (index >> 1) of taps from a column of
+// parity odd, the first count of kMaxTaps weights (all read, the rest
+// unused): sample i takes taps 2 i - odd and 2 i + 1 - odd, kChromaWeights
+// samples, 0 past the taps. Fixed counts, which the compiler makes a few
+// vector steps.
+constexpr int32_t kChromaWeights = kMaxTaps / 2 + 1;
+inline void chroma_weights_of(const int16_t* weights, int32_t count, int32_t odd, int16_t* out) {
+  int16_t luma[2 * kChromaWeights + 1];
+  luma[0] = 0, luma[kMaxTaps + 1] = 0, luma[kMaxTaps + 2] = 0;
+  int16_t all[kMaxTaps];
+  __builtin_memcpy(all, weights, sizeof all);
+  for (int32_t k = 0; k < kMaxTaps; ++k) luma[1 + k] = k < count ? all[k] : 0;
+  const int16_t* const w = luma + 1 - odd;
+  for (int32_t i = 0; i < kChromaWeights; ++i) out[i] = int16_t(w[2 * i] + w[2 * i + 1]);
+}
+
+// The same taps over chroma samples, the two luma weights of each sample
+// added.
 source_taps chroma_of(const source_taps& l) {
-  source_taps c = no_weights(l.low >> 1, ((l.low + l.count - 1) >> 1) - (l.low >> 1) + 1);
-  for (int32_t k = 0; k < l.count; ++k) c.weights[((l.low + k) >> 1) - c.low] += l.weights[k];
+  source_taps c;
+  c.low = l.low >> 1, c.count = ((l.low + l.count - 1) >> 1) - (l.low >> 1) + 1;
+  chroma_weights_of(l.weights, l.count, l.low & 1, c.weights);
+  for (int32_t k = kChromaWeights; k < kMaxTaps; ++k) c.weights[k] = 0;
   return c;
 }
 
@@ -287,7 +307,7 @@ struct separable_block {
   int32_t low, span;                // luma source columns low .. low + span - 1
   int32_t chroma_low, chroma_span;  // chroma samples
   int32_t starts[kBlockPixels], chroma_starts[kBlockPixels];
-  int16_t weights[kBlockWeights], chroma_weights[kBlockChromaWeights];
+  int16_t weights[kBlockWeights + kMaxTaps], chroma_weights[kBlockChromaWeights + kChromaWeights];
   // Where every pixel is one source pixel (taps 1): the sample step's
   // positions of luma and of chroma.
   uint8_t luma_low_bytes[kBlockPixels], chroma_low_bytes[kBlockPixels];
@@ -330,12 +350,9 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
     if (n > 0 && hi - lo + 1 > kLineMax) break;
     low = lo, high = hi;
     b->starts[n] = s_low;  // reordered below
-    int16_t* const w = b->weights + n * p.col_taps;
-    if (forward) {  // f's weights are 0 past its count, and col_taps is at most kMaxTaps
-      for (int32_t k = 0; k < p.col_taps; ++k) w[k] = f.weights[k];
-    } else {
-      for (int32_t k = 0; k < p.col_taps; ++k) w[k] = k < f.count ? f.weights[f.count - 1 - k] : 0;
-    }
+    // All kMaxTaps: those past col_taps are the next pixel's, written over
+    // next (the array has kMaxTaps to spare).
+    weights_of(f, !forward, b->weights + n * p.col_taps);
     ++n;
     p.cols.advance();
   }
@@ -356,16 +373,10 @@ void build_block(pass_setup& p, int32_t first, separable_block* b) {
     const int32_t start = b->starts[e];
     b->starts[e] -= low;
     if (p.gray) continue;
-    // chroma_of in place: the taps up to the last that weighs something,
-    // each added into the chroma sample it lies in.
-    const int16_t* w = b->weights + e * b->taps;
-    int32_t count = 1;
-    for (int32_t k = 1; k < b->taps; ++k)
-      if (w[k] != 0) count = k + 1;
+    // chroma_of in place: all kChromaWeights, those past chroma_taps (0) the
+    // next pixel's, written over next (the array has them to spare).
     const int32_t chroma_low = start >> 1;
-    int16_t* c = b->chroma_weights + e * b->chroma_taps;
-    for (int32_t k = 0; k < b->chroma_taps; ++k) c[k] = 0;
-    for (int32_t k = 0; k < count; ++k) c[((start + k) >> 1) - chroma_low] += w[k];
+    chroma_weights_of(b->weights + e * b->taps, b->taps, start & 1, b->chroma_weights + e * b->chroma_taps);
     b->chroma_starts[e] = chroma_low - b->chroma_low;
   }
   if (!p.gray) b->chroma_taps = trimmed_taps(b->chroma_weights, n, b->chroma_taps);
@@ -390,7 +401,9 @@ class line_taps {
       const source_taps t = source_taps_of(map_, rows.current(), denominator_);
       int16_t* at = values_ + a * (taps_ + 2);
       at[0] = int16_t(t.low & 0xFFFF), at[1] = int16_t(t.low >> 16);
-      for (int32_t k = 0; k < taps_; ++k) at[2 + k] = k < t.count ? t.weights[k] : 0;
+      // All kMaxTaps, 0 past the count: past taps_ they are the next
+      // record's, written over next, or the zeros past the last.
+      __builtin_memcpy(at + 2, t.weights, sizeof t.weights);
     }
     for (int32_t k = 0; k < kMaxTaps; ++k) values_[kept_ * (taps_ + 2) + k] = 0;
   }

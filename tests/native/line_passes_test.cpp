@@ -264,8 +264,8 @@ TEST(Kernels, FilterLinesStepIsTheScalarOne) {
     for (int form = 0; form < 3; ++form) {
       const int step = form == 0 ? 1 : 2;
       const bool pair = form == 2;
-      for (int taps : {1, 2, 3, 5, 6, 8, 16}) {
-        for (int row_taps : {1, 2, 3, 6}) {
+      for (int taps : {1, 2, 3, 4, 5, 6, 8, 16}) {
+        for (int row_taps : {1, 2, 3, 4, 6}) {
           for (int advance : {0, 1, 3, 5}) {
             for (int count : {1, 9, 16, 17, 40, 255}) {
               const int lines = 1 + next() % 16;

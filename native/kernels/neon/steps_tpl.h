@@ -66,6 +66,68 @@ ONDAVEL_INLINE void store_sums(int16_t* out, uint16x8_t low, uint16x8_t high) {
   vst1q_s16(out + 8, vreinterpretq_s16_u16(high));
 }
 
+#if defined(__aarch64__)
+// Blocks of 16 chroma pairs over three or four rows from sample c on, the
+// even bytes' sums into out and the odd bytes' into second, each as
+// vertical_taps makes a plane's (byte gains h and l, weight 64 h + l; four
+// taps at most, so L fits 16 bits): one deinterleaving load a row serves
+// both planes. A loop of its own, since the compiler copies those loads'
+// registers about, a fifth of its loop's instructions; the rows' loads
+// first, for in-order cores. A row of pairs ends at its odd byte, so a
+// block ending at the last pair reads no further.
+#define ONDAVEL_PAIR_LOAD(k, a, b) "ld2 {" a ".16b, " b ".16b}, [%[r" #k "]], #32\n\t"
+#define ONDAVEL_PAIR_FIRST(a, b)                                                                             \
+  "umull v24.8h, " a ".8b, %[h0].8b\n\tumull2 v25.8h, " a ".16b, %[h0].16b\n\t"                             \
+  "umull v26.8h, " a ".8b, %[l0].8b\n\tumull2 v27.8h, " a ".16b, %[l0].16b\n\t"                             \
+  "umull v28.8h, " b ".8b, %[h0].8b\n\tumull2 v29.8h, " b ".16b, %[h0].16b\n\t"                             \
+  "umull v30.8h, " b ".8b, %[l0].8b\n\tumull2 v31.8h, " b ".16b, %[l0].16b\n\t"
+#define ONDAVEL_PAIR_NEXT(k, a, b)                                                                           \
+  "umlal v24.8h, " a ".8b, %[h" #k "].8b\n\tumlal2 v25.8h, " a ".16b, %[h" #k "].16b\n\t"                   \
+  "umlal v26.8h, " a ".8b, %[l" #k "].8b\n\tumlal2 v27.8h, " a ".16b, %[l" #k "].16b\n\t"                   \
+  "umlal v28.8h, " b ".8b, %[h" #k "].8b\n\tumlal2 v29.8h, " b ".16b, %[h" #k "].16b\n\t"                   \
+  "umlal v30.8h, " b ".8b, %[l" #k "].8b\n\tumlal2 v31.8h, " b ".16b, %[l" #k "].16b\n\t"
+#define ONDAVEL_PAIR_STORE                                                                                   \
+  "ushr v26.8h, v26.8h, #6\n\tushr v27.8h, v27.8h, #6\n\tushr v30.8h, v30.8h, #6\n\t"                      \
+  "ushr v31.8h, v31.8h, #6\n\turhadd v24.8h, v24.8h, v26.8h\n\turhadd v25.8h, v25.8h, v27.8h\n\t"          \
+  "urhadd v28.8h, v28.8h, v30.8h\n\turhadd v29.8h, v29.8h, v31.8h\n\t"                                     \
+  "stp q24, q25, [%[out]], #32\n\tstp q28, q29, [%[second]], #32\n\t"                                      \
+  "subs %[n], %[n], #1\n\tb.ne 1b"
+
+template <int32_t Taps>
+ONDAVEL_INLINE void pair_blocks(const uint8_t* const* rows, const uint8x16_t* h, const uint8x16_t* l, int32_t c,
+                                int64_t blocks, int16_t* out, int16_t* second) {
+  static_assert(Taps == 3 || Taps == 4, "");
+  const uint8_t *r0 = rows[0] + 2 * c, *r1 = rows[1] + 2 * c, *r2 = rows[2] + 2 * c;
+  out += c, second += c;
+  if constexpr (Taps == 3) {
+    __asm__ volatile("1:\n\t" ONDAVEL_PAIR_LOAD(0, "v0", "v1") ONDAVEL_PAIR_LOAD(1, "v2", "v3")
+                         ONDAVEL_PAIR_LOAD(2, "v4", "v5") ONDAVEL_PAIR_FIRST("v0", "v1")
+                             ONDAVEL_PAIR_NEXT(1, "v2", "v3") ONDAVEL_PAIR_NEXT(2, "v4", "v5") ONDAVEL_PAIR_STORE
+                     : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [out] "+r"(out), [second] "+r"(second),
+                       [n] "+r"(blocks)
+                     : [h0] "w"(h[0]), [h1] "w"(h[1]), [h2] "w"(h[2]), [l0] "w"(l[0]), [l1] "w"(l[1]), [l2] "w"(l[2])
+                     : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v24", "v25", "v26", "v27", "v28", "v29",
+                       "v30", "v31");
+  } else {
+    const uint8_t* r3 = rows[3] + 2 * c;
+    __asm__ volatile("1:\n\t" ONDAVEL_PAIR_LOAD(0, "v0", "v1") ONDAVEL_PAIR_LOAD(1, "v2", "v3")
+                         ONDAVEL_PAIR_LOAD(2, "v4", "v5") ONDAVEL_PAIR_LOAD(3, "v6", "v7")
+                             ONDAVEL_PAIR_FIRST("v0", "v1") ONDAVEL_PAIR_NEXT(1, "v2", "v3")
+                                 ONDAVEL_PAIR_NEXT(2, "v4", "v5") ONDAVEL_PAIR_NEXT(3, "v6", "v7") ONDAVEL_PAIR_STORE
+                     : [r0] "+r"(r0), [r1] "+r"(r1), [r2] "+r"(r2), [r3] "+r"(r3), [out] "+r"(out),
+                       [second] "+r"(second), [n] "+r"(blocks)
+                     : [h0] "w"(h[0]), [h1] "w"(h[1]), [h2] "w"(h[2]), [h3] "w"(h[3]), [l0] "w"(l[0]),
+                       [l1] "w"(l[1]), [l2] "w"(l[2]), [l3] "w"(l[3])
+                     : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v24", "v25", "v26", "v27",
+                       "v28", "v29", "v30", "v31");
+  }
+}
+#undef ONDAVEL_PAIR_LOAD
+#undef ONDAVEL_PAIR_FIRST
+#undef ONDAVEL_PAIR_NEXT
+#undef ONDAVEL_PAIR_STORE
+#endif
+
 // Three taps or more: 32-bit sums of 16-bit products, at most 2^14 * 255.
 // Taps known at compile time keep the rows and weights in registers.
 template <int32_t Step, int32_t Taps>
@@ -78,30 +140,43 @@ void vertical_taps(const uint8_t* const* rows, const int16_t* weights, int32_t c
     // 256 * 255 since the h sum to at most 2^14 / 64; L = sum l r, at most
     // 8 * 63 * 255, is summed in two halves of at most four taps (each
     // within 16 bits), halved together by a halving add. (64 H + L + 64) >>
-    // 7 is then the rounded half of H + (L >> 6).
+    // 7 is then the rounded half of H + (L >> 6). Luma's lines whose l sum
+    // to at most 257 keep L in one half (at most 257 * 255): no halves to add.
     byte_gain h[Taps], l[Taps];
-    for (int32_t k = 0; k < Taps; ++k) h[k] = byte_gain_of(weights[k] >> 6), l[k] = byte_gain_of(weights[k] & 63);
-    each_block16<Step>(count, [&](int32_t c, auto last) {
-      uint8x16_t r = samples16<Step, decltype(last)::value>(row[0], c);
-      uint16x8_t high_low = mull_low(r, h[0]), high_high = mull_high(r, h[0]);
-      uint16x8_t low_low[2] = {mull_low(r, l[0])}, low_high[2] = {mull_high(r, l[0])};
+    int32_t low_sum = 0;
+    for (int32_t k = 0; k < Taps; ++k) {
+      h[k] = byte_gain_of(weights[k] >> 6), l[k] = byte_gain_of(weights[k] & 63);
+      low_sum += weights[k] & 63;
+    }
+    auto blocks = [&](auto one_half) {
+      constexpr int32_t kHalf = decltype(one_half)::value ? Taps : 4;  // taps a half
+      each_block16<Step>(count, [&](int32_t c, auto last) {
+        uint8x16_t r = samples16<Step, decltype(last)::value>(row[0], c);
+        uint16x8_t high_low = mull_low(r, h[0]), high_high = mull_high(r, h[0]);
+        uint16x8_t low_low[2] = {mull_low(r, l[0])}, low_high[2] = {mull_high(r, l[0])};
 #pragma GCC unroll 8
-      for (int32_t k = 1; k < Taps; ++k) {
-        r = samples16<Step, decltype(last)::value>(row[k], c);
-        high_low = mlal_low(high_low, r, h[k]), high_high = mlal_high(high_high, r, h[k]);
-        if (k == 4) {
-          low_low[1] = mull_low(r, l[k]), low_high[1] = mull_high(r, l[k]);
-        } else {
-          low_low[k / 4] = mlal_low(low_low[k / 4], r, l[k]), low_high[k / 4] = mlal_high(low_high[k / 4], r, l[k]);
+        for (int32_t k = 1; k < Taps; ++k) {
+          r = samples16<Step, decltype(last)::value>(row[k], c);
+          high_low = mlal_low(high_low, r, h[k]), high_high = mlal_high(high_high, r, h[k]);
+          if (k == kHalf) {
+            low_low[1] = mull_low(r, l[k]), low_high[1] = mull_high(r, l[k]);
+          } else {
+            low_low[k / kHalf] = mlal_low(low_low[k / kHalf], r, l[k]);
+            low_high[k / kHalf] = mlal_high(low_high[k / kHalf], r, l[k]);
+          }
         }
-      }
-      uint16x8_t sixtyfourths_low = vshrq_n_u16(low_low[0], 6), sixtyfourths_high = vshrq_n_u16(low_high[0], 6);
-      if constexpr (Taps > 4) {
-        sixtyfourths_low = vshrq_n_u16(vhaddq_u16(low_low[0], low_low[1]), 5);
-        sixtyfourths_high = vshrq_n_u16(vhaddq_u16(low_high[0], low_high[1]), 5);
-      }
-      store_sums(out + c, vrhaddq_u16(high_low, sixtyfourths_low), vrhaddq_u16(high_high, sixtyfourths_high));
-    });
+        uint16x8_t sixtyfourths_low = vshrq_n_u16(low_low[0], 6), sixtyfourths_high = vshrq_n_u16(low_high[0], 6);
+        if constexpr (Taps > kHalf) {
+          sixtyfourths_low = vshrq_n_u16(vhaddq_u16(low_low[0], low_low[1]), 5);
+          sixtyfourths_high = vshrq_n_u16(vhaddq_u16(low_high[0], low_high[1]), 5);
+        }
+        store_sums(out + c, vrhaddq_u16(high_low, sixtyfourths_low), vrhaddq_u16(high_high, sixtyfourths_high));
+      });
+    };
+    if constexpr (Step == 1 && Taps > 4) {
+      if (low_sum <= 257) return blocks(std::true_type());
+    }
+    blocks(std::false_type());
     return;
   }
   // More: 32-bit sums of 16-bit products, at most 2^14 * 255.
@@ -467,8 +542,6 @@ void sample(const uint8_t* const* rows, int32_t lines, const sample_positions& p
 // arm64's: v7 takes its lines one at a time (its stack and its size are
 // smaller).
 #if defined(__aarch64__)
-// Each line by the vertical step's sums of the span, then the horizontal step.
-#if defined(__aarch64__)
 // The horizontal step of a call's lines laid out once for all of them, in
 // units of 8 pixels whose sums sit in the lanes: each unit's values are
 // gathered by table lookups into windows of 24 values at a pixel's start,
@@ -553,15 +626,26 @@ inline bool plan_horizontal(const int32_t* starts, const int16_t* weights, int32
   return true;
 }
 
-// One window's pixels' sums: lanes 0-3 and 4-7 of the vectors' products,
-// two vectors' indices and weights a load.
-template <int32_t V>
-ONDAVEL_INLINE void window_sums(const int16_t* line, const uint8_t*& at, int32x4_t& low, int32x4_t& high) {
+// One window's pixels' sums in P lines (1, or 2: a chroma row's two
+// planes, the second's in low2 and high2): lanes 0-3 and 4-7 of the
+// vectors' products, two vectors' indices and weights a load, shared by
+// the lines.
+template <int32_t V, int32_t P>
+ONDAVEL_INLINE void window_sums(const int16_t* line, const int16_t* line2, const uint8_t*& at, int32x4_t& low,
+                                int32x4_t& high, int32x4_t& low2, int32x4_t& high2) {
   const uint8x16x3_t window = vld1q_u8_x3(reinterpret_cast<const uint8_t*>(line));
+  uint8x16x3_t window2;
+  if constexpr (P == 2) window2 = vld1q_u8_x3(reinterpret_cast<const uint8_t*>(line2));
   auto add = [&](uint8x16_t index, uint8x16_t weights) {
-    const int16x8_t x = vreinterpretq_s16_u8(vqtbl3q_u8(window, index)), w = vreinterpretq_s16_u8(weights);
+    const int16x8_t w = vreinterpretq_s16_u8(weights);
+    const int16x8_t x = vreinterpretq_s16_u8(vqtbl3q_u8(window, index));
     low = vmlal_s16(low, vget_low_s16(x), vget_low_s16(w));
     high = vmlal_high_s16(high, x, w);
+    if constexpr (P == 2) {
+      const int16x8_t x2 = vreinterpretq_s16_u8(vqtbl3q_u8(window2, index));
+      low2 = vmlal_s16(low2, vget_low_s16(x2), vget_low_s16(w));
+      high2 = vmlal_high_s16(high2, x2, w);
+    }
   };
 #pragma GCC unroll 4
   for (int32_t v = 0; v + 1 < V; v += 2, at += 64) {
@@ -575,65 +659,210 @@ ONDAVEL_INLINE void window_sums(const int16_t* line, const uint8_t*& at, int32x4
   }
 }
 
-// The horizontal step by its plan; line holds kPlanWindow values past the
-// last a pixel may take.
-template <int32_t Quads, int32_t V>
-ONDAVEL_INLINE void planned_unit(const int16_t* line, const int32_t* starts, const uint8_t*& at, uint8_t* out) {
-  int32x4_t a = vdupq_n_s32(0), b = a;
+// The horizontal step by its plan; each line holds kPlanWindow values past
+// the last a pixel may take.
+template <int32_t Quads, int32_t V, int32_t P>
+ONDAVEL_INLINE void planned_unit(const int16_t* line, const int16_t* line2, const int32_t* starts,
+                                 const uint8_t*& at, uint8_t* out, uint8_t* out2) {
+  int32x4_t a = vdupq_n_s32(0), b = a, a2 = a, b2 = a;
+  auto second = [&](int32_t start) { return P == 2 ? line2 + start : nullptr; };  // one line: none
   if constexpr (Quads == 1) {
-    window_sums<V>(line + starts[0], at, a, b);
+    window_sums<V, P>(line + starts[0], second(starts[0]), at, a, b, a2, b2);
   } else {
-    int32x4_t c = a, d = a;
-    window_sums<V>(line + starts[0], at, a, c);
-    window_sums<V>(line + starts[4], at, b, d);
+    int32x4_t c = a, d = a, c2 = a, d2 = a;
+    window_sums<V, P>(line + starts[0], second(starts[0]), at, a, c, a2, c2);
+    window_sums<V, P>(line + starts[4], second(starts[4]), at, b, d, b2, d2);
     a = vaddq_s32(a, c), b = vaddq_s32(b, d);  // each pixel's two halves
+    if constexpr (P == 2) a2 = vaddq_s32(a2, c2), b2 = vaddq_s32(b2, d2);
   }
   vst1_u8(out, pixel_bytes(a, b));
+  if constexpr (P == 2) vst1_u8(out2, pixel_bytes(a2, b2));
 }
 
-template <int32_t Quads, int32_t V>
-void planned_lines(const int16_t* line, const int32_t* starts, const horizontal_plan& plan, int32_t count,
-                   uint8_t* out) {
+// The plan's units in loops of their own for its two commonest shapes, a
+// luma line of five or six taps a pixel (two windows of three vectors) and
+// a chroma row's two planes of three or four (a window of four): the
+// compiler makes every window's and vector's address apart, a sixth of the
+// instructions. units units from starts on, the plan from at on.
+template <int32_t Quads, int32_t V, int32_t P>
+constexpr bool kPlannedLoop = (Quads == 2 && V == 3 && P == 1) || (Quads == 1 && V == 4 && P == 2);
+
+template <int32_t Quads, int32_t V, int32_t P>
+ONDAVEL_INLINE void planned_loop(const int16_t* line, const int16_t* line2, const int32_t* starts, const uint8_t*& at,
+                                 int64_t units, uint8_t* out, uint8_t* out2) {
+  uint64_t a, b;
+  if constexpr (Quads == 2) {
+    // Window 0's three vectors, then window 1's: v0 - v7 and v24 - v27. The
+    // windows by plain loads: as modelled, a load of three registers would
+    // take this loop past the compiler's cycles on Cortex-A55.
+    __asm__ volatile(
+        "1:\n\t"
+        "ldrsw %[a], [%[s]]\n\tldrsw %[b], [%[s], #16]\n\tadd %[s], %[s], #32\n\t"
+        "add %[a], %[line], %[a], lsl #1\n\tadd %[b], %[line], %[b], lsl #1\n\t"
+        "ldr q16, [%[a]]\n\tldr q17, [%[a], #16]\n\tldr q18, [%[a], #32]\n\t"
+        "ldr q19, [%[b]]\n\tldr q20, [%[b], #16]\n\tldr q21, [%[b], #32]\n\t"
+        "ld1 {v0.16b - v3.16b}, [%[p]], #64\n\tld1 {v4.16b - v7.16b}, [%[p]], #64\n\t"
+        "ld1 {v24.16b - v27.16b}, [%[p]], #64\n\t"
+        "tbl v28.16b, {v16.16b - v18.16b}, v0.16b\n\ttbl v29.16b, {v16.16b - v18.16b}, v2.16b\n\t"
+        "tbl v30.16b, {v16.16b - v18.16b}, v4.16b\n\ttbl v31.16b, {v19.16b - v21.16b}, v6.16b\n\t"
+        "tbl v16.16b, {v19.16b - v21.16b}, v24.16b\n\ttbl v17.16b, {v19.16b - v21.16b}, v26.16b\n\t"
+        "smull v22.4s, v28.4h, v1.4h\n\tsmull2 v23.4s, v28.8h, v1.8h\n\t"
+        "smull v0.4s, v31.4h, v7.4h\n\tsmull2 v1.4s, v31.8h, v7.8h\n\t"
+        "smlal v22.4s, v29.4h, v3.4h\n\tsmlal2 v23.4s, v29.8h, v3.8h\n\t"
+        "smlal v0.4s, v16.4h, v25.4h\n\tsmlal2 v1.4s, v16.8h, v25.8h\n\t"
+        "smlal v22.4s, v30.4h, v5.4h\n\tsmlal2 v23.4s, v30.8h, v5.8h\n\t"
+        "smlal v0.4s, v17.4h, v27.4h\n\tsmlal2 v1.4s, v17.8h, v27.8h\n\t"
+        "add v22.4s, v22.4s, v23.4s\n\tadd v0.4s, v0.4s, v1.4s\n\t"
+        "uzp2 v22.8h, v22.8h, v0.8h\n\tsqrshrun v22.8b, v22.8h, #5\n\tstr d22, [%[o]], #8\n\t"
+        "subs %[n], %[n], #1\n\tb.ne 1b"
+        : [s] "+r"(starts), [p] "+r"(at), [o] "+r"(out), [n] "+r"(units), [a] "=&r"(a), [b] "=&r"(b)
+        : [line] "r"(line)
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19", "v20", "v21",
+          "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
+  } else {
+    // One window in each line, four vectors for both.
+    __asm__ volatile(
+        "1:\n\t"
+        "ldrsw %[a], [%[s]], #32\n\tadd %[b], %[line2], %[a], lsl #1\n\tadd %[a], %[line], %[a], lsl #1\n\t"
+        "ld1 {v16.16b - v18.16b}, [%[a]]\n\tld1 {v19.16b - v21.16b}, [%[b]]\n\t"
+        "ld1 {v0.16b - v3.16b}, [%[p]], #64\n\tld1 {v4.16b - v7.16b}, [%[p]], #64\n\t"
+        "tbl v24.16b, {v16.16b - v18.16b}, v0.16b\n\ttbl v28.16b, {v19.16b - v21.16b}, v0.16b\n\t"
+        "tbl v25.16b, {v16.16b - v18.16b}, v2.16b\n\ttbl v29.16b, {v19.16b - v21.16b}, v2.16b\n\t"
+        "tbl v26.16b, {v16.16b - v18.16b}, v4.16b\n\ttbl v30.16b, {v19.16b - v21.16b}, v4.16b\n\t"
+        "tbl v27.16b, {v16.16b - v18.16b}, v6.16b\n\ttbl v31.16b, {v19.16b - v21.16b}, v6.16b\n\t"
+        "smull v16.4s, v24.4h, v1.4h\n\tsmull2 v17.4s, v24.8h, v1.8h\n\t"
+        "smull v18.4s, v28.4h, v1.4h\n\tsmull2 v19.4s, v28.8h, v1.8h\n\t"
+        "smlal v16.4s, v25.4h, v3.4h\n\tsmlal2 v17.4s, v25.8h, v3.8h\n\t"
+        "smlal v18.4s, v29.4h, v3.4h\n\tsmlal2 v19.4s, v29.8h, v3.8h\n\t"
+        "smlal v16.4s, v26.4h, v5.4h\n\tsmlal2 v17.4s, v26.8h, v5.8h\n\t"
+        "smlal v18.4s, v30.4h, v5.4h\n\tsmlal2 v19.4s, v30.8h, v5.8h\n\t"
+        "smlal v16.4s, v27.4h, v7.4h\n\tsmlal2 v17.4s, v27.8h, v7.8h\n\t"
+        "smlal v18.4s, v31.4h, v7.4h\n\tsmlal2 v19.4s, v31.8h, v7.8h\n\t"
+        "uzp2 v16.8h, v16.8h, v17.8h\n\tuzp2 v18.8h, v18.8h, v19.8h\n\t"
+        "sqrshrun v16.8b, v16.8h, #5\n\tsqrshrun v18.8b, v18.8h, #5\n\t"
+        "str d16, [%[o]], #8\n\tstr d18, [%[o2]], #8\n\t"
+        "subs %[n], %[n], #1\n\tb.ne 1b"
+        : [s] "+r"(starts), [p] "+r"(at), [o] "+r"(out), [o2] "+r"(out2), [n] "+r"(units), [a] "=&r"(a),
+          [b] "=&r"(b)
+        : [line] "r"(line), [line2] "r"(line2)
+        : "cc", "memory", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19", "v20", "v21",
+          "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
+  }
+}
+
+template <int32_t Quads, int32_t V, int32_t P>
+void planned_lines(const int16_t* line, const int16_t* line2, const int32_t* starts, const horizontal_plan& plan,
+                   int32_t count, uint8_t* out, uint8_t* out2) {
   const uint8_t* at = plan.bytes;
+  auto second = [&](int32_t j) { return P == 2 ? out2 + j : nullptr; };  // one line: none
+  if constexpr (kPlannedLoop<Quads, V, P>) {
+    planned_loop<Quads, V, P>(line, line2, starts, at, count / 8, out, out2);
+    if (count % 8 != 0)  // as unit_start
+      planned_loop<Quads, V, P>(line, line2, starts + count - 8, at, 1, out + count - 8, second(count - 8));
+    return;
+  }
   int32_t j = 0;
-  for (; j + 8 <= count; j += 8) planned_unit<Quads, V>(line, starts + j, at, out + j);
-  if (j < count) planned_unit<Quads, V>(line, starts + count - 8, at, out + count - 8);  // as unit_start
+  for (; j + 8 <= count; j += 8) planned_unit<Quads, V, P>(line, line2, starts + j, at, out + j, second(j));
+  if (j < count)  // as unit_start
+    planned_unit<Quads, V, P>(line, line2, starts + count - 8, at, out + count - 8, second(count - 8));
 }
 
-typedef void (*planned_function)(const int16_t*, const int32_t*, const horizontal_plan&, int32_t, uint8_t*);
+// The function of a plan for P lines at once.
+typedef void (*planned_function)(const int16_t*, const int16_t*, const int32_t*, const horizontal_plan&, int32_t,
+                                 uint8_t*, uint8_t*);
 template <size_t... V>
 planned_function planned_for(const horizontal_plan& plan, std::index_sequence<V...>) {
-  static constexpr planned_function one[] = {planned_lines<1, int32_t(V) + 1>...};
-  static constexpr planned_function two[] = {planned_lines<2, int32_t(V) + 1>...};
+  static constexpr planned_function one[] = {planned_lines<1, int32_t(V) + 1, 1>...};
+  static constexpr planned_function two[] = {planned_lines<2, int32_t(V) + 1, 1>...};
   return (plan.quads == 1 ? one : two)[plan.vectors - 1];
 }
-#endif
+
+// Both planes of a chroma row at once where a window takes at most four
+// vectors; else null, and a line at a time. Two windows of three vectors
+// (chroma of five or six taps) take more instructions together than apart.
+constexpr int32_t kPairVectors = 4;
+template <int32_t Quads, int32_t V>
+constexpr planned_function planned_pair() {
+  if constexpr (Quads == 2 && V == 3) return nullptr;
+  else return planned_lines<Quads, V, 2>;
+}
+template <size_t... V>
+planned_function planned_pairs_for(const horizontal_plan& plan, std::index_sequence<V...>) {
+  static constexpr planned_function one[] = {planned_pair<1, int32_t(V) + 1>()...};
+  static constexpr planned_function two[] = {planned_pair<2, int32_t(V) + 1>()...};
+  return plan.vectors > kPairVectors ? nullptr : (plan.quads == 1 ? one : two)[plan.vectors - 1];
+}
+
+// Chroma rows' pairs of 3 or 4 taps, both planes' sums by pair_blocks
+// (false for other taps and for a weight of 2^14: the vertical step's own;
+// with more taps the compiler's loops over pairs, as modelled on
+// Cortex-A76, take more cycles than the planes apart).
+template <int32_t Taps>
+void vertical_pair_taps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int16_t* out,
+                        int16_t* second) {
+  uint8x16_t h[Taps], l[Taps];
+  for (int32_t k = 0; k < Taps; ++k)
+    h[k] = vdupq_n_u8(uint8_t(weights[k] >> 6)), l[k] = vdupq_n_u8(uint8_t(weights[k] & 63));
+  pair_blocks<Taps>(rows, h, l, 0, count / 16, out, second);
+  if (count % 16 != 0) pair_blocks<Taps>(rows, h, l, count - 16, 1, out, second);  // overlapping its neighbour
+}
+
+inline bool vertical_pairs(const uint8_t* const* rows, const int16_t* weights, int32_t taps, int32_t count,
+                           int16_t* out, int16_t* second) {
+  if (taps < 3 || taps > 4 || count < 16) return false;
+  for (int32_t k = 0; k < taps; ++k)
+    if (weights[k] == kWeightOne) return false;
+  if (taps == 3) vertical_pair_taps<3>(rows, weights, count, out, second);
+  else vertical_pair_taps<4>(rows, weights, count, out, second);
+  return true;
+}
 
 // Each line by the vertical step's sums of the span, then the horizontal
-// step: on arm64 by a plan made once for the call's lines where it can be.
+// step, by a plan made once for the call's lines where it can be; an
+// interleaved chroma row's two planes together where they fit the buffer.
 __attribute__((noinline)) void filtered_lines(const filter_block& f) {
   constexpr int32_t kPad = kMaxTaps > 32 ? kMaxTaps : 32;
-  int16_t line[kMaxSpan + kPad];
-#if defined(__aarch64__)
+  // Room for one line of the widest span, or two of chroma's (half a luma span and one).
+  constexpr int32_t kValues = kMaxSpan + kPad > 2 * (kMaxSpan / 2 + 1 + kPad) ? kMaxSpan + kPad
+                                                                               : 2 * (kMaxSpan / 2 + 1 + kPad);
+  int16_t line[kValues];
   horizontal_plan plan;
-  const planned_function planned = plan_horizontal(f.starts, f.weights, f.taps, f.count, &plan)
-                                       ? planned_for(plan, std::make_index_sequence<8>())
-                                       : nullptr;
-#endif
+  const bool made = plan_horizontal(f.starts, f.weights, f.taps, f.count, &plan);
+  const planned_function planned = made ? planned_for(plan, std::make_index_sequence<8>()) : nullptr;
+  const bool pairs = f.second != nullptr && 2 * (f.span + kPad) <= kValues;
+  const planned_function planned_pairs =
+      made && pairs ? planned_pairs_for(plan, std::make_index_sequence<kPairVectors>()) : nullptr;
+  int16_t* const second_line = line + f.span + kPad;
   for (int32_t l = 0; l < f.lines; ++l) {
     const line_rows& r = f.rows[l];
     uint8_t* const out[2] = {f.out + l * f.out_stride, f.second != nullptr ? f.second + l * f.out_stride : nullptr};
+    const uint8_t* rows[kMaxTaps];
+    for (int32_t k = 0; k < r.count; ++k) rows[k] = f.plane + (r.low + k) * f.row_stride;
+    if (pairs && vertical_pairs(rows, r.weights, r.count, f.span, line, second_line)) {
+      // Zeros past each span for either horizontal step.
+      static_assert(kPlanWindow <= kPad && kMaxTaps <= kPad, "");
+      for (int32_t k = 0; k < kPlanWindow; k += 8)
+        vst1q_s16(line + f.span + k, vdupq_n_s16(0)), vst1q_s16(second_line + f.span + k, vdupq_n_s16(0));
+      if (planned_pairs != nullptr) {
+        planned_pairs(line, second_line, f.starts, plan, f.count, out[0], out[1]);
+      } else if (planned != nullptr) {
+        planned(line, nullptr, f.starts, plan, f.count, out[0], nullptr);
+        planned(second_line, nullptr, f.starts, plan, f.count, out[1], nullptr);
+      } else {
+        horizontal(line, f.starts, f.weights, f.taps, f.count, out[0]);
+        horizontal(second_line, f.starts, f.weights, f.taps, f.count, out[1]);
+      }
+      continue;
+    }
     for (int32_t q = 0; q < (out[1] != nullptr ? 2 : 1); ++q) {
-      const uint8_t* rows[kMaxTaps];
-      for (int32_t k = 0; k < r.count; ++k) rows[k] = f.plane + (r.low + k) * f.row_stride + q;
+      if (q == 1)
+        for (int32_t k = 0; k < r.count; ++k) ++rows[k];
       vertical(rows, r.weights, r.count, f.step, f.span, line);
-#if defined(__aarch64__)
       if (planned != nullptr) {
         for (int32_t k = 0; k < kPlanWindow; k += 8) vst1q_s16(line + f.span + k, vdupq_n_s16(0));
-        planned(line, f.starts, plan, f.count, out[q]);
+        planned(line, nullptr, f.starts, plan, f.count, out[q], nullptr);
         continue;
       }
-#endif
       for (int32_t k = 0; k < f.taps - 1; ++k) line[f.span + k] = 0;
       horizontal(line, f.starts, f.weights, f.taps, f.count, out[q]);
     }
