@@ -234,10 +234,14 @@ __attribute__((noinline)) inline void walk_tiles(const yuv_planes& s, const pixe
                                                  frame_walker walk, const row_pairs& rows, tile_placer place) {
   constexpr ptrdiff_t kTileStride = ptrdiff_t{kTileCols} * 4;
   uint8_t tile[kTileRows * kTileStride];
+  // Whole blocks of the kernel's rows (a power of two), so no column of a
+  // tile but the frame's last ones falls to the scalar writers; even, as
+  // chroma pairs are. A mask, not a division: 32-bit ARM has no divide.
+  const int32_t tile_cols = kTileCols & -(rows.block > 1 ? rows.block : 2);
   for (int32_t row0 = 0; row0 < s.height; row0 += kTileRows) {
     const int32_t band = s.height - row0 < kTileRows ? s.height - row0 : kTileRows;
-    for (int32_t col0 = 0; col0 < s.width; col0 += kTileCols) {
-      const int32_t cols = s.width - col0 < kTileCols ? s.width - col0 : kTileCols;
+    for (int32_t col0 = 0; col0 < s.width; col0 += tile_cols) {
+      const int32_t cols = s.width - col0 < tile_cols ? s.width - col0 : tile_cols;
       const ptrdiff_t chroma = (row0 >> 1) * s.uv_row_stride + (col0 >> 1) * s.uv_pixel_stride;
       const yuv_planes part = {s.y + row0 * s.y_row_stride + col0, s.u + chroma, s.v + chroma, s.y_row_stride,
                                s.uv_row_stride, s.uv_pixel_stride, cols, band};

@@ -67,7 +67,11 @@ constexpr int32_t row_mode_at(size_t i) {
 typedef void (*tile_placer)(const uint8_t* tile, ptrdiff_t tile_stride, int32_t rows, int32_t cols, uint8_t* origin,
                             ptrdiff_t row_step, ptrdiff_t col_step);
 constexpr int32_t kTileRows = 16;
-constexpr int32_t kTileCols = 192;
+// Seven of the 32-pixel steps of arm64's NEON rows and AVX2's, and a
+// buffer that leaves its walk's frame room within 16 KB (256 would not); a
+// walk takes the largest multiple of its kernel's block that fits (192
+// columns for AVX-512's 64).
+constexpr int32_t kTileCols = 224;
 // A tile pixel's bytes for a placer of Bytes, and the placer's slot in
 // kernel::placers.
 constexpr int32_t tile_pixel_bytes(int32_t bytes) { return bytes == 1 ? 1 : 4; }
