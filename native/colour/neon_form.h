@@ -358,10 +358,16 @@ inline constexpr shape_list kRowCodes = distinct_shapes(codes_of_matrices(row_co
 inline constexpr int32_t kFixedStepMatrices[] = {kBt601Full};
 constexpr bool has_fixed_steps(int32_t matrix) {
   for (int32_t m : kFixedStepMatrices)
-    if (m == matrix) return has_fixed_rows(m);  // fixed_exact is proven for those
+    if (m == matrix) return true;
   return false;
 }
-static_assert(has_fixed_steps(kFixedStepMatrices[0]), "a matrix with fixed steps has fixed rows");
+// fixed_exact is proven for the matrices with fixed rows (form_test.cpp).
+constexpr bool fixed_steps_have_fixed_rows() {
+  for (int32_t m : kFixedStepMatrices)
+    if (!has_fixed_rows(m)) return false;
+  return true;
+}
+static_assert(fixed_steps_have_fixed_rows(), "a matrix with fixed steps has fixed rows");
 constexpr int32_t step_code(int32_t matrix) {
   return has_fixed_steps(matrix) ? kFixedCode + matrix : shape_code(form_of(*kMatrices[matrix]));
 }

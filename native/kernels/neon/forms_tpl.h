@@ -344,3 +344,12 @@ struct folded_form {
     if constexpr (G == 2) c[1] = group<1>(s);
   }
 };
+
+// The form of a code (neon_form::row_code, step_code): a shape's data_form,
+// or the folded_form of a matrix kept compiled (kFixedCode + the matrix).
+template <int32_t Code>
+struct code_forms {
+  template <int32_t G>
+  using of = std::conditional_t<(Code >= neon_form::kFixedCode), folded_form<Code - neon_form::kFixedCode, G>,
+                                data_form<Code, G>>;
+};

@@ -159,26 +159,11 @@ ONDAVEL_INLINE void row_pair_in(const uint8_t* luma0, const uint8_t* luma1, cons
   }
 }
 
-template <int32_t Shape>
-struct data_forms {
-  template <int32_t G>
-  using of = data_form<Shape, G>;
-};
-template <int32_t M>
-struct folded_forms {
-  template <int32_t G>
-  using of = folded_form<M, G>;
-};
-
 // Code: a shape of form, or neon_form::kFixedCode + a matrix with fixed rows.
 template <int32_t Code, int32_t L, int32_t C>
 void row_pair(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v, uint8_t* dst0,
               uint8_t* dst1, int32_t pixels, const row_form& form) {
-  if constexpr (Code >= neon_form::kFixedCode)
-    row_pair_in<folded_forms<Code - neon_form::kFixedCode>::template of, L, C>(luma0, luma1, u, v, dst0, dst1, pixels,
-                                                                               form);
-  else
-    row_pair_in<data_forms<Code>::template of, L, C>(luma0, luma1, u, v, dst0, dst1, pixels, form);
+  row_pair_in<code_forms<Code>::template of, L, C>(luma0, luma1, u, v, dst0, dst1, pixels, form);
 }
 
 // A matrix with fixed rows takes its shape's rows for the others.

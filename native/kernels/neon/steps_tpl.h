@@ -1683,14 +1683,9 @@ void colour_tiles(const emit_block& e, const Tiles& tiles, int32_t matrix) {
   }
 }
 
-// The form of a step code (neon_form::step_code).
-template <int32_t Code>
-using step_form = std::conditional_t<(Code >= neon_form::kFixedCode), folded_form<Code - neon_form::kFixedCode, 2>,
-                                     data_form<Code, 2>>;
-
 template <int32_t Code, int32_t Bytes, bool Flip, bool RedFirst>
 void colour_across(const emit_block& e, int32_t matrix) {
-  colour_tiles<step_form<Code>, Bytes, Flip, RedFirst>(e, staged_tiles{e}, matrix);
+  colour_tiles<typename code_forms<Code>::template of<2>, Bytes, Flip, RedFirst>(e, staged_tiles{e}, matrix);
 }
 
 // A block's turned Y, U and V straight from sampled rows, sixteen lines of
@@ -1739,7 +1734,7 @@ struct sampled_tiles {
 
 template <int32_t Code, int32_t Bytes, bool Flip, bool RedFirst>
 void sampled_across(const emit_block& e, const sampled_tiles& tiles, int32_t matrix) {
-  colour_tiles<step_form<Code>, Bytes, Flip, RedFirst>(e, tiles, matrix);
+  colour_tiles<typename code_forms<Code>::template of<2>, Bytes, Flip, RedFirst>(e, tiles, matrix);
 }
 
 typedef void (*sampled_colour)(const emit_block&, const sampled_tiles&, int32_t matrix);
